@@ -1,0 +1,54 @@
+// The single-file view without widgets: the texts and the verdict colour of the dump tab.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "inspect/header.h"
+
+namespace peruton {
+
+// The two background colours of the verdict field: button face when the extension agrees with
+// the kind (the field's normal colour), window colour when it does not.
+enum class VerdictColour { kButtonFace, kWindow };
+
+// What the dump tab, the window title and the first three status panels show.
+struct SingleFileFields {
+  std::string title = "ぺるとん";
+  std::string dump;  // CP932 bytes, decoded only for display
+  std::string hash;
+  std::string verdict;
+  VerdictColour verdict_colour = VerdictColour::kButtonFace;
+  std::string size_panel = "Size：";
+  std::string ext_panel = "拡張子 ";
+  std::string kind_panel;
+};
+
+// True when the upper-cased extension of `path` equals "." and the upper-cased type code.
+bool ExtensionAgrees(std::string_view path, std::string_view type_code);
+
+class SingleFileView {
+ public:
+  explicit SingleFileView(HeaderInspector& inspector) : inspector_(inspector) {}
+
+  // Called after fields were emptied, before pending events run, so the host can repaint.
+  std::function<void()> on_changed;
+  // Lets pending user-interface events run; the window processes its event queue here.
+  std::function<void()> process_events;
+
+  // Shows one file. A missing path empties only the dump and the hash field. An error of the
+  // header reader passes through after the title was set; the other fields keep what they had.
+  void InspectFile(const std::string& path);
+
+  const SingleFileFields& Fields() const { return fields_; }
+
+ private:
+  HeaderInspector& inspector_;
+  SingleFileFields fields_;
+};
+
+// The message of the one-argument mode: heading, path, empty line, verdict text, kind panel,
+// joined by CR LF, with no line break at the end.
+std::string SummaryText(const std::string& argument, const SingleFileFields& fields);
+
+}  // namespace peruton

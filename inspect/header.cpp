@@ -1,0 +1,36 @@
+#include "inspect/header.h"
+
+#include "inspect/dump.h"
+
+namespace peruton {
+
+bool HeaderInspector::ReadHeader(const std::string& path, std::string& dump,
+                                 std::string& type_code, std::string& type_description,
+                                 std::int64_t& size) {
+  dump.clear();
+  type_code.clear();
+  type_description.clear();
+  size = 0;
+  if (!files_.IsRegularFile(path)) return false;
+
+  char buffer[kHeaderSize];
+  std::size_t n;
+  {
+    auto file = files_.Open(path);
+    size = static_cast<std::int64_t>(file->Size());
+    n = file->Size() < kHeaderSize ? static_cast<std::size_t>(file->Size()) : kHeaderSize;
+    if (n > 0) ReadExact(*file, buffer, n);
+  }
+  std::string_view header(buffer, n);
+  std::string built;
+  BuildDump(header, built);
+  dump = std::move(built);
+
+  std::string code, description;
+  if (!IdentifyHeader(path, header, code, description)) return false;
+  type_code = std::move(code);
+  type_description = std::move(description);
+  return true;
+}
+
+}  // namespace peruton

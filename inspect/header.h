@@ -1,0 +1,41 @@
+// Header inspection: read a file's first bytes, dump them and name the file kind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+
+namespace peruton {
+
+class HeaderInspector {
+ public:
+  explicit HeaderInspector(const FileSystem& files = HostFileSystem()) : files_(files) {}
+
+  // Reads up to kHeaderSize bytes of the file at `path` and classifies them. Clears all outputs
+  // first. A missing path (or one that is no regular file) gives false with everything empty and
+  // size 0. `size` is set from the open file before the read; `dump` is set before the
+  // classification runs. Raises FileError when the file cannot be opened or the read falls short,
+  // and lets errors of the classification pass. True when the kind was named; only then are
+  // `type_code` and `type_description` set.
+  bool ReadHeader(const std::string& path, std::string& dump, std::string& type_code,
+                  std::string& type_description, std::int64_t& size);
+
+  // Runs the signature tests over `header` in their fixed order. True when one matched; the
+  // outputs are touched only then.
+  bool IdentifyHeader(const std::string& path, std::string_view header, std::string& type_code,
+                      std::string& type_description);
+
+  // Refines a RIFF file into a WAVE or an AVI description. True when it did; the outputs are for
+  // the caller only then. Until the AVI walker is wired in, nothing is refined.
+  bool DescribeRiff(const std::string& path, std::string_view header, std::string& type_code,
+                    std::string& type_description);
+
+  const FileSystem& Files() const { return files_; }
+
+ private:
+  const FileSystem& files_;
+};
+
+}  // namespace peruton

@@ -1,0 +1,21 @@
+#include "platform/exedir.h"
+
+#include <climits>
+#include <unistd.h>
+
+namespace peruton {
+
+std::string DirectoryWithSlash(const std::string& path) {
+  std::string dir = path.substr(0, path.rfind('/') + 1);
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::string ExeDir() {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (n <= 0 || n == static_cast<ssize_t>(sizeof buffer)) return "./";
+  return DirectoryWithSlash(std::string(buffer, static_cast<std::size_t>(n)));
+}
+
+}  // namespace peruton

@@ -1,0 +1,52 @@
+// Read-only file access with the system's error texts, behind a seam that tests can replace.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace peruton {
+
+// A failure of file access or of a header walk. what() is the text shown to the user (UTF-8).
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The text of a failed open: "ﾌｧｲﾙ <path> は開けません".
+std::string OpenErrorText(const std::string& path);
+// The text of a read that delivered fewer bytes than asked for.
+inline constexpr const char* kReadErrorText = "ｽﾄﾘｰﾑからの読み込みｴﾗｰ";
+
+// One file opened for reading; the position starts at 0 and only moves forward by reads.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Length of the file in bytes, taken from the open file.
+  virtual std::uint64_t Size() const = 0;
+  // Reads up to n bytes; fewer only at the end of the file, 0 also after a read failure.
+  virtual std::size_t Read(void* buffer, std::size_t n) = 0;
+  // Number of bytes read so far.
+  virtual std::uint64_t Position() const = 0;
+};
+
+// Reads exactly n bytes or raises FileError(kReadErrorText).
+void ReadExact(InputFile& file, void* buffer, std::size_t n);
+
+// Where files come from. The host's is the real one; tests substitute their own.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // True when path names a regular file after following symlinks; its length goes to *size when
+  // asked for. Directories, FIFOs, sockets and devices are not files here: opening a FIFO would
+  // hang and a device never ends.
+  virtual bool IsRegularFile(const std::string& path, std::uint64_t* size = nullptr) const = 0;
+  // Opens path read-only; raises FileError(OpenErrorText(path)) when it cannot.
+  virtual std::unique_ptr<InputFile> Open(const std::string& path) const = 0;
+};
+
+const FileSystem& HostFileSystem();
+
+}  // namespace peruton
