@@ -1,0 +1,86 @@
+#include "app/analysis_list.h"
+
+#include <cassert>
+
+namespace peruton {
+
+std::string DigitsOnly(std::string_view text) {
+  std::string digits;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') digits.push_back(c);
+  }
+  return digits;
+}
+
+int CompareNoCase(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    int x = static_cast<unsigned char>(a[i]);
+    int y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x -= 'a' - 'A';
+    if (y >= 'a' && y <= 'z') y -= 'a' - 'A';
+    if (x != y) return x - y;
+  }
+  // Names are file names, far shorter than INT_MAX.
+  return static_cast<int>(a.size()) - static_cast<int>(b.size());
+}
+
+namespace {
+
+// The size cell read as a number: its digits only, in double precision as the list always did.
+double SizeValue(std::string_view cell) {
+  double value = 0;
+  for (char c : DigitsOnly(cell)) value = value * 10 + (c - '0');
+  return value;
+}
+
+}  // namespace
+
+void AnalysisList::Clear() {
+  rows_.clear();
+  if (on_cleared) on_cleared();
+}
+
+std::size_t AnalysisList::Append(std::string name, std::array<std::string, 4> cells) {
+  rows_.push_back(ReportRow{next_id_++, std::move(name), std::move(cells)});
+  const std::size_t index = rows_.size() - 1;
+  if (on_row_added) on_row_added(index);
+  return index;
+}
+
+void AnalysisList::SetCell(std::size_t index, std::size_t cell, std::string text) {
+  assert(index < rows_.size() && cell < 4);
+  rows_[index].cells[cell] = std::move(text);
+  if (on_cell_changed) on_cell_changed(index, cell);
+}
+
+void AnalysisList::FileReportColumnClick(int column) {
+  if (FBatchRunning || column < 0 || column >= kSortSigns) return;
+  FSortColumn = column;
+  FSortOrder[column] = -FSortOrder[column];
+  StableMergeSort(
+      rows_, [this](const ReportRow& a, const ReportRow& b) { return FileReportCompare(a, b); });
+  if (on_sorted) on_sorted();
+}
+
+int AnalysisList::FileReportCompare(const ReportRow& a, const ReportRow& b) const {
+  if (FBatchRunning || FSortColumn < 0 || FSortColumn >= kSortSigns) return 0;
+  const int s = FSortOrder[FSortColumn];
+  switch (FSortColumn) {
+    case 0:
+      return CompareNoCase(a.name, b.name) * s;
+    case 1:
+      return SizeValue(a.cells[0]) > SizeValue(b.cells[0]) ? s : -s;
+    case 2:
+    case 3:
+    case 4: {
+      // std::string compares bytes as unsigned values, a beginning being the smaller.
+      const std::size_t cell = static_cast<std::size_t>(FSortColumn) - 1;
+      return a.cells[cell] > b.cells[cell] ? s : -s;
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace peruton

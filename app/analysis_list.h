@@ -1,0 +1,112 @@
+// The analysis list without widgets: its rows, the row comparison and the column-click sort.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace peruton {
+
+// Number of sort signs kept, one per column index 0-9; the list itself uses 0-5.
+inline constexpr int kSortSigns = 10;
+// Headings of the list's columns, left to right.
+inline constexpr std::array<const char*, 6> kReportHeadings = {
+    "ファイル名", "サイズ", "拡張子", "ヘッダー情報", "ハッシュ値", "検査結果"};
+// Index of the digest cell within ReportRow::cells.
+inline constexpr std::size_t kDigestCell = 3;
+
+// One row: the file name and the cells of columns 1-4 (size text, extension, description,
+// digest text). Column 5 has no cell. `id` is given when the row is added and never changes,
+// so a view can follow a row through sorts.
+struct ReportRow {
+  std::uint64_t id = 0;
+  std::string name;
+  std::array<std::string, 4> cells;
+};
+
+// The characters 0-9 of `text` in their order; every other byte is dropped.
+std::string DigitsOnly(std::string_view text);
+
+// Byte-wise comparison with a-z taken as A-Z: the first differing upper-cased bytes give their
+// difference (as unsigned values); a text that begins the other gives the length difference.
+int CompareNoCase(std::string_view a, std::string_view b);
+
+// Sorts `items` stably with `compare`, which gives a negative, zero or positive int. An item
+// from the right half goes first only when the comparison is positive, so a comparison that
+// gives the same sign for both orders cannot make the sort read outside the items or loop.
+template <typename T, typename Compare>
+void StableMergeSort(std::vector<T>& items, Compare compare) {
+  const std::size_t n = items.size();
+  std::vector<T> buffer(n);
+  std::vector<T>* from = &items;
+  std::vector<T>* to = &buffer;
+  for (std::size_t width = 1; width < n; width *= 2) {
+    for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+      const std::size_t mid = std::min(lo + width, n);
+      const std::size_t hi = std::min(lo + 2 * width, n);
+      std::size_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) {
+        if (compare((*from)[i], (*from)[j]) > 0) {
+          (*to)[k++] = std::move((*from)[j++]);
+        } else {
+          (*to)[k++] = std::move((*from)[i++]);
+        }
+      }
+      while (i < mid) (*to)[k++] = std::move((*from)[i++]);
+      while (j < hi) (*to)[k++] = std::move((*from)[j++]);
+    }
+    std::swap(from, to);
+  }
+  if (from != &items) items = std::move(*from);
+}
+
+class AnalysisList {
+ public:
+  AnalysisList() { FSortOrder.fill(0); }
+
+  // While true, column clicks and comparisons do nothing.
+  bool FBatchRunning = false;
+  // Index of the column whose heading was clicked last.
+  int FSortColumn = 0;
+  // Sort sign of each column index: 0, +1 or -1.
+  std::array<int, kSortSigns> FSortOrder;
+
+  // Change notifications for a view: the list was emptied, a row was appended at the end, cell
+  // `cell` (0-3) of the row at `index` changed, the rows were reordered.
+  std::function<void()> on_cleared;
+  std::function<void(std::size_t index)> on_row_added;
+  std::function<void(std::size_t index, std::size_t cell)> on_cell_changed;
+  std::function<void()> on_sorted;
+
+  const std::vector<ReportRow>& Rows() const { return rows_; }
+
+  // Discards every row.
+  void Clear();
+  // Appends a row at the end and returns its index.
+  std::size_t Append(std::string name, std::array<std::string, 4> cells);
+  // Replaces cell `cell` (0-3) of the row at `index`; both must exist.
+  void SetCell(std::size_t index, std::size_t cell, std::string text);
+
+  // Sets every sort sign to +1, as each finished batch does.
+  void SetAllSignsPositive() { FSortOrder.fill(1); }
+
+  // Heading click: ignored while a batch runs or for an index outside the sort signs; otherwise
+  // remembers the column, negates its sign and sorts the rows with FileReportCompare.
+  void FileReportColumnClick(int column);
+
+  // Negative when `a` goes before `b`, positive when after, by column FSortColumn and its sign.
+  // 0 while a batch runs, for a sign of 0, and for column 5 and above (no cells to compare, so
+  // a click there keeps the order).
+  int FileReportCompare(const ReportRow& a, const ReportRow& b) const;
+
+ private:
+  std::vector<ReportRow> rows_;
+  std::uint64_t next_id_ = 0;
+};
+
+}  // namespace peruton
