@@ -44,6 +44,14 @@ void SingleFileView::InspectFile(const std::string& path) {
   fields_.ext_panel = "拡張子：" + std::string(ExtensionOf(path));
   fields_.dump = std::move(dump);
   if (on_changed) on_changed();
+
+  if (hashing_down && hashing_down()) {
+    fields_.hash = kHashingText;
+    if (on_changed) on_changed();
+    const bool done = digester_.HashFile(path);
+    fields_.hash = done ? DigestLine(digester_) : kCancelledText;
+    if (on_changed) on_changed();
+  }
 }
 
 std::string SummaryText(const std::string& argument, const SingleFileFields& fields) {

@@ -4,12 +4,17 @@
 #include <functional>
 #include <string>
 
+#include "hash/QuorHash.h"
 #include "inspect/header.h"
 
 namespace peruton {
 
 // The two background colours of the verdict field: button face when the extension agrees with
 // the kind (the field's normal colour), window colour when it does not.
+// The hash field while a digest runs, and when it was cancelled, failed or had no switch on.
+inline constexpr const char* kHashingText = "ハッシュ値算出中...";
+inline constexpr const char* kCancelledText = "キャンセル！！";
+
 enum class VerdictColour { kButtonFace, kWindow };
 
 // What the dump tab, the window title and the first three status panels show.
@@ -29,21 +34,27 @@ bool ExtensionAgrees(std::string_view path, std::string_view type_code);
 
 class SingleFileView {
  public:
-  explicit SingleFileView(HeaderInspector& inspector) : inspector_(inspector) {}
+  SingleFileView(HeaderInspector& inspector, TQuorHashDig& digester)
+      : inspector_(inspector), digester_(digester) {}
 
   // Called after fields were emptied, before pending events run, so the host can repaint.
   std::function<void()> on_changed;
   // Lets pending user-interface events run; the window processes its event queue here.
   std::function<void()> process_events;
+  // The hashing switch, read when the file is ready to be digested.
+  std::function<bool()> hashing_down;
 
-  // Shows one file. A missing path empties only the dump and the hash field. An error of the
-  // header reader passes through after the title was set; the other fields keep what they had.
+  // Shows one file and, with the hashing switch down, its digest line (or kCancelledText when
+  // the digester gives false). A missing path empties only the dump and the hash field. An
+  // error of the header reader passes through after the title was set; the other fields keep
+  // what they had.
   void InspectFile(const std::string& path);
 
   const SingleFileFields& Fields() const { return fields_; }
 
  private:
   HeaderInspector& inspector_;
+  TQuorHashDig& digester_;
   SingleFileFields fields_;
 };
 

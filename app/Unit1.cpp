@@ -1,0 +1,467 @@
+#include "app/Unit1.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "platform/cp932.h"
+
+namespace peruton {
+
+namespace {
+
+QString Q(const std::string& text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// Message boxes break lines at LF; the CR of a CR LF would show as a stray mark.
+QString MessageText(const std::string& text) {
+  QString shown = Q(text);
+  shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  return shown;
+}
+
+// Fonts asked for in order: the Windows faces first, then the Debian IPA fonts, then Noto CJK.
+QFont UiFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                    QStringLiteral("Noto Sans CJK JP")});
+  font.setPixelSize(12);
+  return font;
+}
+
+QFont DumpFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"),
+                    QStringLiteral("Noto Sans Mono CJK JP")});
+  font.setStyleHint(QFont::Monospace);
+  font.setFixedPitch(true);
+  font.setPixelSize(15);
+  return font;
+}
+
+QToolButton* FlatButton(QWidget* parent, const char* name, int width, const char* caption,
+                        const char* hint, bool toggle) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setAutoRaise(true);
+  button->setFixedSize(width, 25);
+  button->setText(QString::fromUtf8(caption));
+  button->setToolTip(QString::fromUtf8(hint));
+  button->setCheckable(toggle);
+  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  return button;
+}
+
+QWidget* Gap(QWidget* parent, int width) {
+  auto* gap = new QWidget(parent);
+  gap->setFixedWidth(width);
+  return gap;
+}
+
+std::string PathOf(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (!data || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) paths.push_back(PathOf(url.toLocalFile()));
+  }
+  return paths;
+}
+
+}  // namespace
+
+// The open dialog and message boxes of the real window.
+class TMainForm::DialogQuestions final : public UserQuestions {
+ public:
+  explicit DialogQuestions(TMainForm& form) : form_(form) {}
+
+  std::optional<std::vector<std::string>> ChooseFiles() override {
+    if (form_.OpenDialog1->exec() != QDialog::Accepted) return std::nullopt;
+    std::vector<std::string> paths;
+    for (const QString& path : form_.OpenDialog1->selectedFiles()) paths.push_back(PathOf(path));
+    return paths;
+  }
+
+  // Without a parent the box is centred on the screen, as the one-argument summary wants.
+  void ShowMessage(const std::string& title, const std::string& text) override {
+    QMessageBox box(QMessageBox::NoIcon, Q(title), MessageText(text), QMessageBox::Ok);
+    box.exec();
+  }
+
+  void ShowError(const std::string& title, const std::string& text) override {
+    QMessageBox box(QMessageBox::Critical, Q(title), MessageText(text), QMessageBox::Ok,
+                    form_.isVisible() ? &form_ : nullptr);
+    box.exec();
+  }
+
+ private:
+  TMainForm& form_;
+};
+
+class TMainForm::EventLoopHost final : public WindowHost {
+ public:
+  explicit EventLoopHost(TMainForm& form) : form_(form) {}
+  void ProcessEvents() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+  void Sleep(std::chrono::milliseconds duration) override {
+    QThread::msleep(static_cast<unsigned long>(duration.count()));
+  }
+  void CloseWindow() override { form_.close(); }
+
+ private:
+  TMainForm& form_;
+};
+
+TMainForm::TMainForm(UserQuestions* questions, WindowHost* host, const FileSystem& files) {
+  setWindowTitle(QString::fromUtf8(kAppTitle));
+  setWindowIcon(AppIcon());
+  setFont(UiFont());
+  resize(783, 540);
+  setAcceptDrops(true);
+
+  BuildToolBar();
+  BuildStatusBar();
+  BuildPages();
+
+  OpenDialog1 = new QFileDialog(this);
+  OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+  OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
+  OpenDialog1->setNameFilter(QStringLiteral("全てのファイル (*)"));
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(1000);
+
+  if (!questions) {
+    own_questions_ = std::make_unique<DialogQuestions>(*this);
+    questions = own_questions_.get();
+  }
+  if (!host) {
+    own_host_ = std::make_unique<EventLoopHost>(*this);
+    host = own_host_.get();
+  }
+  logic_ = std::make_unique<MainFormLogic>(*questions, *host, files);
+  Bind();
+  ShowState();
+  ShowFields();
+  Timer1->start();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildToolBar() {
+  TopToolBar = new QToolBar(this);
+  TopToolBar->setObjectName(QStringLiteral("TopToolBar"));
+  TopToolBar->setMovable(false);
+  TopToolBar->setFixedHeight(31);
+  addToolBar(Qt::TopToolBarArea, TopToolBar);
+
+  auto* strip = new QWidget(TopToolBar);
+  auto* row = new QHBoxLayout(strip);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  QStyle* style = this->style();
+  btnExit = FlatButton(strip, "btnExit", 33, "", "アプリケーションの終了", false);
+  btnExit->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  btnExit->setIcon(style->standardIcon(QStyle::SP_DialogCloseButton));
+  btnCheck = FlatButton(strip, "btnCheck", 112, "ファイル読込み",
+                        "ファイルの先頭部分の読み込みと解析", false);
+  btnCheck->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
+  btnCancel = FlatButton(strip, "btnCancel", 64, "中止", "処理を中止します", false);
+  btnCancel->setIcon(style->standardIcon(QStyle::SP_BrowserStop));
+  btnHash = FlatButton(strip, "btnHash", 80, "Hash計算", "ハッシュ値の算出とチェックを行う", true);
+  btnHash->setIcon(style->standardIcon(QStyle::SP_FileDialogContentsView));
+  btnMD5 = FlatButton(strip, "btnMD5", 40, "MD5", "オプション設定", true);
+  btnCRC16 = FlatButton(strip, "btnCRC16", 40, "CRC16", "オプション設定", true);
+  btnCRC32 = FlatButton(strip, "btnCRC32", 40, "CRC32", "オプション設定", true);
+  for (QToolButton* button : {btnMD5, btnCRC16, btnCRC32}) {
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  }
+
+  pnlInfo = new QLabel(QStringLiteral("処理中... 999(999%)"), strip);
+  pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
+  pnlInfo->setFixedSize(112, 25);
+  pnlInfo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  pnlInfo->setAlignment(Qt::AlignCenter);
+  pnlInfo->setAutoFillBackground(true);
+  QPalette info = pnlInfo->palette();
+  info.setColor(QPalette::Window, Qt::gray);
+  info.setColor(QPalette::WindowText, QColor(0, 255, 0));
+  pnlInfo->setPalette(info);
+  pnlInfo->hide();
+
+  row->addWidget(Gap(strip, 8));
+  row->addWidget(btnExit);
+  row->addWidget(Gap(strip, 32));
+  row->addWidget(btnCheck);
+  row->addWidget(Gap(strip, 8));
+  row->addWidget(btnCancel);
+  row->addWidget(Gap(strip, 16));
+  row->addWidget(btnHash);
+  row->addWidget(btnMD5);
+  row->addWidget(btnCRC16);
+  row->addWidget(btnCRC32);
+  row->addWidget(pnlInfo);
+  row->addStretch(1);
+  TopToolBar->addWidget(strip);
+}
+
+void TMainForm::BuildStatusBar() {
+  static constexpr int kWidths[3] = {120, 90, 300};
+  for (int i = 0; i < 4; ++i) {
+    sbInfo[i] = new QLabel(this);
+    sbInfo[i]->setObjectName(QStringLiteral("sbInfo%1").arg(i));
+    if (i < 3) {
+      sbInfo[i]->setFixedWidth(kWidths[i]);
+      statusBar()->addWidget(sbInfo[i]);
+    } else {
+      statusBar()->addWidget(sbInfo[i], 1);
+    }
+  }
+}
+
+void TMainForm::BuildPages() {
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  setCentralWidget(PageControl1);
+
+  TabSheet1 = new QWidget(PageControl1);
+  TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+  auto* dump_tab = new QVBoxLayout(TabSheet1);
+  dump_tab->setContentsMargins(0, 0, 0, 0);
+  dump_tab->setSpacing(0);
+
+  const QColor button_face = palette().color(QPalette::Button);
+  const QColor window_colour = palette().color(QPalette::Base);
+
+  HexMemo = new QPlainTextEdit(TabSheet1);
+  HexMemo->setObjectName(QStringLiteral("HexMemo"));
+  HexMemo->setReadOnly(true);
+  HexMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  HexMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  HexMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  HexMemo->setFont(DumpFont());
+  QPalette memo = HexMemo->palette();
+  memo.setColor(QPalette::Base, button_face);
+  HexMemo->setPalette(memo);
+  dump_tab->addWidget(HexMemo, 1);
+
+  ResPanel = new QWidget(TabSheet1);
+  ResPanel->setObjectName(QStringLiteral("ResPanel"));
+  ResPanel->setAutoFillBackground(true);
+  QPalette panel = ResPanel->palette();
+  panel.setColor(QPalette::Window, window_colour);
+  ResPanel->setPalette(panel);
+  ResPanel->setFixedHeight(kResPanelHeightHashOff);
+  dump_tab->addWidget(ResPanel);
+
+  edCheckRes = new QLineEdit(ResPanel);
+  edCheckRes->setObjectName(QStringLiteral("edCheckRes"));
+  edHash = new QLineEdit(ResPanel);
+  edHash->setObjectName(QStringLiteral("edHash"));
+  for (QLineEdit* field : {edCheckRes, edHash}) {
+    field->setReadOnly(true);
+    field->setFixedHeight(21);
+    QPalette face = field->palette();
+    face.setColor(QPalette::Base, button_face);
+    field->setPalette(face);
+  }
+  edCheckRes->move(0, 0);
+  edHash->move(0, 21);
+  edHash->hide();
+  ResPanel->installEventFilter(this);
+
+  TabSheet2 = new QWidget(PageControl1);
+  TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+  auto* list_tab = new QVBoxLayout(TabSheet2);
+  list_tab->setContentsMargins(0, 0, 0, 0);
+  FileReport = new QTreeWidget(TabSheet2);
+  FileReport->setObjectName(QStringLiteral("FileReport"));
+  FileReport->setRootIsDecorated(false);
+  FileReport->setItemsExpandable(false);
+  FileReport->setUniformRowHeights(true);
+  FileReport->setSortingEnabled(false);
+  FileReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FileReport->setSelectionBehavior(QAbstractItemView::SelectRows);
+  FileReport->setSelectionMode(QAbstractItemView::SingleSelection);
+  FileReport->setAllColumnsShowFocus(true);
+  FileReport->setStyleSheet(
+      QStringLiteral("QTreeWidget::item { border-right: 1px solid palette(mid);"
+                     " border-bottom: 1px solid palette(mid); }"));
+  QStringList headings;
+  for (const char* heading : kReportHeadings) headings << QString::fromUtf8(heading);
+  FileReport->setHeaderLabels(headings);
+  static constexpr int kColumnWidths[6] = {200, 80, 50, 200, 200, 100};
+  for (int column = 0; column < 6; ++column) {
+    FileReport->setColumnWidth(column, kColumnWidths[column]);
+  }
+  FileReport->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  FileReport->header()->setSectionsClickable(true);
+  FileReport->header()->setStretchLastSection(false);
+  list_tab->addWidget(FileReport);
+
+  PageControl1->addTab(TabSheet1, QStringLiteral("ファイルダンプ"));
+  PageControl1->addTab(TabSheet2, QStringLiteral("解析リスト"));
+  PageControl1->setCurrentWidget(TabSheet1);
+}
+
+void TMainForm::Bind() {
+  MainFormLogic& logic = *logic_;
+  connect(btnExit, &QToolButton::clicked, this, [&logic] { logic.btnExitClick(); });
+  connect(btnCheck, &QToolButton::clicked, this, [&logic] { logic.HexMemoClick(); });
+  connect(btnCancel, &QToolButton::clicked, this, [&logic] { logic.btnCancelClick(); });
+  connect(btnHash, &QToolButton::clicked, this, [&logic](bool down) { logic.btnHashClick(down); });
+  connect(btnMD5, &QToolButton::clicked, this, [&logic](bool down) { logic.btnMD5Click(down); });
+  connect(btnCRC16, &QToolButton::clicked, this,
+          [&logic](bool down) { logic.btnCRC16Click(down); });
+  connect(btnCRC32, &QToolButton::clicked, this,
+          [&logic](bool down) { logic.btnCRC32Click(down); });
+  connect(Timer1, &QTimer::timeout, this, [&logic] { logic.Timer1Timer(); });
+  connect(FileReport->header(), &QHeaderView::sectionClicked, this,
+          [&logic](int column) { logic.FileReportColumnClick(column); });
+
+  logic.on_state_changed = [this] { ShowState(); };
+  logic.on_page_changed = [this](Page page) { ShowPage(page); };
+  logic.FView.on_changed = [this] { ShowFields(); };
+  logic.FList.on_cleared = [this] { FileReport->clear(); };
+  logic.FList.on_row_added = [this](std::size_t index) { ShowRow(index); };
+  logic.FList.on_cell_changed = [this](std::size_t index, std::size_t cell) {
+    FileReport->topLevelItem(int(index))
+        ->setText(int(cell) + 1, Q(logic_->FList.Rows()[index].cells[cell]));
+  };
+  logic.FList.on_sorted = [this] { ShowSortedRows(); };
+}
+
+void TMainForm::ShowState() {
+  const MainFormLogic& logic = *logic_;
+  btnCancel->setEnabled(logic.Busy());
+  btnCheck->setEnabled(!logic.Busy());
+  pnlInfo->setText(Q(logic.ProgressCaption()));
+  pnlInfo->setVisible(logic.Busy());
+  edHash->setVisible(logic.HashDown());
+  ResPanel->setFixedHeight(logic.ResPanelHeight());
+}
+
+void TMainForm::ShowPage(Page page) {
+  PageControl1->setCurrentWidget(page == Page::kDump ? TabSheet1 : TabSheet2);
+}
+
+void TMainForm::ShowFields() {
+  const SingleFileFields& fields = logic_->FView.Fields();
+  setWindowTitle(QFile::decodeName(QByteArray::fromStdString(fields.title)));
+  if (fields.dump != shown_dump_ || HexMemo->document()->isEmpty() != fields.dump.empty()) {
+    shown_dump_ = fields.dump;
+    HexMemo->setPlainText(Q(DecodeCp932ForDisplay(fields.dump)));
+  }
+  edCheckRes->setText(Q(fields.verdict));
+  QPalette verdict = edCheckRes->palette();
+  verdict.setColor(
+      QPalette::Base,
+      palette().color(fields.verdict_colour == VerdictColour::kButtonFace ? QPalette::Button
+                                                                          : QPalette::Base));
+  edCheckRes->setPalette(verdict);
+  edHash->setText(Q(fields.hash));
+  sbInfo[0]->setText(Q(fields.size_panel));
+  sbInfo[1]->setText(Q(fields.ext_panel));
+  sbInfo[2]->setText(Q(fields.kind_panel));
+}
+
+void TMainForm::ShowRow(std::size_t index) {
+  const ReportRow& row = logic_->FList.Rows()[index];
+  auto* item = new QTreeWidgetItem();
+  item->setText(0, QFile::decodeName(QByteArray::fromStdString(row.name)));
+  for (int cell = 0; cell < 4; ++cell) item->setText(cell + 1, Q(row.cells[cell]));
+  item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(row.id));
+  FileReport->addTopLevelItem(item);
+}
+
+void TMainForm::ShowSortedRows() {
+  QList<QTreeWidgetItem*> items = FileReport->invisibleRootItem()->takeChildren();
+  std::unordered_map<std::uint64_t, QTreeWidgetItem*> by_id;
+  by_id.reserve(std::size_t(items.size()));
+  for (QTreeWidgetItem* item : items) {
+    by_id.emplace(item->data(0, Qt::UserRole).toULongLong(), item);
+  }
+  QList<QTreeWidgetItem*> ordered;
+  ordered.reserve(items.size());
+  for (const ReportRow& row : logic_->FList.Rows()) ordered.push_back(by_id.at(row.id));
+  FileReport->addTopLevelItems(ordered);
+}
+
+void TMainForm::ResPanelResize() {
+  edCheckRes->setFixedWidth(ResPanel->width() - 2);
+  edHash->setFixedWidth(ResPanel->width() - 2);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ResPanel && event->type() == QEvent::Resize) ResPanelResize();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
+  if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  if (logic_->DropFiles(LocalFiles(event->mimeData()))) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+QIcon AppIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48, 64}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 64.0, size / 64.0);
+    // The page with its hex rows.
+    painter.setPen(QPen(QColor(0x33, 0x3d, 0x4f), 2));
+    painter.setBrush(QColor(0xf4, 0xf1, 0xe8));
+    painter.drawRect(QRectF(6, 4, 40, 52));
+    painter.setPen(QPen(QColor(0x2f, 0x7d, 0x32), 3));
+    for (int y = 14; y <= 44; y += 8) painter.drawLine(QPointF(12, y), QPointF(40, y));
+    // The magnifying glass over the first bytes.
+    painter.setPen(QPen(QColor(0xb7, 0x1c, 0x1c), 5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(45, 45), QPointF(58, 58));
+    painter.setPen(QPen(QColor(0xb7, 0x1c, 0x1c), 4));
+    painter.setBrush(QColor(255, 255, 255, 150));
+    painter.drawEllipse(QPointF(36, 34), 13, 13);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+}  // namespace peruton

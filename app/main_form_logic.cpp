@@ -1,0 +1,180 @@
+#include "app/main_form_logic.h"
+
+#include <exception>
+
+#include "platform/numfmt.h"
+#include "platform/text.h"
+
+namespace peruton {
+
+namespace {
+
+// The digester's pause: every 65 blocks it lets the window run its events, then sleeps.
+constexpr std::chrono::milliseconds kPauseSleep{10};
+constexpr const char* kBusyCaption = "処理中...";
+
+}  // namespace
+
+MainFormLogic::MainFormLogic(UserQuestions& questions, WindowHost& host, const FileSystem& files)
+    : FInspector(files), FView(FInspector, FHashDig), questions_(questions), host_(host) {
+  FView.process_events = [this] { host_.ProcessEvents(); };
+  FView.hashing_down = [this] { return hash_down_; };
+  FHashDig.SetPauseHook([this](std::uint64_t, std::uint64_t) {
+    host_.ProcessEvents();
+    host_.Sleep(kPauseSleep);
+  });
+}
+
+StartResult MainFormLogic::Start(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return StartResult::kRunWindow;
+  try {
+    if (arguments.size() == 1) {
+      InspectFile(arguments[0]);
+      questions_.ShowMessage(kAppTitle, SummaryText(arguments[0], FView.Fields()));
+      return StartResult::kEnd;
+    }
+    SetBusy(nullptr);
+    for (const std::string& path : arguments) AddReportItem(path);
+    SetPage(Page::kList);
+    SetIdle();
+    // Like the other batches, so that a click on a heading sorts these rows too.
+    FList.SetAllSignsPositive();
+    return StartResult::kRunWindow;
+  } catch (const std::exception& e) {
+    questions_.ShowError(kAppTitle, e.what());
+    return StartResult::kFailed;
+  }
+}
+
+void MainFormLogic::HexMemoClick() {
+  FCancelled = false;
+  const std::string caption = kBusyCaption;
+  SetBusy(&caption);
+  FRemaining = 1;
+  Guarded([this] {
+    std::optional<std::vector<std::string>> chosen = questions_.ChooseFiles();
+    if (!chosen) return;
+    FList.Clear();
+    if (chosen->size() == 1) {
+      SetPage(Page::kDump);
+      InspectFile(chosen->front());
+    } else {
+      RunBatch(*chosen, true);
+    }
+  });
+}
+
+bool MainFormLogic::DropFiles(const std::vector<std::string>& paths) {
+  if (paths.empty() || busy_) return false;
+  FList.Clear();
+  FCancelled = false;
+  const std::string caption = kBusyCaption;
+  SetBusy(&caption);
+  FRemaining = 1;
+  Guarded([this, &paths] {
+    if (paths.size() == 1) {
+      SetPage(Page::kDump);
+      InspectFile(paths.front());
+    } else {
+      RunBatch(paths, false);
+    }
+  });
+  return true;
+}
+
+void MainFormLogic::RunBatch(const std::vector<std::string>& paths, bool events_between_files) {
+  FList.FBatchRunning = true;
+  FRemaining = static_cast<int>(paths.size());
+  SetPage(Page::kList);
+  for (const std::string& path : paths) {
+    AddReportItem(path);
+    if (events_between_files) host_.ProcessEvents();
+    --FRemaining;
+  }
+  FList.FBatchRunning = false;
+  FList.SetAllSignsPositive();
+}
+
+void MainFormLogic::Guarded(const std::function<void()>& load) {
+  try {
+    load();
+  } catch (const std::exception& e) {
+    // The load ends here; the window goes back to idle so that the next load can start.
+    FList.FBatchRunning = false;
+    SetIdle();
+    questions_.ShowError(kAppTitle, e.what());
+    return;
+  }
+  SetIdle();
+}
+
+void MainFormLogic::btnCancelClick() {
+  FHashDig.Cancel();
+  FCancelled = true;
+}
+
+void MainFormLogic::btnExitClick() {
+  FCancelled = true;
+  FHashDig.Cancel();
+  host_.CloseWindow();
+}
+
+void MainFormLogic::btnHashClick(bool down) {
+  hash_down_ = down;
+  Changed();
+}
+
+void MainFormLogic::btnMD5Click(bool down) {
+  FHashDig.SetUseMD5(down);
+}
+void MainFormLogic::btnCRC16Click(bool down) {
+  FHashDig.SetUseCRC16(down);
+}
+void MainFormLogic::btnCRC32Click(bool down) {
+  FHashDig.SetUseCRC32(down);
+}
+
+void MainFormLogic::Timer1Timer() {
+  progress_caption_ =
+      "処理中... " + std::to_string(FRemaining) + "(" + std::to_string(FHashDig.Progress()) + "%)";
+  Changed();
+}
+
+void MainFormLogic::InspectFile(const std::string& path) {
+  FView.InspectFile(path);
+}
+
+void MainFormLogic::AddReportItem(const std::string& path) {
+  std::string dump, type_code, type_description;
+  std::int64_t size = 0;
+  FInspector.ReadHeader(path, dump, type_code, type_description, size);
+  const bool digest = hash_down_ && !FCancelled;
+  const std::size_t row = FList.Append(std::string(FileNameOf(path)),
+                                       {FormatSizeText(size), std::string(ExtensionOf(path)),
+                                        std::move(type_description), digest ? kHashingText : " "});
+  if (!digest) return;
+  const bool done = FHashDig.HashFile(path);
+  FList.SetCell(row, kDigestCell, done ? DigestLine(FHashDig) : kCancelledText);
+}
+
+void MainFormLogic::SetBusy(const std::string* caption) {
+  busy_ = true;
+  if (caption) progress_caption_ = *caption;
+  Changed();
+}
+
+void MainFormLogic::SetIdle() {
+  busy_ = false;
+  Changed();
+}
+
+void MainFormLogic::SetPage(Page page) {
+  page_ = page;
+  if (on_page_changed) on_page_changed(page);
+}
+
+void MainFormLogic::Changed() {
+  if (on_state_changed) on_state_changed();
+}
+
+}  // namespace peruton

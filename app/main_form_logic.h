@@ -1,0 +1,120 @@
+// The window's behaviour without widgets: loads, busy and idle states, cancel, exit, progress,
+// switches, start-up modes and the analysis list. The Qt window only binds widgets to it.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/analysis_list.h"
+#include "app/single_file_view.h"
+#include "hash/QuorHash.h"
+#include "inspect/header.h"
+
+namespace peruton {
+
+// Title of the application and of every message box it shows.
+inline constexpr const char* kAppTitle = "ぺるとん";
+inline constexpr int kResPanelHeightHashOff = 22;
+inline constexpr int kResPanelHeightHashOn = 42;
+
+// Questions to the user: the open dialog and message boxes.
+class UserQuestions {
+ public:
+  virtual ~UserQuestions() = default;
+  // Shows the open dialog (every file, several may be chosen) and waits. The chosen paths in
+  // the dialog's order, or nothing when the user dismissed it.
+  virtual std::optional<std::vector<std::string>> ChooseFiles() = 0;
+  // A modal message with a single OK button, titled `title`.
+  virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
+  // A modal error report titled `title`.
+  virtual void ShowError(const std::string& title, const std::string& text) = 0;
+};
+
+// What the window gives the logic: its event queue, a sleep and the way to close it.
+class WindowHost {
+ public:
+  virtual ~WindowHost() = default;
+  // Lets every pending user-interface event run, user input included (Cancel must get through).
+  virtual void ProcessEvents() = 0;
+  virtual void Sleep(std::chrono::milliseconds duration) = 0;
+  // Closes the main window; the application ends once control is back in the event loop.
+  virtual void CloseWindow() = 0;
+};
+
+enum class Page { kDump, kList };
+
+// What start-up does after the arguments were handled.
+enum class StartResult { kRunWindow, kEnd, kFailed };
+
+class MainFormLogic {
+ public:
+  MainFormLogic(UserQuestions& questions, WindowHost& host,
+                const FileSystem& files = HostFileSystem());
+  MainFormLogic(const MainFormLogic&) = delete;
+  MainFormLogic& operator=(const MainFormLogic&) = delete;
+
+  // Chooses the mode by the number of arguments. None: kRunWindow. One: inspects it, shows the
+  // summary message, kEnd. Several: lists them, opens on the list tab, kRunWindow. An error of
+  // a file is shown and gives kFailed.
+  StartResult Start(const std::vector<std::string>& arguments);
+
+  // Load button: open dialog, then one file on the dump tab or a batch on the list.
+  void HexMemoClick();
+  // A drop of `paths`. False (and nothing done) while a load runs or for an empty drop.
+  bool DropFiles(const std::vector<std::string>& paths);
+  void btnCancelClick();
+  void btnExitClick();
+  // Switches, each given the button's new state.
+  void btnHashClick(bool down);
+  void btnMD5Click(bool down);
+  void btnCRC16Click(bool down);
+  void btnCRC32Click(bool down);
+  // One-second tick: the progress text.
+  void Timer1Timer();
+  void FileReportColumnClick(int column) { FList.FileReportColumnClick(column); }
+
+  // Shows one file (dump tab fields) / appends one row for it. FileError passes through.
+  void InspectFile(const std::string& path);
+  void AddReportItem(const std::string& path);
+
+  // Called whenever a control state below changed (busy/idle, progress text, result panel).
+  std::function<void()> on_state_changed;
+  // Called when a load makes a page active; the user may switch pages freely in between.
+  std::function<void(Page)> on_page_changed;
+
+  bool Busy() const { return busy_; }
+  Page ActivePage() const { return page_; }
+  const std::string& ProgressCaption() const { return progress_caption_; }
+  bool HashDown() const { return hash_down_; }
+  int ResPanelHeight() const { return hash_down_ ? kResPanelHeightHashOn : kResPanelHeightHashOff; }
+
+  bool FCancelled = false;
+  int FRemaining = 0;
+  HeaderInspector FInspector;
+  TQuorHashDig FHashDig;
+  SingleFileView FView;
+  AnalysisList FList;
+
+ private:
+  void SetBusy(const std::string* caption);
+  void SetIdle();
+  void SetPage(Page page);
+  void Changed();
+  // Adds each path as a row, with FBatchRunning set, on the list tab; pending events run after
+  // each file when asked. Sets every sort sign to +1 at the end.
+  void RunBatch(const std::vector<std::string>& paths, bool events_between_files);
+  // Runs `load`; on an error it returns to the idle state, ends the batch and reports it.
+  void Guarded(const std::function<void()>& load);
+
+  UserQuestions& questions_;
+  WindowHost& host_;
+  bool busy_ = false;
+  Page page_ = Page::kDump;
+  std::string progress_caption_ = "処理中... 999(999%)";
+  bool hash_down_ = false;
+};
+
+}  // namespace peruton
