@@ -1,0 +1,68 @@
+#include "cli/options.h"
+
+#include <string_view>
+
+namespace peruton {
+
+const char* const kCliUsage =
+    "使い方: peruton-cli [オプション] FILE...\n"
+    "Tells what each FILE really is from its first bytes.\n"
+    "\n"
+    "  --json        one JSON object per file (JSON Lines), in argument order\n"
+    "  --summary     the summary message of one FILE, byte for byte (CR LF line breaks)\n"
+    "  --dump        also print the hex dump, its character pane decoded for the terminal\n"
+    "  --raw-dump    print only the dump text's exact bytes (CP932)\n"
+    "  --            end of options\n"
+    "  --help        show this help\n"
+    "  --version     show the version\n"
+    "\n"
+    "Exit status: 0 when every file was inspected, 1 when a file could not be opened or read,\n"
+    "2 on bad usage.\n";
+
+std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& options) {
+  bool format_given = false;
+  auto set_format = [&](OutputFormat f, std::string_view name) -> std::string {
+    if (format_given && options.format != f) {
+      return std::string(name) + " cannot be combined with another output format";
+    }
+    options.format = f;
+    format_given = true;
+    return {};
+  };
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    std::string error;
+    if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.files.emplace_back(arg);
+    } else if (arg == "--") {
+      options_done = true;
+    } else if (arg == "--json") {
+      error = set_format(OutputFormat::kJson, arg);
+    } else if (arg == "--summary") {
+      error = set_format(OutputFormat::kSummary, arg);
+    } else if (arg == "--raw-dump") {
+      error = set_format(OutputFormat::kRawDump, arg);
+    } else if (arg == "--dump") {
+      options.dump = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else {
+      error = "unknown option: " + std::string(arg);
+    }
+    if (!error.empty()) return error;
+  }
+  if (options.help || options.version) return {};
+  if (options.files.empty()) return "no FILE given";
+  if (options.dump && options.format != OutputFormat::kText) {
+    return "--dump belongs to the text output";
+  }
+  if (options.format == OutputFormat::kSummary && options.files.size() != 1) {
+    return "--summary takes exactly one FILE";
+  }
+  return {};
+}
+
+}  // namespace peruton
