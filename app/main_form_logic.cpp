@@ -16,7 +16,7 @@ constexpr const char* kBusyCaption = "処理中...";
 }  // namespace
 
 MainFormLogic::MainFormLogic(UserQuestions& questions, WindowHost& host, const FileSystem& files)
-    : FInspector(files), FView(FInspector, FHashDig), questions_(questions), host_(host) {
+    : FInspector(files), FView(FInspector, &FHashDig), questions_(questions), host_(host) {
   FView.process_events = [this] { host_.ProcessEvents(); };
   FView.hashing_down = [this] { return hash_down_; };
   FHashDig.SetPauseHook([this](std::uint64_t, std::uint64_t) {

@@ -45,11 +45,11 @@ void SingleFileView::InspectFile(const std::string& path) {
   fields_.dump = std::move(dump);
   if (on_changed) on_changed();
 
-  if (hashing_down && hashing_down()) {
+  if (digester_ && hashing_down && hashing_down()) {
     fields_.hash = kHashingText;
     if (on_changed) on_changed();
-    const bool done = digester_.HashFile(path);
-    fields_.hash = done ? DigestLine(digester_) : kCancelledText;
+    const bool done = digester_->HashFile(path);
+    fields_.hash = done ? DigestLine(*digester_) : kCancelledText;
     if (on_changed) on_changed();
   }
 }

@@ -34,7 +34,8 @@ bool ExtensionAgrees(std::string_view path, std::string_view type_code);
 
 class SingleFileView {
  public:
-  SingleFileView(HeaderInspector& inspector, TQuorHashDig& digester)
+  // Without a digester the hash field is never filled, whatever the hashing switch says.
+  explicit SingleFileView(HeaderInspector& inspector, TQuorHashDig* digester = nullptr)
       : inspector_(inspector), digester_(digester) {}
 
   // Called after fields were emptied, before pending events run, so the host can repaint.
@@ -54,7 +55,7 @@ class SingleFileView {
 
  private:
   HeaderInspector& inspector_;
-  TQuorHashDig& digester_;
+  TQuorHashDig* digester_;
   SingleFileFields fields_;
 };
 
