@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "app/main_form_logic.h"
+#include "platform/text.h"
+#include "testutil.h"
+
+namespace peruton {
+namespace {
+
+// Records what the window logic asks; answers the open dialog from a queue.
+class FakeQuestions final : public UserQuestions {
+ public:
+  std::vector<std::optional<std::vector<std::string>>> answers;
+  std::vector<std::string> asked;  // "dialog", "message <title>|<text>", "error <title>|<text>"
+  std::function<void()> while_dialog_shown;
+
+  std::optional<std::vector<std::string>> ChooseFiles() override {
+    asked.push_back("dialog");
+    if (while_dialog_shown) while_dialog_shown();
+    auto answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+  void ShowMessage(const std::string& title, const std::string& text) override {
+    asked.push_back("message " + title + "|" + text);
+  }
+  void ShowError(const std::string& title, const std::string& text) override {
+    asked.push_back("error " + title + "|" + text);
+  }
+};
+
+// An event queue that runs the test's action each time the logic lets events through.
+class FakeHost final : public WindowHost {
+ public:
+  std::function<void()> on_events;
+  int events = 0;
+  int sleeps = 0;
+  int closes = 0;
+  void ProcessEvents() override {
+    ++events;
+    if (on_events) on_events();
+  }
+  void Sleep(std::chrono::milliseconds duration) override {
+    EXPECT_EQ(duration.count(), 10);
+    ++sleeps;
+  }
+  void CloseWindow() override { ++closes; }
+};
+
+class WindowLogicTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  test::FaultyFileSystem fs;
+  FakeQuestions questions;
+  FakeHost host;
+  MainFormLogic logic{questions, host, fs};
+
+  std::vector<std::string> Column(std::size_t cell) const {
+    std::vector<std::string> texts;
+    for (const ReportRow& row : logic.FList.Rows()) {
+      texts.push_back(cell == 0 ? row.name : row.cells[cell - 1]);
+    }
+    return texts;
+  }
+  void HashingOn(bool md5, bool crc16, bool crc32) {
+    logic.btnHashClick(true);
+    logic.btnMD5Click(md5);
+    logic.btnCRC16Click(crc16);
+    logic.btnCRC32Click(crc32);
+  }
+  // Files large enough for the digester to pause (it pauses after 65 blocks of 8192 bytes).
+  std::string Large(const std::string& name) { return dir.Write(name, std::string(600000, 'x')); }
+};
+
+using Texts = std::vector<std::string>;
+
+TEST_F(WindowLogicTest, StartsIdleOnTheDumpTab) {
+  EXPECT_FALSE(logic.Busy());
+  EXPECT_EQ(logic.ActivePage(), Page::kDump);
+  EXPECT_FALSE(logic.HashDown());
+  EXPECT_EQ(logic.ResPanelHeight(), 22);
+  EXPECT_EQ(logic.FRemaining, 0);
+  EXPECT_EQ(logic.FList.FSortColumn, 0);
+  for (int sign : logic.FList.FSortOrder) EXPECT_EQ(sign, 0);
+}
+
+TEST_F(WindowLogicTest, DialogBatchListsInDialogOrderWithEventsAfterEachFile) {
+  std::string a = dir.Write("a.zip", "PK\x03\x04"), b = dir.Write("b.bin", "????"),
+              c = dir.Path("missing.txt");
+  questions.answers = {Texts{b, a, c}};
+  Texts seen;
+  host.on_events = [&] {
+    EXPECT_TRUE(logic.Busy());
+    EXPECT_TRUE(logic.FList.FBatchRunning);
+    seen.push_back(std::to_string(logic.FList.Rows().size()) + "/" +
+                   std::to_string(logic.FRemaining));
+  };
+  logic.HexMemoClick();
+  EXPECT_EQ(seen, (Texts{"1/3", "2/2", "3/1"}));
+  EXPECT_EQ(Column(0), (Texts{"b.bin", "a.zip", "missing.txt"}));
+  EXPECT_EQ(Column(1), (Texts{"4", "4", "0"}));
+  EXPECT_EQ(Column(2), (Texts{".bin", ".zip", ".txt"}));
+  EXPECT_EQ(Column(3), (Texts{"", "ZIP書庫ファイル", ""}));
+  EXPECT_EQ(Column(4), (Texts{" ", " ", " "}));
+  EXPECT_EQ(logic.ActivePage(), Page::kList);
+  EXPECT_FALSE(logic.Busy());
+  EXPECT_FALSE(logic.FList.FBatchRunning);
+  EXPECT_EQ(logic.FRemaining, 0);
+  for (int sign : logic.FList.FSortOrder) EXPECT_EQ(sign, 1);
+  logic.FileReportColumnClick(0);
+  EXPECT_EQ(Column(0), (Texts{"missing.txt", "b.bin", "a.zip"}));
+}
+
+TEST_F(WindowLogicTest, BusyWhileTheDialogIsShownAndIdleAfterADismissedOne) {
+  logic.FList.Append("kept", {"1", "", "", " "});
+  questions.answers = {std::nullopt};
+  questions.while_dialog_shown = [&] {
+    EXPECT_TRUE(logic.Busy());
+    EXPECT_EQ(logic.ProgressCaption(), "処理中...");
+    EXPECT_EQ(logic.FRemaining, 1);
+  };
+  logic.HexMemoClick();
+  EXPECT_EQ(questions.asked, (Texts{"dialog"}));
+  EXPECT_FALSE(logic.Busy());
+  EXPECT_EQ(Column(0), (Texts{"kept"}));
+}
+
+TEST_F(WindowLogicTest, OneFileFromTheDialogGoesToTheDumpTabAndEmptiesTheList) {
+  logic.FList.Append("old", {"1", "", "", " "});
+  std::string zip = dir.Write("x.zip", "PK\x03\x04");
+  questions.answers = {Texts{zip}};
+  logic.HexMemoClick();
+  EXPECT_TRUE(logic.FList.Rows().empty());
+  EXPECT_EQ(logic.ActivePage(), Page::kDump);
+  EXPECT_EQ(logic.FView.Fields().title, zip);
+  EXPECT_EQ(logic.FView.Fields().verdict, "ZIP書庫ファイル");
+  EXPECT_EQ(host.events, 1);  // once at the start of the inspection
+  for (int sign : logic.FList.FSortOrder) EXPECT_EQ(sign, 0);
+}
+
+TEST_F(WindowLogicTest, DropBatchLetsNoEventsThroughAndSingleDropEmptiesTheList) {
+  EXPECT_FALSE(logic.DropFiles({}));
+  std::string a = dir.Write("a.bin", "1"), b = dir.Write("b.bin", "22");
+  EXPECT_TRUE(logic.DropFiles({a, b}));
+  EXPECT_EQ(host.events, 0);
+  EXPECT_EQ(Column(0), (Texts{"a.bin", "b.bin"}));
+  EXPECT_EQ(logic.ActivePage(), Page::kList);
+  for (int sign : logic.FList.FSortOrder) EXPECT_EQ(sign, 1);
+  EXPECT_TRUE(logic.DropFiles({b}));
+  EXPECT_TRUE(logic.FList.Rows().empty());
+  EXPECT_EQ(logic.ActivePage(), Page::kDump);
+  EXPECT_EQ(logic.FView.Fields().size_panel, "Size：");
+  EXPECT_EQ(logic.FView.Fields().ext_panel, "拡張子：.bin");
+}
+
+TEST_F(WindowLogicTest, ADropDuringALoadIsIgnored) {
+  std::string a = dir.Write("a.bin", "1"), b = dir.Write("b.bin", "2");
+  questions.answers = {Texts{a, b}};
+  int refused = 0;
+  host.on_events = [&] { refused += !logic.DropFiles({dir.Write("c.bin", "3")}); };
+  logic.HexMemoClick();
+  EXPECT_EQ(refused, 2);
+  EXPECT_EQ(Column(0), (Texts{"a.bin", "b.bin"}));
+}
+
+TEST_F(WindowLogicTest, ColumnClicksDuringABatchAreIgnored) {
+  std::string a = dir.Write("b.bin", "1"), b = dir.Write("a.bin", "2");
+  logic.FList.SetAllSignsPositive();
+  questions.answers = {Texts{a, b}};
+  host.on_events = [&] { logic.FileReportColumnClick(0); };
+  logic.HexMemoClick();
+  EXPECT_EQ(Column(0), (Texts{"b.bin", "a.bin"}));
+  EXPECT_EQ(logic.FList.FSortOrder[0], 1);
+}
+
+TEST_F(WindowLogicTest, CancelDuringTheSecondOfFourDigests) {
+  HashingOn(true, true, true);
+  Texts paths = {Large("1.bin"), Large("2.bin"), Large("3.bin"), Large("4.bin")};
+  questions.answers = {paths};
+  host.on_events = [&] {
+    const auto& rows = logic.FList.Rows();
+    if (rows.size() == 2 && rows[1].cells[kDigestCell] == kHashingText) logic.btnCancelClick();
+  };
+  logic.HexMemoClick();
+  Texts digests = Column(4);
+  ASSERT_EQ(digests.size(), 4u);
+  EXPECT_TRUE(std::regex_match(
+      digests[0], std::regex("  MD5 = [0-9a-f]{32}  CRC16 = [0-9a-f]{4}  CRC32 = [0-9a-f]{8}")))
+      << digests[0];
+  EXPECT_EQ(digests[1], "キャンセル！！");
+  EXPECT_EQ(digests[2], " ");
+  EXPECT_EQ(digests[3], " ");
+  EXPECT_TRUE(logic.FCancelled);
+  EXPECT_FALSE(logic.Busy());
+  EXPECT_GT(host.sleeps, 0);
+
+  // The next load clears the cancel and digests again.
+  host.on_events = nullptr;
+  questions.answers = {Texts{paths[2], paths[3]}};
+  logic.HexMemoClick();
+  EXPECT_FALSE(logic.FCancelled);
+  EXPECT_EQ(Column(4), (Texts{digests[0], digests[0]}));
+}
+
+TEST_F(WindowLogicTest, ExitDuringADigestClosesAndListsTheRestWithoutDigests) {
+  HashingOn(true, false, false);
+  Texts paths = {Large("1.bin"), Large("2.bin"), Large("3.bin")};
+  bool exited = false;
+  host.on_events = [&] {
+    if (!exited) {
+      exited = true;
+      logic.btnExitClick();
+    }
+  };
+  EXPECT_TRUE(logic.DropFiles(paths));
+  EXPECT_EQ(host.closes, 1);
+  EXPECT_EQ(Column(4), (Texts{"キャンセル！！", " ", " "}));
+  EXPECT_FALSE(logic.Busy());
+}
+
+TEST_F(WindowLogicTest, SingleFileDigestLineAndItsFailures) {
+  std::string digits = dir.Write("digits.txt", "123456789");
+  HashingOn(true, true, true);
+  logic.InspectFile(digits);
+  EXPECT_EQ(logic.FView.Fields().hash,
+            "  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC16 = 6f91  CRC32 = cbf43926");
+  HashingOn(false, false, true);
+  logic.InspectFile(digits);
+  EXPECT_EQ(logic.FView.Fields().hash, "  CRC32 = cbf43926");
+  HashingOn(false, false, false);
+  logic.InspectFile(digits);
+  EXPECT_EQ(logic.FView.Fields().hash, "キャンセル！！");
+  logic.btnHashClick(false);
+  logic.InspectFile(digits);
+  EXPECT_EQ(logic.FView.Fields().hash, "");
+}
+
+TEST_F(WindowLogicTest, HashingOnWithoutSwitchesGivesCancelledRowsAndMissingFilesToo) {
+  HashingOn(true, false, false);
+  std::string a = dir.Write("a.bin", "abc");
+  EXPECT_TRUE(logic.DropFiles({a, dir.Path("gone.bin")}));
+  EXPECT_EQ(Column(4), (Texts{"  MD5 = 900150983cd24fb0d6963f7d28e17f72", "キャンセル！！"}));
+  logic.btnMD5Click(false);
+  EXPECT_TRUE(logic.DropFiles({a, a}));
+  EXPECT_EQ(Column(4), (Texts{"キャンセル！！", "キャンセル！！"}));
+}
+
+TEST_F(WindowLogicTest, HashToggleResizesTheResultPanel) {
+  int changes = 0;
+  logic.on_state_changed = [&] { ++changes; };
+  logic.btnHashClick(true);
+  EXPECT_EQ(logic.ResPanelHeight(), 42);
+  logic.btnHashClick(false);
+  EXPECT_EQ(logic.ResPanelHeight(), 22);
+  EXPECT_EQ(changes, 2);
+}
+
+TEST_F(WindowLogicTest, TimerShowsFilesLeftAndDigestProgress) {
+  HashingOn(false, false, true);
+  Texts paths = {dir.Write("a", "1"), dir.Write("b", "2"), dir.Write("c", "3")};
+  questions.answers = {paths};
+  Texts captions;
+  host.on_events = [&] {
+    logic.Timer1Timer();
+    captions.push_back(logic.ProgressCaption());
+  };
+  logic.HexMemoClick();
+  EXPECT_EQ(captions, (Texts{"処理中... 3(100%)", "処理中... 2(100%)", "処理中... 1(100%)"}));
+}
+
+TEST_F(WindowLogicTest, AnErrorInABatchIsReportedAndLeavesTheWindowUsable) {
+  std::string a = dir.Write("a.bin", "1"), bad = dir.Write("bad.bin", "2"),
+              c = dir.Write("c.bin", "3");
+  fs.fail_open[bad] = true;
+  questions.answers = {Texts{a, bad, c}};
+  logic.HexMemoClick();
+  EXPECT_EQ(questions.asked.back(), "error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません");
+  EXPECT_EQ(Column(0), (Texts{"a.bin"}));
+  EXPECT_FALSE(logic.Busy());
+  EXPECT_FALSE(logic.FList.FBatchRunning);
+
+  fs.fail_read_at[c] = 0;
+  EXPECT_TRUE(logic.DropFiles({c}));
+  EXPECT_EQ(questions.asked.back(), "error ぺるとん|ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
+  EXPECT_EQ(logic.FView.Fields().title, c);
+  EXPECT_FALSE(logic.Busy());
+
+  questions.answers = {Texts{a, a}};
+  logic.HexMemoClick();
+  EXPECT_EQ(Column(0), (Texts{"a.bin", "a.bin"}));
+}
+
+TEST_F(WindowLogicTest, StartWithNoArgumentRunsTheWindow) {
+  EXPECT_EQ(logic.Start({}), StartResult::kRunWindow);
+  EXPECT_TRUE(questions.asked.empty());
+}
+
+TEST_F(WindowLogicTest, StartWithOneArgumentShowsTheSummary) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* summary_tail;
+  } cases[] = {
+      {"x.zip", "PK\x03\x04", "ZIP書庫ファイル\r\n"},
+      {"x.dat", "PK\x03\x04", "ZIP書庫ファイル\r\n"},
+      {"x.bin", "????", "\r\n判別できませんでした"},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir.Write(c.name, c.bytes);
+    FakeQuestions asked;
+    MainFormLogic fresh(asked, host, fs);
+    EXPECT_EQ(fresh.Start({path}), StartResult::kEnd) << c.name;
+    EXPECT_EQ(asked.asked, (Texts{"message ぺるとん|ファイルチェック完了\r\n" + path + "\r\n\r\n" +
+                                  c.summary_tail}))
+        << c.name;
+  }
+  FakeQuestions asked;
+  MainFormLogic fresh(asked, host, fs);
+  EXPECT_EQ(fresh.Start({dir.Path("none")}), StartResult::kEnd);
+  EXPECT_EQ(asked.asked, (Texts{"message ぺるとん|ファイルチェック完了\r\n" + dir.Path("none") +
+                                "\r\n\r\n\r\n"}));
+}
+
+TEST_F(WindowLogicTest, StartWithSeveralArgumentsListsThemAndSortsLikeOtherBatches) {
+  std::string a = dir.Write("b.zip", "PK\x03\x04");
+  EXPECT_EQ(logic.Start({a, dir.Path("a.missing")}), StartResult::kRunWindow);
+  EXPECT_EQ(Column(0), (Texts{"b.zip", "a.missing"}));
+  EXPECT_EQ(Column(1), (Texts{"4", "0"}));
+  EXPECT_EQ(Column(3), (Texts{"ZIP書庫ファイル", ""}));
+  EXPECT_EQ(logic.ActivePage(), Page::kList);
+  EXPECT_FALSE(logic.Busy());
+  EXPECT_FALSE(logic.FCancelled);
+  EXPECT_EQ(host.events, 0);
+  logic.FileReportColumnClick(0);
+  EXPECT_EQ(Column(0), (Texts{"b.zip", "a.missing"}));
+  logic.FileReportColumnClick(0);
+  EXPECT_EQ(Column(0), (Texts{"a.missing", "b.zip"}));
+}
+
+TEST_F(WindowLogicTest, StartUpErrorIsShownAndFails) {
+  std::string bad = dir.Write("bad.bin", "1");
+  fs.fail_open[bad] = true;
+  EXPECT_EQ(logic.Start({bad}), StartResult::kFailed);
+  EXPECT_EQ(questions.asked, (Texts{"error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません"}));
+  FakeQuestions asked;
+  MainFormLogic fresh(asked, host, fs);
+  EXPECT_EQ(fresh.Start({dir.Write("ok.bin", "1"), bad}), StartResult::kFailed);
+  EXPECT_EQ(asked.asked, (Texts{"error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません"}));
+}
+
+// A path of 4095 bytes names a file; a longer path that begins with it names none, so cutting it
+// to 4095 bytes would show the wrong file.
+TEST_F(WindowLogicTest, LongPathsAreNotCut) {
+  std::string deep = dir.Path("");
+  while (deep.size() < 3800) {
+    deep += std::string(200, 'd') + "/";
+    std::filesystem::create_directory(deep);
+  }
+  std::string path = deep + std::string(4095 - deep.size() - 4, 'f') + ".zip";
+  ASSERT_EQ(path.size(), 4095u);
+  std::ofstream(path, std::ios::binary) << "PK\x03\x04";
+  EXPECT_TRUE(logic.DropFiles({path}));
+  EXPECT_EQ(logic.FView.Fields().title, path);
+  EXPECT_EQ(logic.FView.Fields().verdict, "ZIP書庫ファイル");
+  EXPECT_TRUE(logic.DropFiles({path + "more"}));
+  EXPECT_EQ(logic.FView.Fields().title, path);
+  EXPECT_EQ(logic.FView.Fields().dump, "");
+  EXPECT_TRUE(logic.DropFiles({path + "more", path}));
+  EXPECT_EQ(Column(0),
+            (Texts{std::string(FileNameOf(path)) + "more", std::string(FileNameOf(path))}));
+  EXPECT_EQ(Column(1), (Texts{"0", "4"}));
+}
+
+}  // namespace
+}  // namespace peruton
