@@ -93,7 +93,9 @@ CliResult RunCli(const test::TempDir& dir, const std::string& args) {
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
 }
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string Quote(const std::string& s) {
+  return "'" + s + "'";
+}
 
 TEST(CliRun, JsonLinesInArgumentOrder) {
   test::TempDir dir;
@@ -101,8 +103,8 @@ TEST(CliRun, JsonLinesInArgumentOrder) {
   std::string text = dir.Write("notes.txt", "hello");
   std::string exe = dir.Write("tool.dat", "MZ");
   std::string missing = dir.Path("missing.gif");
-  CliResult r = RunCli(dir, "--json " + Quote(zip) + " " + Quote(text) + " " + Quote(missing) + " " +
-                          Quote(dir.Path("")) + " " + Quote(exe));
+  CliResult r = RunCli(dir, "--json " + Quote(zip) + " " + Quote(text) + " " + Quote(missing) +
+                                " " + Quote(dir.Path("")) + " " + Quote(exe));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   std::string expected =
@@ -110,19 +112,23 @@ TEST(CliRun, JsonLinesInArgumentOrder) {
       "\",\"name\":\"a.Zip\",\"ext\":\".Zip\",\"exists\":true,\"size\":1234,\"size_text\":"
       "\"1,234\",\"recognised\":true,\"type_code\":\"ZIP\",\"description\":\"ZIP書庫ファイル\","
       "\"ext_matches\":true,\"error\":null}\n"
-      "{\"path\":\"" + text +
+      "{\"path\":\"" +
+      text +
       "\",\"name\":\"notes.txt\",\"ext\":\".txt\",\"exists\":true,\"size\":5,\"size_text\":\"5\","
       "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":false,"
       "\"error\":null}\n"
-      "{\"path\":\"" + missing +
+      "{\"path\":\"" +
+      missing +
       "\",\"name\":\"missing.gif\",\"ext\":\".gif\",\"exists\":false,\"size\":0,\"size_text\":"
       "\"0\",\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":false,"
       "\"error\":null}\n"
-      "{\"path\":\"" + dir.Path("") +
+      "{\"path\":\"" +
+      dir.Path("") +
       "\",\"name\":\"\",\"ext\":\"\",\"exists\":false,\"size\":0,\"size_text\":\"0\","
       "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":false,"
       "\"error\":null}\n"
-      "{\"path\":\"" + exe +
+      "{\"path\":\"" +
+      exe +
       "\",\"name\":\"tool.dat\",\"ext\":\".dat\",\"exists\":true,\"size\":2,\"size_text\":\"2\","
       "\"recognised\":true,\"type_code\":\"EXE\",\"description\":\"DOSアプリケーションファイル\","
       "\"ext_matches\":false,\"error\":null}\n";
@@ -172,12 +178,14 @@ TEST(CliRun, RawDumpIsTheDumpTextsBytes) {
 
 TEST(CliRun, TextBlockWithDecodedDump) {
   test::TempDir dir;
-  std::string f = dir.Write("a.zip", "PK\x82\xA0" "0123456789AB");
+  std::string f = dir.Write("a.zip",
+                            "PK\x82\xA0"
+                            "0123456789AB");
   CliResult r = RunCli(dir, "--dump " + Quote(f));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, f +
-                       "\n  種類: ZIP書庫ファイル\n  拡張子の一致: 一致\n  Size：16\n  拡張子：.zip\n"
-                       "50 4B 82 A0 30 31 32 33 34 35 36 37 38 39 41 42   PKあ0123456789AB \n");
+  EXPECT_EQ(r.out,
+            f + "\n  種類: ZIP書庫ファイル\n  拡張子の一致: 一致\n  Size：16\n  拡張子：.zip\n"
+                "50 4B 82 A0 30 31 32 33 34 35 36 37 38 39 41 42   PKあ0123456789AB \n");
 }
 
 TEST(CliRun, UsageErrorsExitWithTwo) {
