@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "cli/batch.h"
 #include "cli/json.h"
 #include "cli/options.h"
 #include "testutil.h"
@@ -198,6 +203,86 @@ TEST(CliRun, UsageErrorsExitWithTwo) {
   }
   EXPECT_EQ(RunCli(dir, "--help").status, 0);
   EXPECT_EQ(RunCli(dir, "--version").out.rfind("peruton-cli ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace peruton
+
+namespace peruton {
+namespace {
+
+TEST(Batch, EveryItemIsWorkedOnceAndEmittedInOrder) {
+  struct Case {
+    std::size_t count;
+    unsigned jobs;
+    std::size_t window;
+  } cases[] = {{0, 4, 256}, {1, 4, 256}, {100, 1, 256}, {1000, 2, 256}, {1000, 8, 3}, {37, 3, 1}};
+  for (const Case& c : cases) {
+    std::vector<int> worked(c.count, 0);
+    std::vector<std::size_t> emitted;
+    std::atomic<bool> bad_worker{false};
+    RunInOrder(
+        c.count, c.jobs,
+        [&](unsigned worker, std::size_t i) {
+          if (worker >= c.jobs) bad_worker = true;
+          ++worked[i];
+        },
+        [&](std::size_t i) {
+          EXPECT_EQ(worked[i], 1);
+          emitted.push_back(i);
+        },
+        c.window);
+    EXPECT_FALSE(bad_worker);
+    ASSERT_EQ(emitted.size(), c.count);
+    for (std::size_t i = 0; i < c.count; ++i) {
+      EXPECT_EQ(emitted[i], i);
+      EXPECT_EQ(worked[i], 1);
+    }
+  }
+}
+
+TEST(Batch, DirectoriesExpandToTheirRegularFilesSortedByName) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.Path("top/b/inner"));
+  std::filesystem::create_directories(dir.Path("elsewhere"));
+  dir.Write("top/c.txt", "c");
+  dir.Write("top/a.txt", "a");
+  dir.Write("top/b/inner/z.bin", "z");
+  dir.Write("top/b/y.bin", "y");
+  dir.Write("elsewhere/hidden.bin", "h");
+  std::filesystem::create_directory_symlink(dir.Path("elsewhere"), dir.Path("top/d-link"));
+  std::filesystem::create_symlink(dir.Path("top/a.txt"), dir.Path("top/e-file-link"));
+  ASSERT_EQ(::mkfifo(dir.Path("top/f-fifo").c_str(), 0600), 0);
+
+  std::vector<std::string> files =
+      ExpandDirectories({dir.Path("top"), dir.Path("missing.bin"), dir.Path("top/c.txt")});
+  std::vector<std::string> expected = {
+      dir.Path("top/a.txt"), dir.Path("top/b/inner/z.bin"), dir.Path("top/b/y.bin"),
+      dir.Path("top/c.txt"), dir.Path("top/e-file-link"),   dir.Path("missing.bin"),
+      dir.Path("top/c.txt"),
+  };
+  EXPECT_EQ(files, expected);
+}
+
+TEST(CliRun, ParallelJobsKeepArgumentOrder) {
+  test::TempDir dir;
+  std::string args;
+  std::string expected_names;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "f" + std::to_string(i) + (i % 2 ? ".zip" : ".gif");
+    dir.Write(name, i % 2 ? "PK" : "GIF89a");
+    args += " " + Quote(dir.Path(name));
+    expected_names += "\"name\":\"" + name + "\"";
+  }
+  std::string one = RunCli(dir, "--json --jobs 1" + args).out;
+  std::string many = RunCli(dir, "--json --jobs 7" + args).out;
+  EXPECT_EQ(one, many);
+  std::string names;
+  for (std::size_t at = one.find("\"name\""); at != std::string::npos;
+       at = one.find("\"name\"", at + 1)) {
+    names += one.substr(at, one.find(',', at) - at);
+  }
+  EXPECT_EQ(names, expected_names);
 }
 
 }  // namespace
