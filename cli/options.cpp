@@ -12,12 +12,29 @@ const char* const kCliUsage =
     "  --summary     the summary message of one FILE, byte for byte (CR LF line breaks)\n"
     "  --dump        also print the hex dump, its character pane decoded for the terminal\n"
     "  --raw-dump    print only the dump text's exact bytes (CP932)\n"
+    "  -r, --recursive  inspect the regular files below each directory FILE, sorted by name\n"
+    "  -j, --jobs N  inspect N files at a time (default: one per core); output keeps FILE order\n"
     "  --            end of options\n"
     "  --help        show this help\n"
     "  --version     show the version\n"
     "\n"
     "Exit status: 0 when every file was inspected, 1 when a file could not be opened or read,\n"
     "2 on bad usage.\n";
+
+namespace {
+
+std::string ParseJobs(std::string_view value, unsigned& jobs) {
+  unsigned n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9' || n > 10000) return "--jobs takes a number from 1 to 1024";
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value.empty() || n < 1 || n > 1024) return "--jobs takes a number from 1 to 1024";
+  jobs = n;
+  return {};
+}
+
+}  // namespace
 
 std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& options) {
   bool format_given = false;
@@ -43,6 +60,16 @@ std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& optio
       error = set_format(OutputFormat::kSummary, arg);
     } else if (arg == "--raw-dump") {
       error = set_format(OutputFormat::kRawDump, arg);
+    } else if (arg == "-r" || arg == "--recursive") {
+      options.recursive = true;
+    } else if (arg == "-j" || arg == "--jobs" || arg.starts_with("--jobs=")) {
+      std::string_view value;
+      if (arg.starts_with("--jobs=")) {
+        value = arg.substr(7);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      }
+      error = ParseJobs(value, options.jobs);
     } else if (arg == "--dump") {
       options.dump = true;
     } else if (arg == "--help" || arg == "-h") {

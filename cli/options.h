@@ -11,6 +11,8 @@ enum class OutputFormat { kText, kJson, kSummary, kRawDump };
 struct CliOptions {
   OutputFormat format = OutputFormat::kText;
   bool dump = false;  // text output also shows the hex dump
+  bool recursive = false;
+  unsigned jobs = 0;  // 0: one per core
   bool help = false;
   bool version = false;
   std::vector<std::string> files;

@@ -11,17 +11,17 @@ FileRecord InspectRecord(HeaderInspector& inspector, const std::string& path) {
   r.path = path;
   r.name = FileNameOf(path);
   r.ext = ExtensionOf(path);
-  std::uint64_t listed_size = 0;
-  r.exists = inspector.Files().IsRegularFile(path, &listed_size);
-  if (r.exists) {
-    try {
-      r.recognised = inspector.ReadHeader(path, r.dump, r.type_code, r.description, r.size);
-    } catch (const FileError& e) {
-      r.error = e.what();
-      r.recognised = false;
-      r.type_code.clear();
-      r.description.clear();
-      if (r.size == 0) r.size = static_cast<std::int64_t>(listed_size);
+  try {
+    r.recognised =
+        inspector.ReadHeader(path, r.dump, r.type_code, r.description, r.size, &r.exists);
+  } catch (const FileError& e) {
+    r.error = e.what();
+    r.recognised = false;
+    r.type_code.clear();
+    r.description.clear();
+    std::uint64_t listed_size = 0;
+    if (r.size == 0 && inspector.Files().IsRegularFile(path, &listed_size)) {
+      r.size = static_cast<std::int64_t>(listed_size);
     }
   }
   r.size_text = FormatSizeText(r.size);

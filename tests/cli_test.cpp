@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "cli/batch.h"
 #include "cli/json.h"
 #include "cli/options.h"
 #include "testutil.h"
@@ -93,7 +98,9 @@ CliResult RunCli(const test::TempDir& dir, const std::string& args) {
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
 }
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string Quote(const std::string& s) {
+  return "'" + s + "'";
+}
 
 TEST(CliRun, JsonLinesInArgumentOrder) {
   test::TempDir dir;
@@ -101,8 +108,8 @@ TEST(CliRun, JsonLinesInArgumentOrder) {
   std::string text = dir.Write("notes.txt", "hello");
   std::string exe = dir.Write("tool.dat", "MZ");
   std::string missing = dir.Path("missing.gif");
-  CliResult r = RunCli(dir, "--json " + Quote(zip) + " " + Quote(text) + " " + Quote(missing) + " " +
-                          Quote(dir.Path("")) + " " + Quote(exe));
+  CliResult r = RunCli(dir, "--json " + Quote(zip) + " " + Quote(text) + " " + Quote(missing) +
+                                " " + Quote(dir.Path("")) + " " + Quote(exe));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   std::string expected =
@@ -110,19 +117,23 @@ TEST(CliRun, JsonLinesInArgumentOrder) {
       "\",\"name\":\"a.Zip\",\"ext\":\".Zip\",\"exists\":true,\"size\":1234,\"size_text\":"
       "\"1,234\",\"recognised\":true,\"type_code\":\"ZIP\",\"description\":\"ZIP書庫ファイル\","
       "\"ext_matches\":true,\"error\":null}\n"
-      "{\"path\":\"" + text +
+      "{\"path\":\"" +
+      text +
       "\",\"name\":\"notes.txt\",\"ext\":\".txt\",\"exists\":true,\"size\":5,\"size_text\":\"5\","
       "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":false,"
       "\"error\":null}\n"
-      "{\"path\":\"" + missing +
+      "{\"path\":\"" +
+      missing +
       "\",\"name\":\"missing.gif\",\"ext\":\".gif\",\"exists\":false,\"size\":0,\"size_text\":"
       "\"0\",\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":false,"
       "\"error\":null}\n"
-      "{\"path\":\"" + dir.Path("") +
+      "{\"path\":\"" +
+      dir.Path("") +
       "\",\"name\":\"\",\"ext\":\"\",\"exists\":false,\"size\":0,\"size_text\":\"0\","
       "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":false,"
       "\"error\":null}\n"
-      "{\"path\":\"" + exe +
+      "{\"path\":\"" +
+      exe +
       "\",\"name\":\"tool.dat\",\"ext\":\".dat\",\"exists\":true,\"size\":2,\"size_text\":\"2\","
       "\"recognised\":true,\"type_code\":\"EXE\",\"description\":\"DOSアプリケーションファイル\","
       "\"ext_matches\":false,\"error\":null}\n";
@@ -172,12 +183,14 @@ TEST(CliRun, RawDumpIsTheDumpTextsBytes) {
 
 TEST(CliRun, TextBlockWithDecodedDump) {
   test::TempDir dir;
-  std::string f = dir.Write("a.zip", "PK\x82\xA0" "0123456789AB");
+  std::string f = dir.Write("a.zip",
+                            "PK\x82\xA0"
+                            "0123456789AB");
   CliResult r = RunCli(dir, "--dump " + Quote(f));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, f +
-                       "\n  種類: ZIP書庫ファイル\n  拡張子の一致: 一致\n  Size：16\n  拡張子：.zip\n"
-                       "50 4B 82 A0 30 31 32 33 34 35 36 37 38 39 41 42   PKあ0123456789AB \n");
+  EXPECT_EQ(r.out,
+            f + "\n  種類: ZIP書庫ファイル\n  拡張子の一致: 一致\n  Size：16\n  拡張子：.zip\n"
+                "50 4B 82 A0 30 31 32 33 34 35 36 37 38 39 41 42   PKあ0123456789AB \n");
 }
 
 TEST(CliRun, UsageErrorsExitWithTwo) {
@@ -190,6 +203,86 @@ TEST(CliRun, UsageErrorsExitWithTwo) {
   }
   EXPECT_EQ(RunCli(dir, "--help").status, 0);
   EXPECT_EQ(RunCli(dir, "--version").out.rfind("peruton-cli ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace peruton
+
+namespace peruton {
+namespace {
+
+TEST(Batch, EveryItemIsWorkedOnceAndEmittedInOrder) {
+  struct Case {
+    std::size_t count;
+    unsigned jobs;
+    std::size_t window;
+  } cases[] = {{0, 4, 256}, {1, 4, 256}, {100, 1, 256}, {1000, 2, 256}, {1000, 8, 3}, {37, 3, 1}};
+  for (const Case& c : cases) {
+    std::vector<int> worked(c.count, 0);
+    std::vector<std::size_t> emitted;
+    std::atomic<bool> bad_worker{false};
+    RunInOrder(
+        c.count, c.jobs,
+        [&](unsigned worker, std::size_t i) {
+          if (worker >= c.jobs) bad_worker = true;
+          ++worked[i];
+        },
+        [&](std::size_t i) {
+          EXPECT_EQ(worked[i], 1);
+          emitted.push_back(i);
+        },
+        c.window);
+    EXPECT_FALSE(bad_worker);
+    ASSERT_EQ(emitted.size(), c.count);
+    for (std::size_t i = 0; i < c.count; ++i) {
+      EXPECT_EQ(emitted[i], i);
+      EXPECT_EQ(worked[i], 1);
+    }
+  }
+}
+
+TEST(Batch, DirectoriesExpandToTheirRegularFilesSortedByName) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.Path("top/b/inner"));
+  std::filesystem::create_directories(dir.Path("elsewhere"));
+  dir.Write("top/c.txt", "c");
+  dir.Write("top/a.txt", "a");
+  dir.Write("top/b/inner/z.bin", "z");
+  dir.Write("top/b/y.bin", "y");
+  dir.Write("elsewhere/hidden.bin", "h");
+  std::filesystem::create_directory_symlink(dir.Path("elsewhere"), dir.Path("top/d-link"));
+  std::filesystem::create_symlink(dir.Path("top/a.txt"), dir.Path("top/e-file-link"));
+  ASSERT_EQ(::mkfifo(dir.Path("top/f-fifo").c_str(), 0600), 0);
+
+  std::vector<std::string> files =
+      ExpandDirectories({dir.Path("top"), dir.Path("missing.bin"), dir.Path("top/c.txt")});
+  std::vector<std::string> expected = {
+      dir.Path("top/a.txt"), dir.Path("top/b/inner/z.bin"), dir.Path("top/b/y.bin"),
+      dir.Path("top/c.txt"), dir.Path("top/e-file-link"),   dir.Path("missing.bin"),
+      dir.Path("top/c.txt"),
+  };
+  EXPECT_EQ(files, expected);
+}
+
+TEST(CliRun, ParallelJobsKeepArgumentOrder) {
+  test::TempDir dir;
+  std::string args;
+  std::string expected_names;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "f" + std::to_string(i) + (i % 2 ? ".zip" : ".gif");
+    dir.Write(name, i % 2 ? "PK" : "GIF89a");
+    args += " " + Quote(dir.Path(name));
+    expected_names += "\"name\":\"" + name + "\"";
+  }
+  std::string one = RunCli(dir, "--json --jobs 1" + args).out;
+  std::string many = RunCli(dir, "--json --jobs 7" + args).out;
+  EXPECT_EQ(one, many);
+  std::string names;
+  for (std::size_t at = one.find("\"name\""); at != std::string::npos;
+       at = one.find("\"name\"", at + 1)) {
+    names += one.substr(at, one.find(',', at) - at);
+  }
+  EXPECT_EQ(names, expected_names);
 }
 
 }  // namespace

@@ -25,16 +25,17 @@ TEST(Dump, Layout) {
   } cases[] = {
       {"empty", "", ""},
       {"one byte", "M", "4D "},
-      {"full line",
-       "0123456789ABCDEF",
+      {"full line", "0123456789ABCDEF",
        "30 31 32 33 34 35 36 37 38 39 41 42 43 44 45 46   0123456789ABCDEF \r\n"},
-      {"full line then one byte",
-       "0123456789ABCDEF\n",
+      {"full line then one byte", "0123456789ABCDEF\n",
        "30 31 32 33 34 35 36 37 38 39 41 42 43 44 45 46   0123456789ABCDEF \r\n0A "},
       {"pane bytes",
-       std::string("\x00\x0D\x0A\x1F\xFF\x20\x7F\x80\xFE\xA5\x82\xA0" "abcd", 16),
+       std::string("\x00\x0D\x0A\x1F\xFF\x20\x7F\x80\xFE\xA5\x82\xA0"
+                   "abcd",
+                   16),
        "00 0D 0A 1F FF 20 7F 80 FE A5 82 A0 61 62 63 64   "
-       "\xA5\xA5\xA5\xA5  \x7F\x80\xFE\xA5\x82\xA0" "abcd \r\n"},
+       "\xA5\xA5\xA5\xA5  \x7F\x80\xFE\xA5\x82\xA0"
+       "abcd \r\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Dump(c.bytes), c.dump) << c.name;

@@ -39,8 +39,8 @@ TEST(ReadHeader, UnrecognisedFileStillHandsOutDumpAndSize) {
   };
   for (const Case& c : cases) {
     Outputs o;
-    EXPECT_FALSE(inspector.ReadHeader(dir.Write("f", c.bytes), o.dump, o.code, o.description,
-                                      o.size))
+    EXPECT_FALSE(
+        inspector.ReadHeader(dir.Write("f", c.bytes), o.dump, o.code, o.description, o.size))
         << c.name;
     EXPECT_EQ(o.dump, c.dump) << c.name;
     EXPECT_EQ(o.size, static_cast<std::int64_t>(c.bytes.size())) << c.name;

@@ -31,7 +31,8 @@ class TempDir {
   // Writes `bytes` to the file `name` in this folder and returns its path.
   std::string Write(const std::string& name, const std::string& bytes) const {
     std::string p = Path(name);
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return p;
   }
 

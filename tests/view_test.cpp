@@ -142,7 +142,8 @@ TEST_F(SingleFileViewTest, SummaryText) {
   SingleFileView fresh(inspector);
   std::string missing = dir.Path("missing");
   fresh.InspectFile(missing);
-  EXPECT_EQ(SummaryText(missing, fresh.Fields()), "ファイルチェック完了\r\n" + missing + "\r\n\r\n\r\n");
+  EXPECT_EQ(SummaryText(missing, fresh.Fields()),
+            "ファイルチェック完了\r\n" + missing + "\r\n\r\n\r\n");
 }
 
 }  // namespace
