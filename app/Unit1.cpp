@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <unordered_map>
 
 #include "platform/cp932.h"
 
@@ -100,9 +101,10 @@ class TMainForm::DialogQuestions final : public UserQuestions {
   explicit DialogQuestions(TMainForm& form) : form_(form) {}
 
   std::optional<std::vector<std::string>> ChooseFiles() override {
-    if (form_.OpenDialog1->exec() != QDialog::Accepted) return std::nullopt;
+    QFileDialog* dialog = form_.OpenDialog();
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
     std::vector<std::string> paths;
-    for (const QString& path : form_.OpenDialog1->selectedFiles()) paths.push_back(PathOf(path));
+    for (const QString& path : dialog->selectedFiles()) paths.push_back(PathOf(path));
     return paths;
   }
 
@@ -146,11 +148,6 @@ TMainForm::TMainForm(UserQuestions* questions, WindowHost* host, const FileSyste
   BuildStatusBar();
   BuildPages();
 
-  OpenDialog1 = new QFileDialog(this);
-  OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-  OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
-  OpenDialog1->setNameFilter(QStringLiteral("全てのファイル (*)"));
-
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(1000);
@@ -171,6 +168,16 @@ TMainForm::TMainForm(UserQuestions* questions, WindowHost* host, const FileSyste
 }
 
 TMainForm::~TMainForm() = default;
+
+QFileDialog* TMainForm::OpenDialog() {
+  if (!OpenDialog1) {
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
+    OpenDialog1->setNameFilter(QStringLiteral("全てのファイル (*)"));
+  }
+  return OpenDialog1;
+}
 
 void TMainForm::BuildToolBar() {
   TopToolBar = new QToolBar(this);
@@ -346,9 +353,13 @@ void TMainForm::Bind() {
   logic.on_state_changed = [this] { ShowState(); };
   logic.on_page_changed = [this](Page page) { ShowPage(page); };
   logic.FView.on_changed = [this] { ShowFields(); };
-  logic.FList.on_cleared = [this] { FileReport->clear(); };
-  logic.FList.on_row_added = [this](std::size_t index) { ShowRow(index); };
+  logic.FList.on_cleared = [this] {
+    FileReport->clear();
+    shown_rows_ = 0;
+  };
+  logic.FList.on_row_added = [this](std::size_t index) { RowAdded(index); };
   logic.FList.on_cell_changed = [this](std::size_t index, std::size_t cell) {
+    ShowPendingRows();
     FileReport->topLevelItem(int(index))
         ->setText(int(cell) + 1, Q(logic_->FList.Rows()[index].cells[cell]));
   };
@@ -356,6 +367,7 @@ void TMainForm::Bind() {
 }
 
 void TMainForm::ShowState() {
+  ShowPendingRows();
   const MainFormLogic& logic = *logic_;
   btnCancel->setEnabled(logic.Busy());
   btnCheck->setEnabled(!logic.Busy());
@@ -389,16 +401,37 @@ void TMainForm::ShowFields() {
   sbInfo[2]->setText(Q(fields.kind_panel));
 }
 
-void TMainForm::ShowRow(std::size_t index) {
-  const ReportRow& row = logic_->FList.Rows()[index];
+QTreeWidgetItem* TMainForm::NewItem(const ReportRow& row) {
   auto* item = new QTreeWidgetItem();
   item->setText(0, QFile::decodeName(QByteArray::fromStdString(row.name)));
   for (int cell = 0; cell < 4; ++cell) item->setText(cell + 1, Q(row.cells[cell]));
   item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(row.id));
-  FileReport->addTopLevelItem(item);
+  return item;
 }
 
+// Every insertion makes the list lay out all its rows again when events next run, which a
+// dialog batch does after each file. Rows therefore join the list in bunches, at most every
+// 100 ms, and at once when a digest is about to run for them so that it shows its progress word.
+void TMainForm::RowAdded(std::size_t index) {
+  constexpr std::chrono::milliseconds kBunchInterval{100};
+  const bool digesting = logic_->FList.Rows()[index].cells[kDigestCell] != " ";
+  if (digesting || std::chrono::steady_clock::now() - rows_shown_at_ >= kBunchInterval) {
+    ShowPendingRows();
+  }
+}
+
+void TMainForm::ShowPendingRows() {
+  const std::vector<ReportRow>& rows = logic_->FList.Rows();
+  if (shown_rows_ == rows.size()) return;
+  QList<QTreeWidgetItem*> items;
+  items.reserve(qsizetype(rows.size() - shown_rows_));
+  for (; shown_rows_ < rows.size(); ++shown_rows_) items.push_back(NewItem(rows[shown_rows_]));
+  FileReport->addTopLevelItems(items);
+  rows_shown_at_ = std::chrono::steady_clock::now();
+}
+
+// The sorted rows in their new order: the items already shown move, rows not yet shown join.
 void TMainForm::ShowSortedRows() {
   QList<QTreeWidgetItem*> items = FileReport->invisibleRootItem()->takeChildren();
   std::unordered_map<std::uint64_t, QTreeWidgetItem*> by_id;
@@ -408,8 +441,12 @@ void TMainForm::ShowSortedRows() {
   }
   QList<QTreeWidgetItem*> ordered;
   ordered.reserve(items.size());
-  for (const ReportRow& row : logic_->FList.Rows()) ordered.push_back(by_id.at(row.id));
+  for (const ReportRow& row : logic_->FList.Rows()) {
+    auto shown = by_id.find(row.id);
+    ordered.push_back(shown != by_id.end() ? shown->second : NewItem(row));
+  }
   FileReport->addTopLevelItems(ordered);
+  shown_rows_ = std::size_t(ordered.size());
 }
 
 void TMainForm::ResPanelResize() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <chrono>
 #include <memory>
 
 #include "app/main_form_logic.h"
@@ -16,6 +17,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace peruton {
 
@@ -30,6 +32,8 @@ class TMainForm : public QMainWindow {
   ~TMainForm() override;
 
   MainFormLogic& Logic() { return *logic_; }
+  // The open dialog: every file, several may be chosen.
+  QFileDialog* OpenDialog();
 
   // The controls, named as in the window layout.
   QToolBar* TopToolBar;
@@ -51,7 +55,9 @@ class TMainForm : public QMainWindow {
   QLineEdit* edCheckRes;
   QLineEdit* edHash;
   QTreeWidget* FileReport;
-  QFileDialog* OpenDialog1;
+  // Made by OpenDialog() when first needed: building a file dialog loads the MIME database,
+  // which the one-argument mode and batches from the command line never use.
+  QFileDialog* OpenDialog1 = nullptr;
   QTimer* Timer1;
 
  protected:
@@ -72,13 +78,18 @@ class TMainForm : public QMainWindow {
   void ShowState();
   void ShowPage(Page page);
   void ShowFields();
-  void ShowRow(std::size_t index);
+  QTreeWidgetItem* NewItem(const ReportRow& row);
+  void RowAdded(std::size_t index);
+  void ShowPendingRows();
   void ShowSortedRows();
 
   std::unique_ptr<UserQuestions> own_questions_;
   std::unique_ptr<WindowHost> own_host_;
   std::unique_ptr<MainFormLogic> logic_;
   std::string shown_dump_;
+  // Rows of the list already in FileReport; later ones wait for ShowPendingRows.
+  std::size_t shown_rows_ = 0;
+  std::chrono::steady_clock::time_point rows_shown_at_;
 };
 
 // The window icon, drawn in code: a page of hex rows under a magnifying glass.

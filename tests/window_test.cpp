@@ -145,8 +145,8 @@ class WindowTest : public QObject {
     QCOMPARE(form->FileReport->columnCount(), 6);
     QCOMPARE(form->FileReport->headerItem()->text(5), QStringLiteral("検査結果"));
     QCOMPARE(form->FileReport->columnWidth(0), 200);
-    QCOMPARE(form->OpenDialog1->fileMode(), QFileDialog::ExistingFiles);
-    QCOMPARE(form->OpenDialog1->nameFilters(), QStringList{QStringLiteral("全てのファイル (*)")});
+    QCOMPARE(form->OpenDialog()->fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(form->OpenDialog()->nameFilters(), QStringList{QStringLiteral("全てのファイル (*)")});
     QCOMPARE(form->Timer1->interval(), 1000);
     QVERIFY(form->Timer1->isActive());
   }

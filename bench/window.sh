@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The window's batch path against peruton-cli on the same 10,000 files (hashing off), whole
+# processes, median of several runs; then the time of a heading click that sorts those rows.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+peruton_install_packages python3
+peruton_build build
+export QT_QPA_PLATFORM=offscreen
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 - "$work" "$(pwd)/build/bin" <<'PY'
+import os, random, sys
+sys.path.insert(0, "bench")
+import lib
+
+work, bin_dir = sys.argv[1], sys.argv[2]
+random.seed(4321)
+heads = [b"PK\x03\x04", b"\0\0-lh5-", b"Rar!\x1a\x07\x00", b"BM", b"\xff\xd8\xff\xe0\0\x10JFIF\0",
+         b"GIF89a", b"\x89PNG\r\n\x1a\n", b"MZ\x90\0", b"OggS\0\x02", b"", b"%PDF-1.4\n"]
+exts = [".zip", ".lzh", ".rar", ".bmp", ".jpg", ".gif", ".png", ".exe", ".ogg", ".bin", ".pdf"]
+files = []
+for i in range(10000):
+    k = i % len(heads)
+    size = random.randint(100, 20000)
+    body = (heads[k] + bytes(random.getrandbits(8) for _ in range(64)) + b"\0" * size)[:size]
+    path = os.path.join(work, f"f{random.randrange(10**6):06d}_{i:05d}{exts[k]}")
+    with open(path, "wb") as f:
+        f.write(body)
+    files.append(path)
+listing = os.path.join(work, "list.txt")
+with open(listing, "w") as f:
+    f.write("\n".join(files) + "\n")
+
+bench = os.path.join(bin_dir, "window_bench")
+cli = os.path.join(bin_dir, "peruton-cli")
+runs = 5
+dialog = lib.median(lib.run_times([bench, "dialog", listing], runs))
+drop = lib.median(lib.run_times([bench, "drop", listing], runs))
+cli_one = lib.median(lib.run_times([cli, "-j", "1"] + files, runs))
+cli_default = lib.median(lib.run_times([cli] + files, runs))
+print(f"10,000 files, hashing off, median of {runs} runs")
+ok = lib.report("window dialog batch / peruton-cli -j 1", dialog, cli_one, 3)
+ok &= lib.report("window drop batch / peruton-cli -j 1", drop, cli_one, 3)
+ok &= lib.report("window dialog batch / peruton-cli (one job per core)", dialog, cli_default, 3)
+ok &= lib.report("window drop batch / peruton-cli (one job per core)", drop, cli_default, 3)
+sys.stdout.flush()
+import subprocess
+for mode in ("dialog", "drop"):
+    subprocess.run([bench, mode, listing], stderr=subprocess.DEVNULL)
+ok &= subprocess.run([bench, "sort", listing], stderr=subprocess.DEVNULL).returncode == 0
+sys.exit(0 if ok else 1)
+PY
