@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include "app/main_form_logic.h"
 #include "platform/text.h"
@@ -75,6 +75,24 @@ class WindowLogicTest : public ::testing::Test {
 };
 
 using Texts = std::vector<std::string>;
+
+// True for "  MD5 = " + 32, "  CRC16 = " + 4 and "  CRC32 = " + 8 lower-case hex digits.
+bool IsFullDigestLine(const std::string& line) {
+  std::size_t at = 0;
+  for (auto [label, digits] : {std::pair<std::string, std::size_t>{"  MD5 = ", 32},
+                               {"  CRC16 = ", 4},
+                               {"  CRC32 = ", 8}}) {
+    if (line.compare(at, label.size(), label) != 0) return false;
+    at += label.size();
+    for (std::size_t i = 0; i < digits; ++i, ++at) {
+      if (at >= line.size() || !std::isxdigit(static_cast<unsigned char>(line[at])) ||
+          std::isupper(static_cast<unsigned char>(line[at]))) {
+        return false;
+      }
+    }
+  }
+  return at == line.size();
+}
 
 TEST_F(WindowLogicTest, StartsIdleOnTheDumpTab) {
   EXPECT_FALSE(logic.Busy());
@@ -186,9 +204,7 @@ TEST_F(WindowLogicTest, CancelDuringTheSecondOfFourDigests) {
   logic.HexMemoClick();
   Texts digests = Column(4);
   ASSERT_EQ(digests.size(), 4u);
-  EXPECT_TRUE(std::regex_match(
-      digests[0], std::regex("  MD5 = [0-9a-f]{32}  CRC16 = [0-9a-f]{4}  CRC32 = [0-9a-f]{8}")))
-      << digests[0];
+  EXPECT_TRUE(IsFullDigestLine(digests[0])) << digests[0];
   EXPECT_EQ(digests[1], "キャンセル！！");
   EXPECT_EQ(digests[2], " ");
   EXPECT_EQ(digests[3], " ");
