@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
 
   int status = 0;
   std::string out;
+  if (options.format == peruton::OutputFormat::kCsv) peruton::AppendCsvHeader(out);
   peruton::RunInOrder(
       files.size(), jobs,
       [&](unsigned worker, std::size_t i) {
@@ -85,6 +86,9 @@ int main(int argc, char** argv) {
         switch (options.format) {
           case peruton::OutputFormat::kJson:
             peruton::AppendJsonLine(out, record);
+            break;
+          case peruton::OutputFormat::kCsv:
+            peruton::AppendCsvRow(out, record);
             break;
           case peruton::OutputFormat::kRawDump:
             out += record.dump;

@@ -9,6 +9,7 @@ const char* const kCliUsage =
     "Tells what each FILE really is from its first bytes.\n"
     "\n"
     "  --json        one JSON object per file (JSON Lines), in argument order\n"
+    "  --csv         the analysis list's columns as CSV (RFC 4180) with a header row\n"
     "  --summary     the summary message of one FILE, byte for byte (CR LF line breaks)\n"
     "  --dump        also print the hex dump, its character pane decoded for the terminal\n"
     "  --raw-dump    print only the dump text's exact bytes (CP932)\n"
@@ -56,6 +57,8 @@ std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& optio
       options_done = true;
     } else if (arg == "--json") {
       error = set_format(OutputFormat::kJson, arg);
+    } else if (arg == "--csv") {
+      error = set_format(OutputFormat::kCsv, arg);
     } else if (arg == "--summary") {
       error = set_format(OutputFormat::kSummary, arg);
     } else if (arg == "--raw-dump") {

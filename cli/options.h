@@ -6,7 +6,7 @@
 
 namespace peruton {
 
-enum class OutputFormat { kText, kJson, kSummary, kRawDump };
+enum class OutputFormat { kText, kJson, kCsv, kSummary, kRawDump };
 
 struct CliOptions {
   OutputFormat format = OutputFormat::kText;

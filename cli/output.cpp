@@ -1,5 +1,6 @@
 #include "cli/output.h"
 
+#include "cli/csv.h"
 #include "cli/json.h"
 #include "platform/cp932.h"
 
@@ -28,6 +29,14 @@ void AppendTextBlock(std::string& out, const FileRecord& r, bool with_dump) {
     }
     if (out.back() != '\n') out += '\n';
   }
+}
+
+void AppendCsvHeader(std::string& out) {
+  AppendCsvRecord(out, {"ファイル名", "サイズ", "拡張子", "ヘッダー情報", "ハッシュ値"});
+}
+
+void AppendCsvRow(std::string& out, const FileRecord& r) {
+  AppendCsvRecord(out, {r.name, r.size_text, r.ext, r.description, r.digest_cell});
 }
 
 void AppendJsonLine(std::string& out, const FileRecord& r) {

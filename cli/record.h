@@ -20,7 +20,8 @@ struct FileRecord {
   std::string type_code;
   std::string description;
   bool ext_matches = false;
-  std::string dump;  // CP932 bytes
+  std::string dump;               // CP932 bytes
+  std::string digest_cell = " ";  // the analysis list's digest cell: a blank when not digested
   std::optional<std::string> error;
 };
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/batch.h"
+#include "cli/csv.h"
 #include "cli/json.h"
 #include "cli/options.h"
 #include "testutil.h"
@@ -283,6 +284,30 @@ TEST(CliRun, ParallelJobsKeepArgumentOrder) {
     names += one.substr(at, one.find(',', at) - at);
   }
   EXPECT_EQ(names, expected_names);
+}
+
+}  // namespace
+}  // namespace peruton
+
+namespace peruton {
+namespace {
+
+TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {
+  std::string out;
+  AppendCsvRecord(out, {"a.zip", "1,234", "say \"hi\"", "line\nbreak", "", " "});
+  EXPECT_EQ(out, "a.zip,\"1,234\",\"say \"\"hi\"\"\",\"line\nbreak\",, \r\n");
+}
+
+TEST(CliRun, CsvHasTheListsColumns) {
+  test::TempDir dir;
+  std::string zip = dir.Write("big, \"odd\".zip", "PK" + std::string(1232, 'x'));
+  std::string txt = dir.Write("n.txt", "n");
+  CliResult r = RunCli(dir, "--csv " + Quote(zip) + " " + Quote(txt));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値\r\n"
+            "\"big, \"\"odd\"\".zip\",\"1,234\",.zip,ZIP書庫ファイル, \r\n"
+            "n.txt,1,.txt,, \r\n");
 }
 
 }  // namespace
