@@ -384,7 +384,7 @@ void TMainForm::ShowPage(Page page) {
 void TMainForm::ShowFields() {
   const SingleFileFields& fields = logic_->FView.Fields();
   setWindowTitle(QFile::decodeName(QByteArray::fromStdString(fields.title)));
-  if (fields.dump != shown_dump_ || HexMemo->document()->isEmpty() != fields.dump.empty()) {
+  if (fields.dump != shown_dump_) {
     shown_dump_ = fields.dump;
     HexMemo->setPlainText(Q(DecodeCp932ForDisplay(fields.dump)));
   }
