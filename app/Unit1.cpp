@@ -467,12 +467,17 @@ void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
   if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
+// The drop is taken and released at once, and the files are loaded when the event loop next
+// runs, so the program the files were dragged from does not wait for the whole load.
 void TMainForm::dropEvent(QDropEvent* event) {
-  if (logic_->DropFiles(LocalFiles(event->mimeData()))) {
-    event->acceptProposedAction();
-  } else {
+  std::vector<std::string> paths = LocalFiles(event->mimeData());
+  if (paths.empty() || logic_->Busy()) {
     event->ignore();
+    return;
   }
+  event->acceptProposedAction();
+  QMetaObject::invokeMethod(
+      this, [this, paths = std::move(paths)] { logic_->DropFiles(paths); }, Qt::QueuedConnection);
 }
 
 QIcon AppIcon() {

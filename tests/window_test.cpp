@@ -81,13 +81,16 @@ class WindowTest : public QObject {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
   }
-  void Drop(const QList<QUrl>& urls) {
+  // Drops `urls` on the window and runs the load it starts; true when the drop was taken.
+  bool Drop(const QList<QUrl>& urls) {
     QMimeData data;
     data.setUrls(urls);
     QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(form.get(), &enter);
     QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(form.get(), &drop);
+    QCoreApplication::processEvents();  // the load runs from the event loop
+    return drop.isAccepted();
   }
   static QUrl Url(const std::string& path) {
     return QUrl::fromLocalFile(QString::fromStdString(path));
@@ -214,13 +217,13 @@ class WindowTest : public QObject {
 
   void drops() {
     const std::string a = dir->Write("a.zip", "PK\x03\x04"), b = dir->Write("b.bin", "12");
-    Drop({Url(a), Url(b)});
+    QVERIFY(Drop({Url(a), Url(b)}));
     QCOMPARE(Column(0), (Texts{"a.zip", "b.bin"}));
     QCOMPARE(form->PageControl1->currentWidget(), form->TabSheet2);
     CheckIdle();
-    Drop({QUrl(QStringLiteral("https://example.invalid/x.zip"))});
+    QVERIFY(!Drop({QUrl(QStringLiteral("https://example.invalid/x.zip"))}));
     QCOMPARE(Column(0), (Texts{"a.zip", "b.bin"}));
-    Drop({Url(a)});
+    QVERIFY(Drop({Url(a)}));
     QCOMPARE(form->FileReport->topLevelItemCount(), 0);
     QCOMPARE(form->PageControl1->currentWidget(), form->TabSheet1);
     QCOMPARE(form->edCheckRes->text(), QStringLiteral("ZIP書庫ファイル"));
@@ -230,8 +233,10 @@ class WindowTest : public QObject {
   void aDropDuringALoadIsIgnored() {
     Texts paths = {dir->Write("1.bin", "1"), dir->Write("2.bin", "2")};
     questions->answers = {paths};
-    host->on_events = [&] { Drop({Url(dir->Write("3.bin", "3"))}); };
+    int taken = 0;
+    host->on_events = [&] { taken += Drop({Url(dir->Write("3.bin", "3"))}); };
     Click(form->btnCheck);
+    QCOMPARE(taken, 0);
     QCOMPARE(Column(0), (Texts{"1.bin", "2.bin"}));
   }
 
