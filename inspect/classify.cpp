@@ -22,18 +22,12 @@ struct Signature {
 
 // Tests 1 to 8 of the chain, in order; alternatives of one kind stand in consecutive rows.
 constexpr Signature kChain[] = {
-    {0, "PK", "ZIP", "ZIP書庫ファイル"},
-    {2, "-lh0-", "LZH", "LHA書庫ファイル"},
-    {2, "-lh4-", "LZH", "LHA書庫ファイル"},
-    {2, "-lh5-", "LZH", "LHA書庫ファイル"},
-    {2, "-lh6-", "LZH", "LHA書庫ファイル"},
-    {0, "Rar!", "RAR", "RAR書庫ファイル"},
-    {0, "MSCF", "CAB", "CAB書庫ファイル"},
-    {0, "BM", "BMP", "ビットマップ画像ァイル"},
-    {6, "JFIF", "JPG", "JPEG画像ァイル"},
-    {0, "GIF89a", "GIF", "GIF画像ァイル"},
-    {0, "GIF87a", "GIF", "GIF画像ァイル"},
-    {0, "\x89PNG", "PNG", "PNG画像ァイル"},
+    {0, "PK", "ZIP", "ZIP書庫ファイル"},    {2, "-lh0-", "LZH", "LHA書庫ファイル"},
+    {2, "-lh4-", "LZH", "LHA書庫ファイル"}, {2, "-lh5-", "LZH", "LHA書庫ファイル"},
+    {2, "-lh6-", "LZH", "LHA書庫ファイル"}, {0, "Rar!", "RAR", "RAR書庫ファイル"},
+    {0, "MSCF", "CAB", "CAB書庫ファイル"},  {0, "BM", "BMP", "ビットマップ画像ァイル"},
+    {6, "JFIF", "JPG", "JPEG画像ァイル"},   {0, "GIF89a", "GIF", "GIF画像ァイル"},
+    {0, "GIF87a", "GIF", "GIF画像ァイル"},  {0, "\x89PNG", "PNG", "PNG画像ァイル"},
 };
 
 // The executable sub-decision: the first text found anywhere in the header decides.
