@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/digest.h"
+
 namespace peruton {
 
 enum class OutputFormat { kText, kJson, kCsv, kSummary, kRawDump };
@@ -12,7 +14,8 @@ struct CliOptions {
   OutputFormat format = OutputFormat::kText;
   bool dump = false;  // text output also shows the hex dump
   bool recursive = false;
-  unsigned jobs = 0;  // 0: one per core
+  unsigned jobs = 0;      // 0: one per core
+  DigestRequest digests;  // whole-file digests asked for
   bool help = false;
   bool version = false;
   std::vector<std::string> files;
