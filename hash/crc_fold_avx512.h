@@ -5,6 +5,7 @@
 #include "hash/crc_fold_sse.h"
 
 namespace peruton::crc {
+namespace {
 
 inline __m512i Fold512(__m512i lanes, __m512i constants, __m512i next) {
   const __m512i high = _mm512_clmulepi64_epi128(lanes, constants, 0x00);
@@ -62,4 +63,5 @@ inline typename Crc::Register FoldVpclmul(typename Crc::Register reg, const std:
   return Fold16AndFinish<Crc>(x, data, n, tail);
 }
 
+}  // namespace
 }  // namespace peruton::crc

@@ -8,6 +8,9 @@
 #include <cstdint>
 
 namespace peruton::crc {
+// Internal linkage: the files built with AVX-512 flags include these helpers too, and the linker
+// must never hand their AVX-512 copies to the kernels that run on CPUs without AVX-512.
+namespace {
 
 // Constants to fold a 128-bit lane across `Bits` bits, computed at compile time: low half for the
 // lane's first 64 bits (the higher-degree ones), high half for its last 64.
@@ -80,4 +83,5 @@ inline typename Crc::Register FoldPclmul(typename Crc::Register reg, const std::
   return Fold16AndFinish<Crc>(x3, data, n, tail);
 }
 
+}  // namespace
 }  // namespace peruton::crc
