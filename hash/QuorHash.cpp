@@ -204,9 +204,18 @@ bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest
     int blocks_since_pause = 0;
     while (n > 0) {
       catch_up();
-      if (FUseMD5) md5_feed(block, n), run.md5_lane.fed += n;
-      if (FUseCRC16) crc16_feed(block, n), run.crc16_lane.fed += n;
-      if (FUseCRC32) crc32_feed(block, n), run.crc32_lane.fed += n;
+      if (FUseMD5) {
+        md5_feed(block, n);
+        run.md5_lane.fed += n;
+      }
+      if (FUseCRC16) {
+        crc16_feed(block, n);
+        run.crc16_lane.fed += n;
+      }
+      if (FUseCRC32) {
+        crc32_feed(block, n);
+        run.crc32_lane.fed += n;
+      }
       run.digested += n;
 
       block = reader.Next(n);
