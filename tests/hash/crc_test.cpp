@@ -2,6 +2,7 @@
 // vectors, and each fast kernel against the byte-at-a-time reference on random inputs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -83,7 +84,7 @@ TEST(CrcEngines, SingleBytesAgainstTheBitwiseDefinition) {
       r32 = (r32 & 1) ? (r32 >> 1) ^ 0xEDB88320 : r32 >> 1;
     }
     const std::vector<std::uint8_t> one = {static_cast<std::uint8_t>(b)};
-    char expected16[5], expected32[9];
+    char expected16[16], expected32[16];
     std::snprintf(expected16, sizeof expected16, "%04X", r16);
     std::snprintf(expected32, sizeof expected32, "%08X", ~r32);
     EXPECT_EQ(Crc16Text(one, 1), expected16) << "byte " << b;
