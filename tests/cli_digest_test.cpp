@@ -52,6 +52,16 @@ std::string SparseFile(const test::TempDir& dir, const std::string& name, std::u
   return ok ? path : "";
 }
 
+// True when process `pid` has a handler for SIGINT (bit 1 of SigCgt in its status).
+bool CatchesSigint(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16) & 2;
+  }
+  return false;
+}
+
 TEST(CliDigest, TextShowsTheWindowsHashLine) {
   test::TempDir dir;
   const std::string digits = dir.Write("digits.txt", "123456789");
@@ -148,7 +158,14 @@ TEST(CliDigest, InterruptCancelsAndExitsWith130) {
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Wait until the program catches SIGINT (it does so before its first digest starts), then
+  // give the digest a moment to be under way.
+  const auto started = std::chrono::steady_clock::now();
+  while (!CatchesSigint(pid) &&
+         std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const auto sent = std::chrono::steady_clock::now();
   ::kill(pid, SIGINT);
   int status = 0;
