@@ -1,6 +1,8 @@
 // The signature classifier: a fixed, ordered table of byte tests over the header text.
 #include "inspect/header.h"
 
+#include <algorithm>
+
 namespace peruton {
 namespace {
 
@@ -22,18 +24,12 @@ struct Signature {
 
 // Tests 1 to 8 of the chain, in order; alternatives of one kind stand in consecutive rows.
 constexpr Signature kChain[] = {
-    {0, "PK", "ZIP", "ZIP書庫ファイル"},
-    {2, "-lh0-", "LZH", "LHA書庫ファイル"},
-    {2, "-lh4-", "LZH", "LHA書庫ファイル"},
-    {2, "-lh5-", "LZH", "LHA書庫ファイル"},
-    {2, "-lh6-", "LZH", "LHA書庫ファイル"},
-    {0, "Rar!", "RAR", "RAR書庫ファイル"},
-    {0, "MSCF", "CAB", "CAB書庫ファイル"},
-    {0, "BM", "BMP", "ビットマップ画像ァイル"},
-    {6, "JFIF", "JPG", "JPEG画像ァイル"},
-    {0, "GIF89a", "GIF", "GIF画像ァイル"},
-    {0, "GIF87a", "GIF", "GIF画像ァイル"},
-    {0, "\x89PNG", "PNG", "PNG画像ァイル"},
+    {0, "PK", "ZIP", "ZIP書庫ファイル"},    {2, "-lh0-", "LZH", "LHA書庫ファイル"},
+    {2, "-lh4-", "LZH", "LHA書庫ファイル"}, {2, "-lh5-", "LZH", "LHA書庫ファイル"},
+    {2, "-lh6-", "LZH", "LHA書庫ファイル"}, {0, "Rar!", "RAR", "RAR書庫ファイル"},
+    {0, "MSCF", "CAB", "CAB書庫ファイル"},  {0, "BM", "BMP", "ビットマップ画像ァイル"},
+    {6, "JFIF", "JPG", "JPEG画像ァイル"},   {0, "GIF89a", "GIF", "GIF画像ァイル"},
+    {0, "GIF87a", "GIF", "GIF画像ァイル"},  {0, "\x89PNG", "PNG", "PNG画像ァイル"},
 };
 
 // The executable sub-decision: the first text found anywhere in the header decides.
@@ -95,9 +91,43 @@ bool HeaderInspector::IdentifyHeader(const std::string& path, std::string_view h
   return matched;
 }
 
-bool HeaderInspector::DescribeRiff(const std::string&, std::string_view, std::string&,
-                                   std::string&) {
-  return false;
+namespace {
+
+// Blank: nothing left once every character of code 20 hex or below is removed from both ends.
+bool IsBlankName(std::string_view name) {
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
+}
+
+}  // namespace
+
+bool HeaderInspector::DescribeRiff(const std::string& path, std::string_view header,
+                                   std::string& type_code, std::string& type_description) {
+  if (Contains(header, "WAVE")) {
+    type_code = "WAV";
+    type_description = "WAVEファイル";
+    return true;
+  }
+  if (!Contains(header, "AVI ")) return false;
+
+  AviInfo avi;
+  bool walked = riff_.CheckAvi(path, avi);
+  std::string description = "AVI動画ファイル ";
+  if (IsBlankName(avi.video_name)) {
+    description += avi.video_fourcc + " ";
+  } else {
+    description += "(" + avi.video_name + ") ";
+  }
+  if (IsBlankName(avi.audio_name)) {
+    description += " ";
+  } else {
+    description += "(" + avi.audio_name + ") ";
+  }
+  description += avi.stream_info + "  ";
+  if (avi.video_installed) description += "再生可 ";
+  type_description = std::move(description);
+  type_code = "AVI";
+  return walked;
 }
 
 }  // namespace peruton
