@@ -192,8 +192,11 @@ void TRiffChecker::DescribeFourCC(std::string_view code, std::string& name) cons
 // stands. It ends at a JUNK chunk header or once a chunk header ends past offset 2046.
 bool TRiffChecker::CheckAvi(const std::string& path, AviInfo& info) {
   if (!FListsLoaded) {
-    LoadCodecLists();
-    FListsLoaded = true;
+    std::lock_guard<std::mutex> lock(load_mutex_);
+    if (!FListsLoaded) {
+      LoadCodecLists();
+      FListsLoaded = true;
+    }
   }
   if (!files_.IsRegularFile(path)) return false;
 

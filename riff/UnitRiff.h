@@ -1,7 +1,9 @@
 // TRiffChecker: the AVI header walker and the codec catalogue it consults.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,7 +72,8 @@ class TRiffChecker {
   // passed until the walk sets them, file_size is set from the file, and the result is true.
   // Raises FileError when the file cannot be opened or ends inside a record the walk reads, and
   // for a video stream whose scale is 0; `info` then keeps what was set so far. Errors of the
-  // driver source pass too, and the catalogue then counts as not loaded.
+  // driver source pass too, and the catalogue then counts as not loaded. Several threads may walk
+  // at once: the first load is done by one of them while the others wait for it.
   bool CheckAvi(const std::string& path, AviInfo& info);
 
   // Replaces the FourCC list with the lines of the catalogue file when it can be read (any error
@@ -98,10 +101,11 @@ class TRiffChecker {
   const std::string& ExeDirectory() const { return FExeDir; }
 
  private:
-  std::vector<std::string> FFourCCList;  // lines of fourcc.txt in file order
-  std::vector<std::string> FDriverList;  // one line per installed driver
-  bool FListsLoaded = false;             // set once LoadCodecLists has completed in CheckAvi
-  std::string FExeDir;                   // folder of the program, ending in "/"
+  std::vector<std::string> FFourCCList;    // lines of fourcc.txt in file order
+  std::vector<std::string> FDriverList;    // one line per installed driver
+  std::atomic<bool> FListsLoaded = false;  // set once LoadCodecLists has completed in CheckAvi
+  std::mutex load_mutex_;
+  std::string FExeDir;  // folder of the program, ending in "/"
 
   const DriverListSource& drivers_;
   const FileSystem& files_;

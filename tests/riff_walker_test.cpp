@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <ostream>
+#include <thread>
 
 #include "alloc_probe.h"
 #include "avi_builder.h"
@@ -401,6 +404,37 @@ TEST(WalkCatalogue, LoadedOnceByTheFirstCallAndAgainAfterAnError) {
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(riff.CheckAvi(path, got));
   EXPECT_EQ(source.calls, 2);
   EXPECT_TRUE(got.video_installed);
+}
+
+// A source slow enough that other threads arrive while it loads.
+class SlowSource final : public DriverListSource {
+ public:
+  mutable std::atomic<int> calls = 0;
+  void FillDriverList(std::vector<std::string>& list) const override {
+    ++calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    list = {"vidc.xvid = mpeg4"};
+  }
+};
+
+TEST(WalkCatalogue, ThreadsSharingOneCheckerLoadItOnce) {
+  test::TempDir dir;
+  std::string path = dir.Write("a.avi", avi(8, 8, strl("vids", "XVID", 1, 1)));
+  SlowSource source;
+  TRiffChecker riff(source, HostFileSystem(), dir.Path(""));
+  std::atomic<int> installed = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 10; ++i) {
+        AviInfo got;
+        if (riff.CheckAvi(path, got) && got.video_installed) ++installed;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(source.calls, 1);
+  EXPECT_EQ(installed, 40);
 }
 
 struct RateCase {
