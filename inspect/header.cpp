@@ -4,14 +4,15 @@
 
 namespace peruton {
 
-bool HeaderInspector::ReadHeader(const std::string& path, std::string& dump,
-                                 std::string& type_code, std::string& type_description,
-                                 std::int64_t& size) {
+bool HeaderInspector::ReadHeader(const std::string& path, std::string& dump, std::string& type_code,
+                                 std::string& type_description, std::int64_t& size, bool* exists) {
   dump.clear();
   type_code.clear();
   type_description.clear();
   size = 0;
-  if (!files_.IsRegularFile(path)) return false;
+  bool found = files_.IsRegularFile(path);
+  if (exists) *exists = found;
+  if (!found) return false;
 
   char buffer[kHeaderSize];
   std::size_t n;

@@ -22,8 +22,9 @@ class HeaderInspector {
   // classification runs. Raises FileError when the file cannot be opened or the read falls short,
   // and lets errors of the classification pass. True when the kind was named; only then are
   // `type_code` and `type_description` set.
+  // When `exists` is given, it is set to whether a regular file was found at `path`.
   bool ReadHeader(const std::string& path, std::string& dump, std::string& type_code,
-                  std::string& type_description, std::int64_t& size);
+                  std::string& type_description, std::int64_t& size, bool* exists = nullptr);
 
   // Runs the signature tests over `header` in their fixed order. True when one matched; the
   // outputs are touched only then.

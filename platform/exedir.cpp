@@ -1,7 +1,7 @@
 #include "platform/exedir.h"
 
-#include <climits>
 #include <unistd.h>
+#include <climits>
 
 namespace peruton {
 

@@ -24,6 +24,7 @@ const NumberSeparators& UserSeparators();
 std::string GroupDigits(std::string_view digits, std::string_view thousands);
 
 // A size as the size text shows it: whole number, grouped digits, no decimals, minus kept.
-std::string FormatSizeText(std::int64_t size, const NumberSeparators& separators = UserSeparators());
+std::string FormatSizeText(std::int64_t size,
+                           const NumberSeparators& separators = UserSeparators());
 
 }  // namespace peruton

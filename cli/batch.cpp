@@ -1,0 +1,108 @@
+#include "cli/batch.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace peruton {
+
+void RunInOrder(std::size_t count, unsigned jobs,
+                const std::function<void(unsigned, std::size_t)>& work,
+                const std::function<void(std::size_t)>& emit, std::size_t window) {
+  if (jobs <= 1 || count <= 1) {
+    for (std::size_t i = 0; i < count; ++i) {
+      work(0, i);
+      emit(i);
+    }
+    return;
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<char> done(count, 0);
+  std::size_t next = 0;     // next index to hand out
+  std::size_t emitted = 0;  // indexes below this have been emitted
+
+  // Items are handed out in small runs: one small file takes a few microseconds, about what a
+  // hand-over between threads costs.
+  constexpr std::size_t kRun = 16;
+  auto worker = [&](unsigned id) {
+    for (;;) {
+      std::size_t first, last;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return next >= count || next < emitted + window; });
+        if (next >= count) return;
+        first = next;
+        last = std::min(count, first + kRun);
+        next = last;
+      }
+      for (std::size_t i = first; i < last; ++i) {
+        work(id, i);
+        {
+          std::lock_guard lock(mutex);
+          done[i] = 1;
+        }
+        if (i == first) changed.notify_all();
+      }
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  unsigned n = static_cast<unsigned>(std::min<std::size_t>(jobs, count));
+  for (unsigned id = 0; id < n; ++id) threads.emplace_back(worker, id);
+  for (std::size_t i = 0; i < count; ++i) {
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return done[i] != 0; });
+    }
+    emit(i);
+    {
+      std::lock_guard lock(mutex);
+      emitted = i + 1;
+    }
+    changed.notify_all();
+  }
+  for (std::thread& t : threads) t.join();
+}
+
+namespace {
+
+void AddFilesBelow(const std::filesystem::path& dir, std::vector<std::string>& out) {
+  std::vector<std::filesystem::directory_entry> entries;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    entries.push_back(*it);
+  }
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return a.path().filename().native() < b.path().filename().native();
+  });
+  for (const auto& entry : entries) {
+    std::error_code ignored;
+    if (entry.is_symlink(ignored)) {
+      if (entry.is_regular_file(ignored)) out.push_back(entry.path().native());
+    } else if (entry.is_directory(ignored)) {
+      AddFilesBelow(entry.path(), out);
+    } else if (entry.is_regular_file(ignored)) {
+      out.push_back(entry.path().native());
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ExpandDirectories(const std::vector<std::string>& args) {
+  std::vector<std::string> files;
+  for (const std::string& arg : args) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(arg, ec)) {
+      AddFilesBelow(arg, files);
+    } else {
+      files.push_back(arg);
+    }
+  }
+  return files;
+}
+
+}  // namespace peruton

@@ -1,0 +1,128 @@
+// peruton-cli: the header inspection for scripts and machines without a display.
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/single_file_view.h"
+#include "cli/batch.h"
+#include "cli/options.h"
+#include "cli/output.h"
+#include "cli/record.h"
+#include "riff/driver_sources.h"
+
+namespace {
+
+void Write(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+int RunSummary(peruton::HeaderInspector& inspector, const std::string& path) {
+  peruton::SingleFileView view(inspector);
+  try {
+    view.InspectFile(path);
+  } catch (const peruton::FileError& e) {
+    std::fprintf(stderr, "peruton-cli: %s\n", e.what());
+    return 1;
+  }
+  Write(peruton::SummaryText(path, view.Fields()));
+  return 0;
+}
+
+// What one worker thread keeps for all the files it inspects. The workers share one
+// TRiffChecker, so the codec catalogue is loaded once per run.
+struct Worker {
+  explicit Worker(peruton::TRiffChecker& riff) : inspector(riff) {}
+  peruton::HeaderInspector inspector;
+};
+
+// A catalogue file named on the command line must exist: a mistyped name would otherwise pass
+// silently as an empty list.
+bool CatalogueFileIsThere(const std::string& path) {
+  if (path.empty() || peruton::HostFileSystem().IsRegularFile(path)) return true;
+  std::fprintf(stderr, "peruton-cli: %s\n", peruton::OpenErrorText(path).c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  peruton::CliOptions options;
+  std::string usage_error = peruton::ParseCliOptions(argc, argv, options);
+  if (!usage_error.empty()) {
+    std::fprintf(stderr, "peruton-cli: %s\n%s", usage_error.c_str(), peruton::kCliUsage);
+    return 2;
+  }
+  if (options.help) {
+    Write(peruton::kCliUsage);
+    return 0;
+  }
+  if (options.version) {
+    Write("peruton-cli " PERUTON_VERSION "\n");
+    return 0;
+  }
+
+  if (!CatalogueFileIsThere(options.fourcc_file) || !CatalogueFileIsThere(options.drivers_file)) {
+    return 1;
+  }
+  std::optional<peruton::FileDriverSource> drivers_file;
+  if (!options.drivers_file.empty()) drivers_file.emplace(options.drivers_file);
+  peruton::TRiffChecker riff(drivers_file
+                                 ? static_cast<const peruton::DriverListSource&>(*drivers_file)
+                                 : peruton::HostDriverListSource());
+  if (!options.fourcc_file.empty()) riff.SetFourCCPath(options.fourcc_file);
+
+  if (options.format == peruton::OutputFormat::kSummary) {
+    peruton::HeaderInspector inspector(riff);
+    return RunSummary(inspector, options.files.front());
+  }
+
+  std::vector<std::string> files =
+      options.recursive ? peruton::ExpandDirectories(options.files) : options.files;
+  unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::unique_ptr<Worker>> workers;
+  for (unsigned i = 0; i < jobs; ++i) workers.push_back(std::make_unique<Worker>(riff));
+  std::vector<peruton::FileRecord> records(files.size());
+  bool keep_dump = options.dump || options.format == peruton::OutputFormat::kRawDump;
+
+  int status = 0;
+  std::string out;
+  if (options.format == peruton::OutputFormat::kCsv) peruton::AppendCsvHeader(out);
+  peruton::RunInOrder(
+      files.size(), jobs,
+      [&](unsigned worker, std::size_t i) {
+        records[i] = peruton::InspectRecord(workers[worker]->inspector, files[i]);
+        if (!keep_dump) records[i].dump = std::string();
+      },
+      [&](std::size_t i) {
+        peruton::FileRecord record = std::move(records[i]);
+        if (record.error) {
+          Write(out);  // keep stdout and stderr in argument order on a shared terminal
+          out.clear();
+          std::fflush(stdout);
+          std::fprintf(stderr, "peruton-cli: %s\n", record.error->c_str());
+          status = 1;
+        }
+        switch (options.format) {
+          case peruton::OutputFormat::kJson:
+            peruton::AppendJsonLine(out, record);
+            break;
+          case peruton::OutputFormat::kCsv:
+            peruton::AppendCsvRow(out, record);
+            break;
+          case peruton::OutputFormat::kRawDump:
+            out += record.dump;
+            break;
+          default:
+            peruton::AppendTextBlock(out, record, options.dump);
+        }
+        if (out.size() >= 1 << 16) {
+          Write(out);
+          out.clear();
+        }
+      });
+  Write(out);
+  return status;
+}

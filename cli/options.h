@@ -1,0 +1,28 @@
+// Command-line options of peruton-cli.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace peruton {
+
+enum class OutputFormat { kText, kJson, kCsv, kSummary, kRawDump };
+
+struct CliOptions {
+  OutputFormat format = OutputFormat::kText;
+  bool dump = false;  // text output also shows the hex dump
+  bool recursive = false;
+  unsigned jobs = 0;         // 0: one per core
+  std::string fourcc_file;   // replaces fourcc.txt beside the program when set
+  std::string drivers_file;  // replaces the host's driver list when set: one driver line a line
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> files;
+};
+
+// Parses argv[1..]. Returns an empty text on success, otherwise the message for bad usage.
+std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& options);
+
+extern const char* const kCliUsage;
+
+}  // namespace peruton

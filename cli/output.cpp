@@ -1,0 +1,79 @@
+#include "cli/output.h"
+
+#include "cli/csv.h"
+#include "cli/json.h"
+#include "platform/cp932.h"
+
+namespace peruton {
+
+void AppendTextBlock(std::string& out, const FileRecord& r, bool with_dump) {
+  out += r.path;
+  out += '\n';
+  if (!r.exists) {
+    out += "  ファイルがありません\n";
+    return;
+  }
+  if (r.error) {
+    out += "  エラー: " + *r.error + "\n";
+  } else {
+    out += "  種類: " + (r.recognised ? r.description : std::string("判別できませんでした")) + "\n";
+    if (r.recognised) {
+      out += r.ext_matches ? "  拡張子の一致: 一致\n" : "  拡張子の一致: 不一致\n";
+    }
+  }
+  out += "  Size：" + r.size_text + "\n";
+  out += "  拡張子：" + r.ext + "\n";
+  if (with_dump && !r.dump.empty()) {
+    for (char c : DecodeCp932ForDisplay(r.dump)) {
+      if (c != '\r') out += c;  // the dump's CR LF would show as stray characters in some pagers
+    }
+    if (out.back() != '\n') out += '\n';
+  }
+}
+
+void AppendCsvHeader(std::string& out) {
+  AppendCsvRecord(out, {"ファイル名", "サイズ", "拡張子", "ヘッダー情報", "ハッシュ値"});
+}
+
+void AppendCsvRow(std::string& out, const FileRecord& r) {
+  AppendCsvRecord(out, {r.name, r.size_text, r.ext, r.description, r.digest_cell});
+}
+
+void AppendJsonLine(std::string& out, const FileRecord& r) {
+  auto key = [&out](const char* name) {
+    out += out.back() == '{' ? "\"" : ",\"";
+    out += name;
+    out += "\":";
+  };
+  auto boolean = [](bool b) { return b ? "true" : "false"; };
+  out += '{';
+  key("path");
+  AppendJsonString(out, r.path);
+  key("name");
+  AppendJsonString(out, r.name);
+  key("ext");
+  AppendJsonString(out, r.ext);
+  key("exists");
+  out += boolean(r.exists);
+  key("size");
+  out += std::to_string(r.size);
+  key("size_text");
+  AppendJsonString(out, r.size_text);
+  key("recognised");
+  out += boolean(r.recognised);
+  key("type_code");
+  AppendJsonString(out, r.type_code);
+  key("description");
+  AppendJsonString(out, r.description);
+  key("ext_matches");
+  out += boolean(r.ext_matches);
+  key("error");
+  if (r.error) {
+    AppendJsonString(out, *r.error);
+  } else {
+    out += "null";
+  }
+  out += "}\n";
+}
+
+}  // namespace peruton

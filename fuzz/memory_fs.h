@@ -1,0 +1,50 @@
+// A file system of one file whose bytes are the fuzzer's input.
+#pragma once
+
+#include <cstring>
+#include <string_view>
+
+#include "platform/file.h"
+
+namespace peruton::fuzz {
+
+class MemoryFileSystem final : public FileSystem {
+ public:
+  MemoryFileSystem(std::string path, std::string_view bytes)
+      : path_(std::move(path)), bytes_(bytes) {}
+
+  bool IsRegularFile(const std::string& path, std::uint64_t* size) const override {
+    if (path != path_) return false;
+    if (size) *size = bytes_.size();
+    return true;
+  }
+
+  std::unique_ptr<InputFile> Open(const std::string& path) const override {
+    if (path != path_) throw FileError(OpenErrorText(path));
+    return std::make_unique<MemoryFile>(bytes_);
+  }
+
+ private:
+  class MemoryFile final : public InputFile {
+   public:
+    explicit MemoryFile(std::string_view bytes) : bytes_(bytes) {}
+    std::uint64_t Size() const override { return bytes_.size(); }
+    std::uint64_t Position() const override { return position_; }
+    std::size_t Read(void* buffer, std::size_t n) override {
+      std::size_t available = bytes_.size() - position_;
+      std::size_t count = n < available ? n : available;
+      std::memcpy(buffer, bytes_.data() + position_, count);
+      position_ += count;
+      return count;
+    }
+
+   private:
+    std::string_view bytes_;
+    std::size_t position_ = 0;
+  };
+
+  std::string path_;
+  std::string_view bytes_;
+};
+
+}  // namespace peruton::fuzz

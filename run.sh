@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds in build/ and inspects the given files: in the window when a
+# display is there, otherwise printed by peruton-cli.
+set -euo pipefail
+caller=$(pwd)
+cd "$(dirname "$0")"
+here=$(pwd)
+source scripts/setup.sh
+peruton_install_packages
+peruton_build build
+
+# Paths given relative to the caller's folder still name the same files.
+cd "$caller"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$here/build/bin/peruton" ]; then
+  exec "$here/build/bin/peruton" "$@"
+fi
+if [ $# -eq 0 ]; then
+  exec "$here/build/bin/peruton-cli" --help
+fi
+exec "$here/build/bin/peruton-cli" "$@"

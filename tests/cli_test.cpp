@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/batch.h"
+#include "cli/csv.h"
+#include "cli/json.h"
+#include "cli/options.h"
+#include "testutil.h"
+
+namespace peruton {
+namespace {
+
+TEST(Json, StringsAreEscapedAndAlwaysUtf8) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string json;
+  } cases[] = {
+      {"plain", "a.zip", "\"a.zip\""},
+      {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"named controls", "\n\r\t\b\f", "\"\\n\\r\\t\\b\\f\""},
+      {"other controls", std::string("\x01\x1F\0", 3), "\"\\u0001\\u001f\\u0000\""},
+      {"DEL passes", "\x7F", "\"\x7F\""},
+      {"japanese", "ぺるとん", "\"ぺるとん\""},
+      {"four-byte", "\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
+      {"lone continuation", "a\x80z", "\"a\xEF\xBF\xBDz\""},
+      {"cp932 bytes", "\x82\xA0", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"overlong slash", "\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"surrogate", "\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"truncated at end", "\xE3\x81", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendJsonString(out, c.text);
+    EXPECT_EQ(out, c.json) << c.name;
+  }
+}
+
+TEST(Options, ParseTable) {
+  struct Case {
+    std::vector<const char*> args;
+    bool ok;
+    OutputFormat format;
+    std::size_t files;
+  } cases[] = {
+      {{"a"}, true, OutputFormat::kText, 1},
+      {{"--json", "a", "b"}, true, OutputFormat::kJson, 2},
+      {{"a", "--raw-dump"}, true, OutputFormat::kRawDump, 1},
+      {{"--summary", "a"}, true, OutputFormat::kSummary, 1},
+      {{"--dump", "a"}, true, OutputFormat::kText, 1},
+      {{"--", "--json"}, true, OutputFormat::kText, 1},
+      {{"-"}, true, OutputFormat::kText, 1},
+      {{}, false, OutputFormat::kText, 0},
+      {{"--bogus", "a"}, false, OutputFormat::kText, 0},
+      {{"--json", "--summary", "a"}, false, OutputFormat::kText, 0},
+      {{"--summary", "a", "b"}, false, OutputFormat::kText, 0},
+      {{"--json", "--dump", "a"}, false, OutputFormat::kText, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"peruton-cli"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    CliOptions options;
+    std::string error = ParseCliOptions(static_cast<int>(argv.size()), argv.data(), options);
+    std::string label = c.args.empty() ? "(none)" : c.args.front();
+    EXPECT_EQ(error.empty(), c.ok) << label << ": " << error;
+    if (c.ok) {
+      EXPECT_EQ(options.format, c.format) << label;
+      EXPECT_EQ(options.files.size(), c.files) << label;
+    }
+  }
+}
+
+struct CliResult {
+  int status;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs peruton-cli with `args` (already shell-quoted) and collects its outputs.
+CliResult RunCli(const test::TempDir& dir, const std::string& args) {
+  std::string out = dir.Path("stdout"), err = dir.Path("stderr");
+  std::string command =
+      std::string(PERUTON_CLI) + " " + args + " </dev/null >'" + out + "' 2>'" + err + "'";
+  int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+}
+
+std::string Quote(const std::string& s) {
+  return "'" + s + "'";
+}
+
+TEST(CliRun, JsonLinesInArgumentOrder) {
+  test::TempDir dir;
+  std::string zip = dir.Write("a.Zip", "PK" + std::string(1232, '\0'));
+  std::string text = dir.Write("notes.txt", "hello");
+  std::string exe = dir.Write("tool.dat", "MZ");
+  std::string missing = dir.Path("missing.gif");
+  CliResult r = RunCli(dir, "--json " + Quote(zip) + " " + Quote(text) + " " + Quote(missing) +
+                                " " + Quote(dir.Path("")) + " " + Quote(exe));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  std::string expected =
+      "{\"path\":\"" + zip +
+      "\",\"name\":\"a.Zip\",\"ext\":\".Zip\",\"exists\":true,\"size\":1234,\"size_text\":"
+      "\"1,234\",\"recognised\":true,\"type_code\":\"ZIP\",\"description\":\"ZIP書庫ファイル\","
+      "\"ext_matches\":true,\"error\":null}\n"
+      "{\"path\":\"" +
+      text +
+      "\",\"name\":\"notes.txt\",\"ext\":\".txt\",\"exists\":true,\"size\":5,\"size_text\":\"5\","
+      "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":false,"
+      "\"error\":null}\n"
+      "{\"path\":\"" +
+      missing +
+      "\",\"name\":\"missing.gif\",\"ext\":\".gif\",\"exists\":false,\"size\":0,\"size_text\":"
+      "\"0\",\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":false,"
+      "\"error\":null}\n"
+      "{\"path\":\"" +
+      dir.Path("") +
+      "\",\"name\":\"\",\"ext\":\"\",\"exists\":false,\"size\":0,\"size_text\":\"0\","
+      "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":false,"
+      "\"error\":null}\n"
+      "{\"path\":\"" +
+      exe +
+      "\",\"name\":\"tool.dat\",\"ext\":\".dat\",\"exists\":true,\"size\":2,\"size_text\":\"2\","
+      "\"recognised\":true,\"type_code\":\"EXE\",\"description\":\"DOSアプリケーションファイル\","
+      "\"ext_matches\":false,\"error\":null}\n";
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST(CliRun, UnreadableFileIsReportedAndTheOthersGoOn) {
+  test::TempDir dir;
+  // sysfs files are regular files that report 4096 bytes and end long before: the header read
+  // falls short, as it does on a file that shrank.
+  std::string short_file = "/sys/devices/system/cpu/online";
+  std::uint64_t size = 0;
+  if (!HostFileSystem().IsRegularFile(short_file, &size) || size <= 1024) {
+    GTEST_SKIP() << "no sysfs file that ends before its reported size";
+  }
+  std::string zip = dir.Write("a.zip", "PK");
+  CliResult r = RunCli(dir, "--json " + short_file + " " + Quote(zip));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "peruton-cli: ｽﾄﾘｰﾑからの読み込みｴﾗｰ\n");
+  std::size_t first_line = r.out.find('\n');
+  ASSERT_NE(first_line, std::string::npos);
+  EXPECT_EQ(r.out.substr(0, first_line),
+            "{\"path\":\"" + short_file +
+                "\",\"name\":\"online\",\"ext\":\"\",\"exists\":true,\"size\":4096,"
+                "\"size_text\":\"4,096\",\"recognised\":false,\"type_code\":\"\","
+                "\"description\":\"\",\"ext_matches\":false,"
+                "\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\"}");
+  EXPECT_NE(r.out.find("\"description\":\"ZIP書庫ファイル\"", first_line), std::string::npos);
+}
+
+TEST(CliRun, SummaryIsByteForByte) {
+  test::TempDir dir;
+  std::string zip = dir.Write("x.zip", "PK");
+  CliResult r = RunCli(dir, "--summary " + Quote(zip));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "ファイルチェック完了\r\n" + zip + "\r\n\r\nZIP書庫ファイル\r\n");
+}
+
+TEST(CliRun, RawDumpIsTheDumpTextsBytes) {
+  test::TempDir dir;
+  std::string f = dir.Write("f.bin", std::string("\x82\xA0\x01\xFF", 4) + "0123456789AB" + "z");
+  CliResult r = RunCli(dir, "--raw-dump " + Quote(f));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "82 A0 01 FF 30 31 32 33 34 35 36 37 38 39 41 42   \x82\xA0\xA5 0123456789AB \r\n7A ");
+}
+
+TEST(CliRun, TextBlockWithDecodedDump) {
+  test::TempDir dir;
+  std::string f = dir.Write("a.zip",
+                            "PK\x82\xA0"
+                            "0123456789AB");
+  CliResult r = RunCli(dir, "--dump " + Quote(f));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            f + "\n  種類: ZIP書庫ファイル\n  拡張子の一致: 一致\n  Size：16\n  拡張子：.zip\n"
+                "50 4B 82 A0 30 31 32 33 34 35 36 37 38 39 41 42   PKあ0123456789AB \n");
+}
+
+TEST(CliRun, UsageErrorsExitWithTwo) {
+  test::TempDir dir;
+  for (const char* args : {"", "--nonsense x", "--summary a b"}) {
+    CliResult r = RunCli(dir, args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(r.out, "") << args;
+    EXPECT_NE(r.err.find("使い方"), std::string::npos) << args;
+  }
+  EXPECT_EQ(RunCli(dir, "--help").status, 0);
+  EXPECT_EQ(RunCli(dir, "--version").out.rfind("peruton-cli ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace peruton
+
+namespace peruton {
+namespace {
+
+TEST(Batch, EveryItemIsWorkedOnceAndEmittedInOrder) {
+  struct Case {
+    std::size_t count;
+    unsigned jobs;
+    std::size_t window;
+  } cases[] = {{0, 4, 256}, {1, 4, 256}, {100, 1, 256}, {1000, 2, 256}, {1000, 8, 3}, {37, 3, 1}};
+  for (const Case& c : cases) {
+    std::vector<int> worked(c.count, 0);
+    std::vector<std::size_t> emitted;
+    std::atomic<bool> bad_worker{false};
+    RunInOrder(
+        c.count, c.jobs,
+        [&](unsigned worker, std::size_t i) {
+          if (worker >= c.jobs) bad_worker = true;
+          ++worked[i];
+        },
+        [&](std::size_t i) {
+          EXPECT_EQ(worked[i], 1);
+          emitted.push_back(i);
+        },
+        c.window);
+    EXPECT_FALSE(bad_worker);
+    ASSERT_EQ(emitted.size(), c.count);
+    for (std::size_t i = 0; i < c.count; ++i) {
+      EXPECT_EQ(emitted[i], i);
+      EXPECT_EQ(worked[i], 1);
+    }
+  }
+}
+
+TEST(Batch, DirectoriesExpandToTheirRegularFilesSortedByName) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.Path("top/b/inner"));
+  std::filesystem::create_directories(dir.Path("elsewhere"));
+  dir.Write("top/c.txt", "c");
+  dir.Write("top/a.txt", "a");
+  dir.Write("top/b/inner/z.bin", "z");
+  dir.Write("top/b/y.bin", "y");
+  dir.Write("elsewhere/hidden.bin", "h");
+  std::filesystem::create_directory_symlink(dir.Path("elsewhere"), dir.Path("top/d-link"));
+  std::filesystem::create_symlink(dir.Path("top/a.txt"), dir.Path("top/e-file-link"));
+  ASSERT_EQ(::mkfifo(dir.Path("top/f-fifo").c_str(), 0600), 0);
+
+  std::vector<std::string> files =
+      ExpandDirectories({dir.Path("top"), dir.Path("missing.bin"), dir.Path("top/c.txt")});
+  std::vector<std::string> expected = {
+      dir.Path("top/a.txt"), dir.Path("top/b/inner/z.bin"), dir.Path("top/b/y.bin"),
+      dir.Path("top/c.txt"), dir.Path("top/e-file-link"),   dir.Path("missing.bin"),
+      dir.Path("top/c.txt"),
+  };
+  EXPECT_EQ(files, expected);
+}
+
+TEST(CliRun, ParallelJobsKeepArgumentOrder) {
+  test::TempDir dir;
+  std::string args;
+  std::string expected_names;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "f" + std::to_string(i) + (i % 2 ? ".zip" : ".gif");
+    dir.Write(name, i % 2 ? "PK" : "GIF89a");
+    args += " " + Quote(dir.Path(name));
+    expected_names += "\"name\":\"" + name + "\"";
+  }
+  std::string one = RunCli(dir, "--json --jobs 1" + args).out;
+  std::string many = RunCli(dir, "--json --jobs 7" + args).out;
+  EXPECT_EQ(one, many);
+  std::string names;
+  for (std::size_t at = one.find("\"name\""); at != std::string::npos;
+       at = one.find("\"name\"", at + 1)) {
+    names += one.substr(at, one.find(',', at) - at);
+  }
+  EXPECT_EQ(names, expected_names);
+}
+
+}  // namespace
+}  // namespace peruton
+
+namespace peruton {
+namespace {
+
+TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {
+  std::string out;
+  AppendCsvRecord(out, {"a.zip", "1,234", "say \"hi\"", "line\nbreak", "", " "});
+  EXPECT_EQ(out, "a.zip,\"1,234\",\"say \"\"hi\"\"\",\"line\nbreak\",, \r\n");
+}
+
+TEST(CliRun, CsvHasTheListsColumns) {
+  test::TempDir dir;
+  std::string zip = dir.Write("big, \"odd\".zip", "PK" + std::string(1232, 'x'));
+  std::string txt = dir.Write("n.txt", "n");
+  CliResult r = RunCli(dir, "--csv " + Quote(zip) + " " + Quote(txt));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値\r\n"
+            "\"big, \"\"odd\"\".zip\",\"1,234\",.zip,ZIP書庫ファイル, \r\n"
+            "n.txt,1,.txt,, \r\n");
+}
+
+}  // namespace
+}  // namespace peruton

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "inspect/header.h"
+#include "testutil.h"
+
+namespace peruton {
+namespace {
+
+struct Outputs {
+  std::string dump = "x", code = "x", description = "x";
+  std::int64_t size = -1;
+};
+
+TEST(ReadHeader, ReadsAtMostOneKilobyteAndReportsTheWholeSize) {
+  test::TempDir dir;
+  std::string bytes = "PK";
+  bytes.resize(5000, 'z');
+  std::string path = dir.Write("a.zip", bytes);
+  TRiffChecker riff(test::kNoDrivers);
+  HeaderInspector inspector(riff);
+  Outputs o;
+  ASSERT_TRUE(inspector.ReadHeader(path, o.dump, o.code, o.description, o.size));
+  EXPECT_EQ(o.size, 5000);
+  EXPECT_EQ(o.dump.size(), 64u * 69u);
+  EXPECT_EQ(o.code, "ZIP");
+  EXPECT_EQ(o.description, "ZIP書庫ファイル");
+}
+
+TEST(ReadHeader, UnrecognisedFileStillHandsOutDumpAndSize) {
+  test::TempDir dir;
+  TRiffChecker riff(test::kNoDrivers);
+  HeaderInspector inspector(riff);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string dump;
+  } cases[] = {
+      {"empty", "", ""},
+      {"one byte 4D", "M", "4D "},
+      {"text", "hello", "68 65 6C 6C 6F "},
+  };
+  for (const Case& c : cases) {
+    Outputs o;
+    EXPECT_FALSE(
+        inspector.ReadHeader(dir.Write("f", c.bytes), o.dump, o.code, o.description, o.size))
+        << c.name;
+    EXPECT_EQ(o.dump, c.dump) << c.name;
+    EXPECT_EQ(o.size, static_cast<std::int64_t>(c.bytes.size())) << c.name;
+    EXPECT_EQ(o.code, "") << c.name;
+    EXPECT_EQ(o.description, "") << c.name;
+  }
+}
+
+TEST(ReadHeader, FailureTable) {
+  test::TempDir dir;
+  std::string zip = dir.Write("a.zip", "PK" + std::string(3000, '\0'));
+  std::string locked = dir.Write("locked.zip", "PK");
+  std::string missing = dir.Path("missing.zip");
+  test::FaultyFileSystem fs;
+  fs.fail_open[locked] = true;
+  fs.fail_read_at[zip] = 100;
+  TRiffChecker riff(test::kNoDrivers, fs);
+  HeaderInspector inspector(riff, fs);
+
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* error;  // nullptr: no error, result false
+    std::int64_t size;
+  } cases[] = {
+      {"missing path", missing, nullptr, 0},
+      {"directory", dir.Path(""), nullptr, 0},
+      {"open fails", locked, nullptr, 0},
+      {"read falls short", zip, "ｽﾄﾘｰﾑからの読み込みｴﾗｰ", 3002},
+  };
+  std::string open_error = "ﾌｧｲﾙ " + locked + " は開けません";
+  cases[2].error = open_error.c_str();
+
+  for (const Case& c : cases) {
+    Outputs o;
+    if (c.error == nullptr) {
+      EXPECT_FALSE(inspector.ReadHeader(c.path, o.dump, o.code, o.description, o.size)) << c.name;
+    } else {
+      try {
+        inspector.ReadHeader(c.path, o.dump, o.code, o.description, o.size);
+        ADD_FAILURE() << c.name << ": no error raised";
+      } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), c.error) << c.name;
+      }
+    }
+    EXPECT_EQ(o.size, c.size) << c.name;
+    EXPECT_EQ(o.dump, "") << c.name;
+    EXPECT_EQ(o.code, "") << c.name;
+    EXPECT_EQ(o.description, "") << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace peruton

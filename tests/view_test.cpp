@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "app/single_file_view.h"
+#include "testutil.h"
+
+namespace peruton {
+namespace {
+
+class SingleFileViewTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  test::FaultyFileSystem fs;
+  TRiffChecker riff{test::kNoDrivers, fs};
+  HeaderInspector inspector{riff, fs};
+  SingleFileView view{inspector};
+  const SingleFileFields& f = view.Fields();
+
+  std::string Exe(const std::string& name) { return dir.Write(name, "MZ" + std::string(62, '\0')); }
+};
+
+TEST_F(SingleFileViewTest, StartsWithTheWindowTexts) {
+  EXPECT_EQ(f.title, "ぺるとん");
+  EXPECT_EQ(f.size_panel, "Size：");
+  EXPECT_EQ(f.ext_panel, "拡張子 ");
+  EXPECT_EQ(f.kind_panel, "");
+  EXPECT_EQ(f.verdict_colour, VerdictColour::kButtonFace);
+}
+
+TEST_F(SingleFileViewTest, VerdictByExtension) {
+  struct Case {
+    const char* name;
+    VerdictColour colour;
+    const char* ext_panel;
+  } cases[] = {
+      {"a.Zip", VerdictColour::kButtonFace, "拡張子：.Zip"},
+      {"b.ZIP", VerdictColour::kButtonFace, "拡張子：.ZIP"},
+      {"c.dat", VerdictColour::kWindow, "拡張子：.dat"},
+      {"noext", VerdictColour::kWindow, "拡張子："},
+      {"dot.", VerdictColour::kWindow, "拡張子：."},
+      {"zip", VerdictColour::kWindow, "拡張子："},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir.Write(c.name, "PK\x03\x04");
+    view.InspectFile(path);
+    EXPECT_EQ(f.title, path) << c.name;
+    EXPECT_EQ(f.verdict, "ZIP書庫ファイル") << c.name;
+    EXPECT_EQ(f.verdict_colour, c.colour) << c.name;
+    EXPECT_EQ(f.ext_panel, c.ext_panel) << c.name;
+    EXPECT_EQ(f.size_panel, "Size：4") << c.name;
+    EXPECT_EQ(f.dump, "50 4B 03 04 ") << c.name;
+  }
+}
+
+TEST_F(SingleFileViewTest, MismatchKeepsTheKindPanelAndAMatchEmptiesIt) {
+  view.InspectFile(dir.Write("unknown.bin", "????"));
+  EXPECT_EQ(f.kind_panel, "判別できませんでした");
+  view.InspectFile(Exe("x.dat"));
+  EXPECT_EQ(f.verdict, "DOSアプリケーションファイル");
+  EXPECT_EQ(f.verdict_colour, VerdictColour::kWindow);
+  EXPECT_EQ(f.kind_panel, "判別できませんでした");
+  view.InspectFile(Exe("x.exe"));
+  EXPECT_EQ(f.kind_panel, "");
+  EXPECT_EQ(f.verdict_colour, VerdictColour::kButtonFace);
+}
+
+TEST_F(SingleFileViewTest, UnrecognisedFileLeavesTheVerdictColour) {
+  view.InspectFile(Exe("x.dat"));
+  ASSERT_EQ(f.verdict_colour, VerdictColour::kWindow);
+  std::string path = dir.Write("plain.zip", std::string(5000, 'a'));
+  view.InspectFile(path);
+  EXPECT_EQ(f.title, path);
+  EXPECT_EQ(f.verdict, "");
+  EXPECT_EQ(f.verdict_colour, VerdictColour::kWindow);
+  EXPECT_EQ(f.size_panel, "Size：");
+  EXPECT_EQ(f.kind_panel, "判別できませんでした");
+  EXPECT_EQ(f.ext_panel, "拡張子：.zip");
+  EXPECT_EQ(f.dump.size(), 64u * 69u);
+}
+
+TEST_F(SingleFileViewTest, SizeTextHasSeparators) {
+  std::string bytes = "PK";
+  bytes.resize(1234567, 'x');
+  view.InspectFile(dir.Write("big.zip", bytes));
+  EXPECT_EQ(f.size_panel, "Size：1,234,567");
+}
+
+TEST_F(SingleFileViewTest, MissingPathEmptiesOnlyTheDumpAndTheHashField) {
+  std::string zip = dir.Write("a.zip", "PK");
+  view.InspectFile(zip);
+  SingleFileFields before = f;
+  for (std::string missing : {dir.Path("gone.exe"), dir.Path("")}) {
+    view.InspectFile(missing);
+    EXPECT_EQ(f.dump, "");
+    EXPECT_EQ(f.hash, "");
+    EXPECT_EQ(f.title, before.title);
+    EXPECT_EQ(f.verdict, before.verdict);
+    EXPECT_EQ(f.size_panel, before.size_panel);
+    EXPECT_EQ(f.ext_panel, before.ext_panel);
+    EXPECT_EQ(f.kind_panel, before.kind_panel);
+  }
+}
+
+TEST_F(SingleFileViewTest, ErrorSetsTheTitleAndPassesThrough) {
+  view.InspectFile(dir.Write("a.zip", "PK"));
+  SingleFileFields before = f;
+  std::string broken = dir.Write("broken.exe", "MZ" + std::string(100, '\0'));
+  fs.fail_read_at[broken] = 10;
+  EXPECT_THROW(view.InspectFile(broken), FileError);
+  EXPECT_EQ(f.title, broken);
+  EXPECT_EQ(f.dump, "");
+  EXPECT_EQ(f.verdict, before.verdict);
+  EXPECT_EQ(f.size_panel, before.size_panel);
+  EXPECT_EQ(f.ext_panel, before.ext_panel);
+}
+
+TEST_F(SingleFileViewTest, EventsRunAfterTheFieldsWereEmptied) {
+  view.InspectFile(dir.Write("a.zip", "PK"));
+  std::string dump_seen = "not called";
+  view.on_changed = [] {};
+  view.process_events = [&] { dump_seen = f.dump; };
+  view.InspectFile(dir.Write("b.zip", "PK"));
+  EXPECT_EQ(dump_seen, "");
+}
+
+TEST_F(SingleFileViewTest, SummaryText) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty name: no file is written
+    const char* tail;
+  } cases[] = {
+      {"x.zip", "PK", "ZIP書庫ファイル\r\n"},
+      {"x.exe", "PK", "ZIP書庫ファイル\r\n"},
+      {"x.txt", "plain", "\r\n判別できませんでした"},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir.Write(c.name, c.bytes);
+    SingleFileView fresh(inspector);
+    fresh.InspectFile(path);
+    EXPECT_EQ(SummaryText(path, fresh.Fields()),
+              "ファイルチェック完了\r\n" + path + "\r\n\r\n" + c.tail)
+        << c.name;
+  }
+  SingleFileView fresh(inspector);
+  std::string missing = dir.Path("missing");
+  fresh.InspectFile(missing);
+  EXPECT_EQ(SummaryText(missing, fresh.Fields()),
+            "ファイルチェック完了\r\n" + missing + "\r\n\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace peruton
