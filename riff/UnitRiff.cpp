@@ -64,8 +64,9 @@ class WalkReader {
   }
 
  private:
-  // Loads the window that starts at the current position. Reads only go forward, so bytes
-  // stepped over since the last window are read and dropped first.
+  // Loads the window that starts at the current position: after a short read, or after a
+  // stretch stepped over past the window, whose bytes are then read and dropped since reads
+  // only go forward.
   void Fetch() {
     while (file_.Position() < position_) {
       std::size_t gap = static_cast<std::size_t>(
@@ -111,7 +112,7 @@ bool IsChunkPair(const unsigned char* record, std::string_view id, std::string_v
 std::string RateText(std::int32_t rate, std::int32_t scale, const NumberSeparators& separators) {
   if (scale == 0) throw FileError(kZeroScaleErrorText);
   double quotient = static_cast<double>(rate) / static_cast<double>(scale);
-  std::string sign = quotient < 0 ? "-" : "";
+  std::string sign = quotient < 0 ? "-" : "";  // never for zero, -0.0 included
   // A quotient of two 32-bit integers is at least 2^-31 in magnitude, so its exact decimal
   // expansion has fewer than 80 significant digits: 100 digits print it without rounding.
   char exact[128];
@@ -129,7 +130,6 @@ std::string RateText(std::int32_t rate, std::int32_t scale, const NumberSeparato
 
   // n x 10^last has five integer digits or more only from 10^4 on.
   bool scientific = last > 0 || (last == 0 && n >= 10000);
-  if (quotient == 0) sign.clear();
   if (scientific) return sign + ScientificText(n, last, separators.decimal);
   std::int64_t cents = n;
   for (int i = -2; i < last; ++i) cents *= 10;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
-#include <regex>
 #include <set>
 
 #include "platform/exedir.h"
@@ -312,14 +312,26 @@ TEST(FfmpegDriverSource, WithoutTheLibrariesTheListIsUntouched) {
   EXPECT_EQ(list, Lines{"keep"});
 }
 
+// "vidc.", four printable ASCII characters, " = ", a decoder name of a-z, 0-9 and "_".
+bool IsFfmpegDriverLine(const std::string& line) {
+  if (line.size() < 13 || line.compare(0, 5, "vidc.") != 0 || line.compare(9, 3, " = ") != 0) {
+    return false;
+  }
+  bool printable =
+      std::all_of(line.begin() + 5, line.begin() + 9, [](char c) { return c >= 0x20 && c < 0x7F; });
+  bool name = std::all_of(line.begin() + 12, line.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  });
+  return printable && name;
+}
+
 TEST(FfmpegDriverSource, OneLinePerDecodableVideoCode) {
   Lines list{"sentinel"};
   FfmpegDriverSource().FillDriverList(list);
   if (list == Lines{"sentinel"}) GTEST_SKIP() << "FFmpeg libraries are not installed";
-  const std::regex form("vidc\\.[ -~]{4} = [a-z0-9_]+");
   std::set<std::string> codes;
   for (const std::string& line : list) {
-    EXPECT_TRUE(std::regex_match(line, form)) << line;
+    EXPECT_TRUE(IsFfmpegDriverLine(line)) << line;
     EXPECT_TRUE(codes.insert(line.substr(5, 4)).second) << "twice: " << line;
   }
   EXPECT_NE(std::find(list.begin(), list.end(), "vidc.XVID = mpeg4"), list.end());
