@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "cli/output.h"
 #include "cli/progress.h"
 #include "cli/record.h"
+#include "riff/driver_sources.h"
 
 namespace {
 
@@ -36,8 +38,10 @@ int RunSummary(peruton::HeaderInspector& inspector, const std::string& path) {
   return 0;
 }
 
-// What one worker thread keeps for all the files it inspects.
+// What one worker thread keeps for all the files it inspects. The workers share one
+// TRiffChecker, so the codec catalogue is loaded once per run.
 struct Worker {
+  explicit Worker(peruton::TRiffChecker& riff) : inspector(riff) {}
   peruton::HeaderInspector inspector;
   peruton::TQuorHashDig digester;
 };
@@ -77,6 +81,14 @@ void Digest(Worker& worker, const peruton::DigestRequest& request, peruton::Prog
   record.digest_cell = record.digest->line;
 }
 
+// A catalogue file named on the command line must exist: a mistyped name would otherwise pass
+// silently as an empty list.
+bool CatalogueFileIsThere(const std::string& path) {
+  if (path.empty() || peruton::HostFileSystem().IsRegularFile(path)) return true;
+  std::fprintf(stderr, "peruton-cli: %s\n", peruton::OpenErrorText(path).c_str());
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,8 +107,18 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (!CatalogueFileIsThere(options.fourcc_file) || !CatalogueFileIsThere(options.drivers_file)) {
+    return 1;
+  }
+  std::optional<peruton::FileDriverSource> drivers_file;
+  if (!options.drivers_file.empty()) drivers_file.emplace(options.drivers_file);
+  peruton::TRiffChecker riff(drivers_file
+                                 ? static_cast<const peruton::DriverListSource&>(*drivers_file)
+                                 : peruton::HostDriverListSource());
+  if (!options.fourcc_file.empty()) riff.SetFourCCPath(options.fourcc_file);
+
   if (options.format == peruton::OutputFormat::kSummary) {
-    peruton::HeaderInspector inspector;
+    peruton::HeaderInspector inspector(riff);
     return RunSummary(inspector, options.files.front());
   }
 
@@ -104,7 +126,7 @@ int main(int argc, char** argv) {
       options.recursive ? peruton::ExpandDirectories(options.files) : options.files;
   unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::unique_ptr<Worker>> workers;
-  for (unsigned i = 0; i < jobs; ++i) workers.push_back(std::make_unique<Worker>());
+  for (unsigned i = 0; i < jobs; ++i) workers.push_back(std::make_unique<Worker>(riff));
   std::vector<peruton::FileRecord> records(files.size());
   std::vector<char> skipped(files.size(), 0);  // not started because of Ctrl-C
   const peruton::DigestRequest& digests = options.digests;

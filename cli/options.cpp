@@ -17,6 +17,10 @@ const char* const kCliUsage =
     "  -j, --jobs N  inspect N files at a time (default: one per core); output keeps FILE order\n"
     "  --md5, --crc16, --crc32  also digest each whole file (one pass for all asked for)\n"
     "  --hash        all three digests; Ctrl-C cancels a digest and exits with status 130\n"
+    "  --fourcc FILE   read the FourCC descriptions of AVI codecs from FILE instead of\n"
+    "                  fourcc.txt beside the program\n"
+    "  --drivers FILE  take the installed codec drivers from FILE, one line each\n"
+    "                  (\"vidc.XVID = mpeg4\"), instead of this machine's FFmpeg decoders\n"
     "  --            end of options\n"
     "  --help        show this help\n"
     "  --version     show the version\n"
@@ -83,6 +87,21 @@ std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& optio
       options.digests.crc32 = true;
     } else if (arg == "--hash") {
       options.digests = {true, true, true};
+    } else if (arg == "--fourcc" || arg.starts_with("--fourcc=") || arg == "--drivers" ||
+               arg.starts_with("--drivers=")) {
+      bool fourcc = arg.starts_with("--fourcc");
+      std::string_view name = fourcc ? "--fourcc" : "--drivers";
+      std::string_view value;
+      if (arg.size() > name.size()) {
+        value = arg.substr(name.size() + 1);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      }
+      if (value.empty()) {
+        error = std::string(name) + " takes a FILE";
+      } else {
+        (fourcc ? options.fourcc_file : options.drivers_file) = value;
+      }
     } else if (arg == "--dump") {
       options.dump = true;
     } else if (arg == "--help" || arg == "-h") {
