@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times whole-file digests of `peruton-cli` against md5sum and rhash on one 1 GiB file held in the
 # page cache: whole processes, interleaved in the same run, median of several runs each; then the
-# peak memory of `peruton-cli --hash` from /usr/bin/time -v.
+# peak memory of `peruton-cli --hash` from /usr/bin/time -v; then a batch of 200 files of 4 MiB
+# digested with the default number of jobs against md5sum over the same files.
 #   bench/hash.sh [RUNS]   (default 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +15,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 head -c 1G /dev/urandom >"$work/data"
 cat "$work/data" >/dev/null  # into the page cache: every run reads memory, not the disk
+mkdir "$work/batch"
+for i in $(seq 0 199); do
+  dd if="$work/data" of="$work/batch/f$(printf %03d "$i").bin" bs=4M skip="$i" count=1 status=none
+done
 
 python3 - "$work/data" "$(pwd)/build/bin/peruton-cli" "$runs" <<'PY'
 import re, statistics, subprocess, sys, time
@@ -67,5 +72,25 @@ rss_mib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", report).
 good = rss_mib <= 16
 ok &= good
 print(f"peak memory of peruton-cli --hash: {rss_mib:.1f} MiB (limit 16) {'ok' if good else 'TOO BIG'}")
+
+import glob, os
+batch = sorted(glob.glob(os.path.join(os.path.dirname(data), "batch", "*.bin")))
+batch_cmds = {"peruton-cli --hash (200 files)": [cli, "--hash"] + batch, "md5sum (200 files)": ["md5sum"] + batch}
+sums = out(batch_cmds["md5sum (200 files)"]).split()[0::2]
+ours_batch = out(batch_cmds["peruton-cli --hash (200 files)"])
+assert all(f"md5 = {m}" in ours_batch for m in sums), "batch digests differ from md5sum"
+btimes = {name: [] for name in batch_cmds}
+for _ in range(runs):
+    for name, cmd in batch_cmds.items():
+        t0 = time.perf_counter()
+        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        btimes[name].append(time.perf_counter() - t0)
+bmed = {name: statistics.median(t) for name, t in btimes.items()}
+ratio = bmed["peruton-cli --hash (200 files)"] / bmed["md5sum (200 files)"]
+good = ratio <= 0.6
+ok &= good
+print(f"200 files of 4 MiB, default jobs ({os.cpu_count()} cores): "
+      f"{bmed['peruton-cli --hash (200 files)']*1000:.1f} ms / {bmed['md5sum (200 files)']*1000:.1f} ms"
+      f" = {ratio:.3f} (limit 0.6) {'ok' if good else 'TOO SLOW'}")
 sys.exit(0 if ok else 1)
 PY
