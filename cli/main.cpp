@@ -1,15 +1,24 @@
 // peruton-cli: the header inspection for scripts and machines without a display.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/single_file_view.h"
 #include "cli/batch.h"
+#include "cli/digest.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/progress.h"
 #include "cli/record.h"
+#include "riff/driver_sources.h"
 
 namespace {
 
@@ -29,10 +38,56 @@ int RunSummary(peruton::HeaderInspector& inspector, const std::string& path) {
   return 0;
 }
 
-// What one worker thread keeps for all the files it inspects.
+// What one worker thread keeps for all the files it inspects. The workers share one
+// TRiffChecker, so the codec catalogue is loaded once per run.
 struct Worker {
+  explicit Worker(peruton::TRiffChecker& riff) : inspector(riff) {}
   peruton::HeaderInspector inspector;
+  peruton::TQuorHashDig digester;
 };
+
+// Set by Ctrl-C while digests run: the running digests cancel at their next pause, no further
+// file is started, and the program exits with status 130.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+void OnInterrupt(int) {
+  interrupted.store(true, std::memory_order_relaxed);
+}
+
+// Catches the first Ctrl-C; a second one ends the program at once, as it would without digests.
+void CatchInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+// Digests the file of `record` unless its header could not be read, showing progress.
+void Digest(Worker& worker, const peruton::DigestRequest& request, peruton::ProgressLine& progress,
+            peruton::FileRecord& record) {
+  if (record.error) {
+    record.digest = peruton::NotDigested(request);
+  } else {
+    const auto start = peruton::ProgressLine::Clock::now();
+    worker.digester.SetPauseHook([&](std::uint64_t position, std::uint64_t size) {
+      if (interrupted.load(std::memory_order_relaxed)) worker.digester.Cancel();
+      progress.Report(record.name, start, position, size, worker.digester.Progress());
+    });
+    record.digest = peruton::DigestFile(worker.digester, request, record.path);
+    worker.digester.SetPauseHook(nullptr);
+  }
+  record.digest_cell = record.digest->line;
+}
+
+// A catalogue file named on the command line must exist: a mistyped name would otherwise pass
+// silently as an empty list.
+bool CatalogueFileIsThere(const std::string& path) {
+  if (path.empty() || peruton::HostFileSystem().IsRegularFile(path)) return true;
+  std::fprintf(stderr, "peruton-cli: %s\n", peruton::OpenErrorText(path).c_str());
+  return false;
+}
 
 }  // namespace
 
@@ -52,8 +107,18 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (!CatalogueFileIsThere(options.fourcc_file) || !CatalogueFileIsThere(options.drivers_file)) {
+    return 1;
+  }
+  std::optional<peruton::FileDriverSource> drivers_file;
+  if (!options.drivers_file.empty()) drivers_file.emplace(options.drivers_file);
+  peruton::TRiffChecker riff(drivers_file
+                                 ? static_cast<const peruton::DriverListSource&>(*drivers_file)
+                                 : peruton::HostDriverListSource());
+  if (!options.fourcc_file.empty()) riff.SetFourCCPath(options.fourcc_file);
+
   if (options.format == peruton::OutputFormat::kSummary) {
-    peruton::HeaderInspector inspector;
+    peruton::HeaderInspector inspector(riff);
     return RunSummary(inspector, options.files.front());
   }
 
@@ -61,8 +126,12 @@ int main(int argc, char** argv) {
       options.recursive ? peruton::ExpandDirectories(options.files) : options.files;
   unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::unique_ptr<Worker>> workers;
-  for (unsigned i = 0; i < jobs; ++i) workers.push_back(std::make_unique<Worker>());
+  for (unsigned i = 0; i < jobs; ++i) workers.push_back(std::make_unique<Worker>(riff));
   std::vector<peruton::FileRecord> records(files.size());
+  std::vector<char> skipped(files.size(), 0);  // not started because of Ctrl-C
+  const peruton::DigestRequest& digests = options.digests;
+  if (digests.Any()) CatchInterrupt();
+  peruton::ProgressLine progress(digests.Any() && ::isatty(STDERR_FILENO));
   bool keep_dump = options.dump || options.format == peruton::OutputFormat::kRawDump;
 
   int status = 0;
@@ -71,12 +140,19 @@ int main(int argc, char** argv) {
   peruton::RunInOrder(
       files.size(), jobs,
       [&](unsigned worker, std::size_t i) {
+        if (interrupted.load(std::memory_order_relaxed)) {
+          skipped[i] = 1;
+          return;
+        }
         records[i] = peruton::InspectRecord(workers[worker]->inspector, files[i]);
         if (!keep_dump) records[i].dump = std::string();
+        if (digests.Any()) Digest(*workers[worker], digests, progress, records[i]);
       },
       [&](std::size_t i) {
+        if (skipped[i]) return;
         peruton::FileRecord record = std::move(records[i]);
         if (record.error) {
+          progress.Clear();
           Write(out);  // keep stdout and stderr in argument order on a shared terminal
           out.clear();
           std::fflush(stdout);
@@ -96,11 +172,15 @@ int main(int argc, char** argv) {
           default:
             peruton::AppendTextBlock(out, record, options.dump);
         }
-        if (out.size() >= 1 << 16) {
+        // Digests take long: each file's result is shown as soon as it is there.
+        if (out.size() >= 1 << 16 || digests.Any()) {
+          progress.Clear();
           Write(out);
+          std::fflush(stdout);
           out.clear();
         }
       });
+  progress.Clear();
   Write(out);
-  return status;
+  return interrupted.load(std::memory_order_relaxed) ? 130 : status;
 }

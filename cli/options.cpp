@@ -15,12 +15,18 @@ const char* const kCliUsage =
     "  --raw-dump    print only the dump text's exact bytes (CP932)\n"
     "  -r, --recursive  inspect the regular files below each directory FILE, sorted by name\n"
     "  -j, --jobs N  inspect N files at a time (default: one per core); output keeps FILE order\n"
+    "  --md5, --crc16, --crc32  also digest each whole file (one pass for all asked for)\n"
+    "  --hash        all three digests; Ctrl-C cancels a digest and exits with status 130\n"
+    "  --fourcc FILE   read the FourCC descriptions of AVI codecs from FILE instead of\n"
+    "                  fourcc.txt beside the program\n"
+    "  --drivers FILE  take the installed codec drivers from FILE, one line each\n"
+    "                  (\"vidc.XVID = mpeg4\"), instead of this machine's FFmpeg decoders\n"
     "  --            end of options\n"
     "  --help        show this help\n"
     "  --version     show the version\n"
     "\n"
     "Exit status: 0 when every file was inspected, 1 when a file could not be opened or read,\n"
-    "2 on bad usage.\n";
+    "2 on bad usage, 130 when interrupted.\n";
 
 namespace {
 
@@ -73,6 +79,29 @@ std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& optio
         value = argv[++i];
       }
       error = ParseJobs(value, options.jobs);
+    } else if (arg == "--md5") {
+      options.digests.md5 = true;
+    } else if (arg == "--crc16") {
+      options.digests.crc16 = true;
+    } else if (arg == "--crc32") {
+      options.digests.crc32 = true;
+    } else if (arg == "--hash") {
+      options.digests = {true, true, true};
+    } else if (arg == "--fourcc" || arg.starts_with("--fourcc=") || arg == "--drivers" ||
+               arg.starts_with("--drivers=")) {
+      bool fourcc = arg.starts_with("--fourcc");
+      std::string_view name = fourcc ? "--fourcc" : "--drivers";
+      std::string_view value;
+      if (arg.size() > name.size()) {
+        value = arg.substr(name.size() + 1);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      }
+      if (value.empty()) {
+        error = std::string(name) + " takes a FILE";
+      } else {
+        (fourcc ? options.fourcc_file : options.drivers_file) = value;
+      }
     } else if (arg == "--dump") {
       options.dump = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -88,6 +117,10 @@ std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& optio
   if (options.files.empty()) return "no FILE given";
   if (options.dump && options.format != OutputFormat::kText) {
     return "--dump belongs to the text output";
+  }
+  if (options.digests.Any() &&
+      (options.format == OutputFormat::kSummary || options.format == OutputFormat::kRawDump)) {
+    return "digests belong to the text, JSON and CSV outputs";
   }
   if (options.format == OutputFormat::kSummary && options.files.size() != 1) {
     return "--summary takes exactly one FILE";

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/digest.h"
+
 namespace peruton {
 
 enum class OutputFormat { kText, kJson, kCsv, kSummary, kRawDump };
@@ -12,7 +14,10 @@ struct CliOptions {
   OutputFormat format = OutputFormat::kText;
   bool dump = false;  // text output also shows the hex dump
   bool recursive = false;
-  unsigned jobs = 0;  // 0: one per core
+  unsigned jobs = 0;         // 0: one per core
+  DigestRequest digests;     // whole-file digests asked for
+  std::string fourcc_file;   // replaces fourcc.txt beside the program when set
+  std::string drivers_file;  // replaces the host's driver list when set: one driver line a line
   bool help = false;
   bool version = false;
   std::vector<std::string> files;

@@ -23,6 +23,11 @@ void AppendTextBlock(std::string& out, const FileRecord& r, bool with_dump) {
   }
   out += "  Size：" + r.size_text + "\n";
   out += "  拡張子：" + r.ext + "\n";
+  if (r.digest) {
+    // The window's hash line starts with two blanks already; the cancel word gets the block's.
+    out += r.digest->ok ? r.digest->line : "  " + r.digest->line;
+    out += '\n';
+  }
   if (with_dump && !r.dump.empty()) {
     for (char c : DecodeCp932ForDisplay(r.dump)) {
       if (c != '\r') out += c;  // the dump's CR LF would show as stray characters in some pagers
@@ -72,6 +77,20 @@ void AppendJsonLine(std::string& out, const FileRecord& r) {
     AppendJsonString(out, *r.error);
   } else {
     out += "null";
+  }
+  if (r.digest) {
+    auto digest = [&](bool asked, const char* name, const std::string& hex) {
+      if (!asked) return;
+      key(name);
+      if (r.digest->ok) {
+        AppendJsonString(out, hex);
+      } else {
+        out += "null";
+      }
+    };
+    digest(r.digest->asked.md5, "md5", r.digest->md5);
+    digest(r.digest->asked.crc16, "crc16", r.digest->crc16);
+    digest(r.digest->asked.crc32, "crc32", r.digest->crc32);
   }
   out += "}\n";
 }

@@ -7,7 +7,8 @@
 
 namespace peruton {
 
-// A short readable block: path, then description, extension verdict, size text and extension.
+// A short readable block: path, then description, extension verdict, size text, extension and,
+// when digests were asked for, the hash line.
 void AppendTextBlock(std::string& out, const FileRecord& record, bool with_dump);
 
 // The analysis list's headings as a CSV record, and one file's row: file name, size text,
@@ -15,7 +16,8 @@ void AppendTextBlock(std::string& out, const FileRecord& record, bool with_dump)
 void AppendCsvHeader(std::string& out);
 void AppendCsvRow(std::string& out, const FileRecord& record);
 
-// One JSON object and a line feed (JSON Lines).
+// One JSON object and a line feed (JSON Lines). Digests asked for add "md5", "crc16" and
+// "crc32": lower-case hex, or null when the digest failed or was cancelled.
 void AppendJsonLine(std::string& out, const FileRecord& record);
 
 }  // namespace peruton

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/digest.h"
 #include "inspect/header.h"
 
 namespace peruton {
@@ -20,8 +21,9 @@ struct FileRecord {
   std::string type_code;
   std::string description;
   bool ext_matches = false;
-  std::string dump;               // CP932 bytes
-  std::string digest_cell = " ";  // the analysis list's digest cell: a blank when not digested
+  std::string dump;                    // CP932 bytes
+  std::string digest_cell = " ";       // the analysis list's digest cell: a blank when not digested
+  std::optional<DigestResult> digest;  // present when digests were asked for
   std::optional<std::string> error;
 };
 

@@ -7,11 +7,15 @@
 
 #include "fuzz/memory_fs.h"
 #include "inspect/header.h"
+#include "riff/driver_sources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   peruton::fuzz::MemoryFileSystem files("/fuzz/input.avi", bytes);
-  peruton::HeaderInspector inspector(files);
+  // No catalogue files exist in the memory file system: the walk runs with empty lists.
+  peruton::FileDriverSource no_drivers("/fuzz/drivers.txt", files);
+  peruton::TRiffChecker riff(no_drivers, files, "/fuzz/");
+  peruton::HeaderInspector inspector(riff, files);
   std::string dump, code, description;
   std::int64_t file_size = -1;
   try {

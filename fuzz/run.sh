@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) in build-fuzz/ and runs each for
-# SECONDS (default 60), two at a time. Corpora grow in fuzz/corpus/<target>/ (not committed);
+# SECONDS (default 60), FUZZ_PARALLEL (default 2) at a time. Corpora grow in fuzz/corpus/<target>/ (not committed);
 # crashes land in fuzz/out/. Exits non-zero when a target found something.
 #   fuzz/run.sh [SECONDS] [TARGET...]
 set -euo pipefail
@@ -46,7 +46,7 @@ pids=()
 for t in "${targets[@]}"; do
   run_one "$t" &
   pids+=($!)
-  if [ ${#pids[@]} -ge 2 ]; then
+  if [ ${#pids[@]} -ge "${FUZZ_PARALLEL:-2}" ]; then
     wait "${pids[0]}" || status=1
     pids=("${pids[@]:1}")
   fi

@@ -1,6 +1,8 @@
 // The signature classifier: a fixed, ordered table of byte tests over the header text.
 #include "inspect/header.h"
 
+#include <algorithm>
+
 namespace peruton {
 namespace {
 
@@ -89,9 +91,43 @@ bool HeaderInspector::IdentifyHeader(const std::string& path, std::string_view h
   return matched;
 }
 
-bool HeaderInspector::DescribeRiff(const std::string&, std::string_view, std::string&,
-                                   std::string&) {
-  return false;
+namespace {
+
+// Blank: nothing left once every character of code 20 hex or below is removed from both ends.
+bool IsBlankName(std::string_view name) {
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
+}
+
+}  // namespace
+
+bool HeaderInspector::DescribeRiff(const std::string& path, std::string_view header,
+                                   std::string& type_code, std::string& type_description) {
+  if (Contains(header, "WAVE")) {
+    type_code = "WAV";
+    type_description = "WAVEファイル";
+    return true;
+  }
+  if (!Contains(header, "AVI ")) return false;
+
+  AviInfo avi;
+  bool walked = riff_.CheckAvi(path, avi);
+  std::string description = "AVI動画ファイル ";
+  if (IsBlankName(avi.video_name)) {
+    description += avi.video_fourcc + " ";
+  } else {
+    description += "(" + avi.video_name + ") ";
+  }
+  if (IsBlankName(avi.audio_name)) {
+    description += " ";
+  } else {
+    description += "(" + avi.audio_name + ") ";
+  }
+  description += avi.stream_info + "  ";
+  if (avi.video_installed) description += "再生可 ";
+  type_description = std::move(description);
+  type_code = "AVI";
+  return walked;
 }
 
 }  // namespace peruton

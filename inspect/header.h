@@ -6,12 +6,15 @@
 #include <string_view>
 
 #include "platform/file.h"
+#include "riff/UnitRiff.h"
 
 namespace peruton {
 
 class HeaderInspector {
  public:
-  explicit HeaderInspector(const FileSystem& files = HostFileSystem()) : files_(files) {}
+  // `riff` walks the AVI files met; it loads its codec catalogue on the first one.
+  explicit HeaderInspector(TRiffChecker& riff, const FileSystem& files = HostFileSystem())
+      : riff_(riff), files_(files) {}
 
   // Reads up to kHeaderSize bytes of the file at `path` and classifies them. Clears all outputs
   // first. A missing path (or one that is no regular file) gives false with everything empty and
@@ -28,14 +31,18 @@ class HeaderInspector {
   bool IdentifyHeader(const std::string& path, std::string_view header, std::string& type_code,
                       std::string& type_description);
 
-  // Refines a RIFF file into a WAVE or an AVI description. True when it did; the outputs are for
-  // the caller only then. Until the AVI walker is wired in, nothing is refined.
+  // Refines a RIFF file. A header holding "WAVE" anywhere gives "WAV" / "WAVEファイル" and true
+  // without walking the file. Otherwise a header holding "AVI " anywhere is walked by the
+  // TRiffChecker: the outputs get "AVI" and the composed AVI description, and the walker's result
+  // is returned. Otherwise false and nothing is set. The outputs are for the caller only when the
+  // result is true; the walker's errors pass.
   bool DescribeRiff(const std::string& path, std::string_view header, std::string& type_code,
                     std::string& type_description);
 
   const FileSystem& Files() const { return files_; }
 
  private:
+  TRiffChecker& riff_;
   const FileSystem& files_;
 };
 

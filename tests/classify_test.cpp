@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "inspect/header.h"
+#include "testutil.h"
 
 namespace peruton {
 namespace {
@@ -55,7 +56,8 @@ TEST(IdentifyHeader, SignatureTable) {
       {"ogg lower case", "oggs", nullptr, nullptr},
       {"text", "hello, world\n", nullptr, nullptr},
   };
-  HeaderInspector inspector;
+  TRiffChecker riff(test::kNoDrivers);
+  HeaderInspector inspector(riff);
   for (const Case& c : cases) {
     std::string code = "untouched", description = "untouched";
     bool matched = inspector.IdentifyHeader("x", c.header, code, description);
@@ -80,7 +82,8 @@ TEST(IdentifyHeader, FirstMatchOfTheChainWins) {
       {"MZ before RIFF tests", "MZ RIFF", "EXE", "DOSアプリケーションファイル"},
       {"rar before bmp", "Rar!BM", "RAR", "RAR書庫ファイル"},
   };
-  HeaderInspector inspector;
+  TRiffChecker riff(test::kNoDrivers);
+  HeaderInspector inspector(riff);
   for (const Case& c : cases) {
     std::string code, description;
     EXPECT_TRUE(inspector.IdentifyHeader("x", c.header, code, description)) << c.name;
@@ -93,7 +96,8 @@ TEST(IdentifyHeader, ExecutableMarkersAreSearchedInTheWholeHeaderText) {
   std::string header = "MZ";
   header.resize(1000, '\0');
   header += "This program must be run under Win32";
-  HeaderInspector inspector;
+  TRiffChecker riff(test::kNoDrivers);
+  HeaderInspector inspector(riff);
   std::string code, description;
   ASSERT_TRUE(inspector.IdentifyHeader("x", header, code, description));
   EXPECT_EQ(description, "Windowsアプリケーションファイル(win32)");

@@ -16,7 +16,8 @@ TEST(ReadHeader, ReadsAtMostOneKilobyteAndReportsTheWholeSize) {
   std::string bytes = "PK";
   bytes.resize(5000, 'z');
   std::string path = dir.Write("a.zip", bytes);
-  HeaderInspector inspector;
+  TRiffChecker riff(test::kNoDrivers);
+  HeaderInspector inspector(riff);
   Outputs o;
   ASSERT_TRUE(inspector.ReadHeader(path, o.dump, o.code, o.description, o.size));
   EXPECT_EQ(o.size, 5000);
@@ -27,7 +28,8 @@ TEST(ReadHeader, ReadsAtMostOneKilobyteAndReportsTheWholeSize) {
 
 TEST(ReadHeader, UnrecognisedFileStillHandsOutDumpAndSize) {
   test::TempDir dir;
-  HeaderInspector inspector;
+  TRiffChecker riff(test::kNoDrivers);
+  HeaderInspector inspector(riff);
   struct Case {
     const char* name;
     std::string bytes;
@@ -57,7 +59,8 @@ TEST(ReadHeader, FailureTable) {
   test::FaultyFileSystem fs;
   fs.fail_open[locked] = true;
   fs.fail_read_at[zip] = 100;
-  HeaderInspector inspector(fs);
+  TRiffChecker riff(test::kNoDrivers, fs);
+  HeaderInspector inspector(riff, fs);
 
   struct Case {
     const char* name;

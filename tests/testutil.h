@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "riff/UnitRiff.h"
 
 namespace peruton::test {
 
@@ -76,5 +77,12 @@ class FaultyFileSystem final : public FileSystem {
     std::uint64_t fail_at_;
   };
 };
+
+// A driver list source with no drivers, so that tests never load the host's.
+class NoDrivers final : public DriverListSource {
+ public:
+  void FillDriverList(std::vector<std::string>&) const override {}
+};
+inline const NoDrivers kNoDrivers;
 
 }  // namespace peruton::test

@@ -10,7 +10,8 @@ class SingleFileViewTest : public ::testing::Test {
  protected:
   test::TempDir dir;
   test::FaultyFileSystem fs;
-  HeaderInspector inspector{fs};
+  TRiffChecker riff{test::kNoDrivers, fs};
+  HeaderInspector inspector{riff, fs};
   SingleFileView view{inspector};
   const SingleFileFields& f = view.Fields();
 

@@ -1,0 +1,37 @@
+#include "cli/digest.h"
+
+namespace peruton {
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+}  // namespace
+
+DigestResult NotDigested(const DigestRequest& request) {
+  DigestResult result;
+  result.asked = request;
+  result.line = kDigestCancelledText;
+  return result;
+}
+
+DigestResult DigestFile(TQuorHashDig& digester, const DigestRequest& request,
+                        const std::string& path) {
+  digester.SetUseMD5(request.md5);
+  digester.SetUseCRC16(request.crc16);
+  digester.SetUseCRC32(request.crc32);
+  DigestResult result = NotDigested(request);
+  if (!digester.HashFile(path)) return result;
+  result.ok = true;
+  if (request.md5) result.md5 = Lower(digester.MD5Text());
+  if (request.crc16) result.crc16 = Lower(digester.CRC16Text());
+  if (request.crc32) result.crc32 = Lower(digester.CRC32Text());
+  result.line = DigestLine(digester);
+  return result;
+}
+
+}  // namespace peruton

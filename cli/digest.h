@@ -1,0 +1,38 @@
+// Whole-file digests for the command line: which were asked for, and what one file gave.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "hash/QuorHash.h"
+
+namespace peruton {
+
+struct DigestRequest {
+  bool md5 = false;
+  bool crc16 = false;
+  bool crc32 = false;
+  bool Any() const { return md5 || crc16 || crc32; }
+};
+
+// What the digest of one file gave. A failed, cancelled or skipped digest has ok false.
+struct DigestResult {
+  DigestRequest asked;
+  bool ok = false;
+  std::string md5, crc16, crc32;  // lower-case hex of the digests asked for, when ok
+  std::string line;               // the window's hash line, or "キャンセル！！"
+};
+
+// The word the window shows in place of digests that were not computed.
+inline constexpr const char* kDigestCancelledText = "キャンセル！！";
+
+// Digests the file at `path` once with every engine asked for. `digester` keeps the switches
+// of the request; its pause hook is the caller's.
+DigestResult DigestFile(TQuorHashDig& digester, const DigestRequest& request,
+                        const std::string& path);
+
+// The result of a file that was not digested (its header could not be read, or the run was
+// interrupted before it).
+DigestResult NotDigested(const DigestRequest& request);
+
+}  // namespace peruton

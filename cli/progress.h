@@ -1,0 +1,38 @@
+// The progress bar of long digests on a terminal's stderr.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace peruton {
+
+// One status line on stderr, redrawn in place. Files that finish within the first second never
+// show it; after that it is redrawn at most ten times a second. Several workers may report;
+// the line shows whichever reported last.
+class ProgressLine {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // `enabled` false makes every call do nothing (stderr is not a terminal).
+  explicit ProgressLine(bool enabled) : enabled_(enabled) {}
+
+  // A digest of `name` that started at `start` has read `done` of `size` bytes, `percent` done.
+  void Report(const std::string& name, Clock::time_point start, std::uint64_t done,
+              std::uint64_t size, int percent);
+  // Erases the line if it is shown; call before writing to a terminal's stdout.
+  void Clear();
+
+ private:
+  const bool enabled_;
+  std::mutex mutex_;
+  bool shown_ = false;
+  Clock::time_point last_draw_{};
+};
+
+// The text of the line: name, percent, bytes done of size, and the rate in MB/s.
+std::string ProgressText(const std::string& name, int percent, std::uint64_t done,
+                         std::uint64_t size, double seconds);
+
+}  // namespace peruton

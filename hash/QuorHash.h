@@ -1,0 +1,81 @@
+// TQuorHashDig: streams a whole file once through the switched-on engines (MD5, CRC-16, CRC-32)
+// in 8192-byte blocks, pausing every 65 blocks for the host, with progress and cancel.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "hash/QuorHashCRC16.h"
+#include "hash/QuorHashCRC32.h"
+#include "hash/QuorHashMD5.h"
+
+namespace peruton {
+
+class TQuorHashDig {
+ public:
+  // All switches off, no cancel request, progress 0, empty texts.
+  TQuorHashDig();
+
+  // The switches; writing one stores it and does nothing else. Each is read where it is
+  // needed, so a switch changed during a pause takes effect for the rest of that run.
+  bool UseMD5() const { return FUseMD5; }
+  void SetUseMD5(bool on) { FUseMD5 = on; }
+  bool UseCRC16() const { return FUseCRC16; }
+  void SetUseCRC16(bool on) { FUseCRC16 = on; }
+  bool UseCRC32() const { return FUseCRC32; }
+  void SetUseCRC32(bool on) { FUseCRC32 = on; }
+
+  // Asks a running HashFile to stop after the current pause. A run clears the request when it
+  // starts, so a Cancel made while nothing runs does not affect the next run.
+  void Cancel() { FCancelRequest = true; }
+
+  // Percentage of the current or last run, 0 to 100.
+  int Progress() const { return FProgress; }
+
+  // Digests the file at `path` with the engines that are switched on. True when the run
+  // completed: the texts of the switches that are on now belong to this file. False when no
+  // switch is on, the path is not a regular file, it cannot be opened, the run was cancelled or
+  // anything failed; then no text has changed. Never raises.
+  bool HashFile(const std::string& path);
+
+  const std::string& MD5Text() const { return FMD5Text; }      // 32 upper-case hex digits
+  const std::string& CRC16Text() const { return FCRC16Text; }  // 4 upper-case hex digits
+  const std::string& CRC32Text() const { return FCRC32Text; }  // 8 upper-case hex digits
+
+  // Called at every pause (after every 65 blocks of 8192 bytes), after FProgress is set to the
+  // pause's value, so Progress() read inside the hook gives it (the first pause of a file of
+  // 1,000,000 bytes reads 54). `position` is the read position, one block ahead of the bytes
+  // digested; `size` is the file size taken when the file was opened. The window processes
+  // pending events and sleeps 10 ms in it; the command line updates its progress bar. The hook
+  // may call Cancel, change switches, read Progress, or run HashFile on this same digester.
+  using PauseHook = std::function<void(std::uint64_t position, std::uint64_t size)>;
+  void SetPauseHook(PauseHook hook) { FPauseHook = std::move(hook); }
+
+ private:
+  struct TRun;
+  // The streaming run behind HashFile; MD5 writes its 16 digest bytes at the start of `digest`.
+  bool ComputeDigests(const std::string& path, std::uint8_t (&digest)[40]);
+
+  THashAlgMD5Engine FMD5Engine;
+  THashAlgCRC16Engine FCRC16Engine;
+  THashAlgCRC32Engine FCRC32Engine;
+  bool FCancelRequest = false;
+  int FProgress = 0;
+  bool FUseMD5 = false;
+  bool FUseCRC16 = false;
+  bool FUseCRC32 = false;
+  std::string FMD5Text;
+  std::string FCRC16Text;
+  std::string FCRC32Text;
+  int FDigestBits;  // length of the MD5 digest in bits
+  PauseHook FPauseHook;
+};
+
+// The hash line the views show after HashFile returned true: for each switch that is on, in the
+// order MD5, CRC-16, CRC-32, "  MD5 = ", "  CRC16 = " or "  CRC32 = " followed by that text in
+// lower case.
+std::string DigestLine(const TQuorHashDig& digester);
+
+}  // namespace peruton

@@ -1,0 +1,29 @@
+// CRC-16/MCRF4XX over input that arrives in pieces; the running value belongs to the caller.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace peruton {
+
+// The 16-bit register R of one computation: reflected CCITT polynomial 0x1021, initial value
+// 0xFFFF, no final XOR.
+using TCRC16Value = std::uint16_t;
+
+class THashAlgCRC16Engine {
+ public:
+  // R := 0xFFFF.
+  void Init(TCRC16Value& running) const { running = 0xFFFF; }
+  // Feeds the first `length` bytes of `input`; a length of 0 changes nothing.
+  void Update(TCRC16Value& running, const std::uint8_t* input, std::size_t length) const;
+  // HashText := R as 4 upper-case hex digits; the running value is left as it is.
+  void Final(const TCRC16Value& running);
+  // The text of the last Final, empty before the first.
+  const std::string& HashText() const { return FHashText; }
+
+ private:
+  std::string FHashText;
+};
+
+}  // namespace peruton

@@ -1,0 +1,116 @@
+// TRiffChecker: the AVI header walker and the codec catalogue it consults.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/exedir.h"
+#include "platform/file.h"
+#include "platform/numfmt.h"
+
+namespace peruton {
+
+// Where the list of installed codec drivers comes from. Each line names one driver, with a key
+// such as "VIDC.XVID" or "MSACM.xxxx" somewhere in it; letter case does not matter.
+class DriverListSource {
+ public:
+  virtual ~DriverListSource() = default;
+  // Brings the source's lines into `list` by the source's own rules; a source that has nothing
+  // to give leaves `list` untouched. May raise FileError, which reaches CheckAvi's caller.
+  virtual void FillDriverList(std::vector<std::string>& list) const = 0;
+};
+
+// The host's source: the Windows driver lists under _WIN32, FFmpeg's decoders elsewhere.
+const DriverListSource& HostDriverListSource();
+
+// What one CheckAvi call reports.
+struct AviInfo {
+  bool video_installed = false;  // a driver for the video codec is installed
+  bool audio_installed = false;  // a driver for the audio codec is installed
+  std::string video_fourcc{};    // handler of the last "vids" stream, or a format record's code
+  std::string audio_fourcc{};    // handler of the last "auds" stream
+  std::string video_name{};      // catalogue descriptions of the video codes, each + " "
+  std::string audio_name{};      // the same for the audio codes
+  std::int64_t file_size = 0;    // length of the file in bytes
+  std::string type_code{};       // "AVI" or "WAV" when the walk says so
+  std::string stream_info{};     // frame size and rate per video stream, MIDI and text notes
+
+  friend bool operator==(const AviInfo&, const AviInfo&) = default;
+};
+
+// Four bytes as a text of exactly four characters, in file order, zero bytes kept.
+std::string FourCCToStr(const unsigned char* bytes);
+
+// True when bytes 0-3 of the 12-byte `record` equal `id` and bytes 8-11 equal `form`; bytes 4-7
+// are not looked at. Exact, case-sensitive comparison.
+bool IsChunkPair(const unsigned char* record, std::string_view id, std::string_view form);
+
+// The text of a frame rate that a zero scale leaves undefined.
+inline constexpr const char* kZeroScaleErrorText = "ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です";
+
+// rate / scale in floating point, rounded half away from zero to at most four significant digits
+// and at most two decimals. Up to four integer digits it is written with grouped digits and
+// exactly two decimals ("29.97", "1,000.00"); from five on in scientific form without trailing
+// zeros ("1.235E4", "1E5"). Raises FileError(kZeroScaleErrorText) when scale is 0.
+std::string RateText(std::int32_t rate, std::int32_t scale,
+                     const NumberSeparators& separators = UserSeparators());
+
+class TRiffChecker {
+ public:
+  // `exe_dir` is the folder of fourcc.txt; a "/" is appended when it does not end in one.
+  // Nothing is loaded yet.
+  explicit TRiffChecker(const DriverListSource& drivers = HostDriverListSource(),
+                        const FileSystem& files = HostFileSystem(), std::string exe_dir = ExeDir());
+
+  // Loads the catalogue on the first call (also for a missing path), then walks the start of the
+  // file at `path`. A missing path (or one that is no regular file) gives false and leaves `info`
+  // as it was. Otherwise the five texts are cleared, the two flags and the type code are left as
+  // passed until the walk sets them, file_size is set from the file, and the result is true.
+  // Raises FileError when the file cannot be opened or ends inside a record the walk reads, and
+  // for a video stream whose scale is 0; `info` then keeps what was set so far. Errors of the
+  // driver source pass too, and the catalogue then counts as not loaded. Several threads may walk
+  // at once: the first load is done by one of them while the others wait for it.
+  bool CheckAvi(const std::string& path, AviInfo& info);
+
+  // Replaces the FourCC list with the lines of the catalogue file when it can be read (any error
+  // is ignored and the list keeps its lines), then lets the driver source fill the driver list.
+  void LoadCodecLists();
+
+  // True when some driver line, upper-cased, contains `key` ("VIDC." or "MSACM." and a code,
+  // upper-cased by the caller). "VIDC.DX50" is looked up as "VIDC.DIVX", "VIDC.MP43" as
+  // "VIDC.MP42". An empty key never matches.
+  bool IsCodecInstalled(std::string_view key) const;
+
+  // At the first FourCC line that contains the upper-cased `code` anywhere, in any letter case,
+  // appends that line from its 6th character on and one blank to `name`. No match, or an empty
+  // code, leaves `name` unchanged.
+  void DescribeFourCC(std::string_view code, std::string& name) const;
+
+  // Reads the catalogue from `path` instead of fourcc.txt beside the program.
+  void SetFourCCPath(std::string path) { fourcc_path_ = std::move(path); }
+  // Separators of the rate text; the user's locale unless set.
+  void SetSeparators(NumberSeparators separators) { separators_ = std::move(separators); }
+
+  const std::vector<std::string>& FourCCList() const { return FFourCCList; }
+  const std::vector<std::string>& DriverList() const { return FDriverList; }
+  bool ListsLoaded() const { return FListsLoaded; }
+  const std::string& ExeDirectory() const { return FExeDir; }
+
+ private:
+  std::vector<std::string> FFourCCList;    // lines of fourcc.txt in file order
+  std::vector<std::string> FDriverList;    // one line per installed driver
+  std::atomic<bool> FListsLoaded = false;  // set once LoadCodecLists has completed in CheckAvi
+  std::mutex load_mutex_;
+  std::string FExeDir;  // folder of the program, ending in "/"
+
+  const DriverListSource& drivers_;
+  const FileSystem& files_;
+  std::string fourcc_path_;
+  NumberSeparators separators_;
+};
+
+}  // namespace peruton

@@ -1,0 +1,74 @@
+#include "riff/driver_sources.h"
+
+#include <algorithm>
+
+#include "platform/text.h"
+#include "riff/text_lines.h"
+
+namespace peruton {
+namespace {
+
+// Windows INI names are compared without regard to letter case.
+bool SameIniName(std::string_view line, std::string_view name) {
+  std::size_t equals = line.find('=');
+  return equals != std::string_view::npos && UpperAscii(line.substr(0, equals)) == UpperAscii(name);
+}
+
+void ApplyIniEntries(const std::vector<IniEntry>& entries, std::vector<std::string>& list) {
+  for (const IniEntry& entry : entries) {
+    auto line = std::find_if(list.begin(), list.end(),
+                             [&](const std::string& l) { return SameIniName(l, entry.name); });
+    if (entry.value.empty()) {
+      if (line != list.end()) list.erase(line);
+    } else if (line != list.end()) {
+      *line = entry.name + "=" + entry.value;
+    } else {
+      list.push_back(entry.name + "=" + entry.value);
+    }
+  }
+}
+
+void ReadRegistryDrivers(const WindowsFacilities& system, std::vector<std::string>& list) {
+  std::unique_ptr<RegistryKey> key = system.OpenLocalMachineKey(kDrivers32Key);
+  if (!key) return;
+  struct Closer {
+    RegistryKey& key;
+    ~Closer() { key.Close(); }
+  } closer{*key};
+  list = key->ValueNames();
+  for (std::string& line : list) line += " = " + key->ReadText(line);
+}
+
+}  // namespace
+
+std::string RegistryTypeErrorText(const std::string& name) {
+  return "ﾚｼﾞｽﾄﾘ値 '" + name + "' のﾃﾞｰﾀ型が不正です";
+}
+
+void WindowsDriverSource::FillDriverList(std::vector<std::string>& list) const {
+  WindowsVersion version;
+  if (!system_.QueryVersion(version)) return;
+  switch (version.platform_id) {
+    case 0:
+    case 1:
+      ApplyIniEntries(system_.ReadIniSection("SYSTEM.INI", "drivers32"), list);
+      break;
+    case 2:
+      // NT 5.1 is left out on purpose: there every codec counts as not installed.
+      if (version.major == 5 && version.minor == 1) return;
+      ReadRegistryDrivers(system_, list);
+      break;
+    default:
+      break;
+  }
+}
+
+void FileDriverSource::FillDriverList(std::vector<std::string>& list) const {
+  try {
+    list = ReadTextLines(files_, path_);
+  } catch (const FileError&) {
+    // An unreadable source leaves the list as it was: no codec counts as installed through it.
+  }
+}
+
+}  // namespace peruton

@@ -1,0 +1,123 @@
+// Win32 binding of the Windows facilities behind the driver list; built only for Windows.
+// Texts stay in the system's ANSI code page, byte for byte, as the A functions give them.
+#include <windows.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "riff/driver_sources.h"
+
+namespace peruton {
+namespace {
+
+class Win32Key final : public RegistryKey {
+ public:
+  explicit Win32Key(HKEY key) : key_(key) {}
+  ~Win32Key() override { Close(); }
+  Win32Key(const Win32Key&) = delete;
+  Win32Key& operator=(const Win32Key&) = delete;
+
+  std::vector<std::string> ValueNames() const override {
+    std::vector<std::string> names;
+    DWORD longest = 0;
+    if (::RegQueryInfoKeyA(key_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           &longest, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+      return names;
+    }
+    std::string buffer(longest + 1, '\0');
+    for (DWORD index = 0;; ++index) {
+      DWORD length = static_cast<DWORD>(buffer.size());
+      // Any status but success, ERROR_NO_MORE_ITEMS included, ends the enumeration.
+      if (::RegEnumValueA(key_, index, buffer.data(), &length, nullptr, nullptr, nullptr,
+                          nullptr) != ERROR_SUCCESS) {
+        break;
+      }
+      names.emplace_back(buffer.data(), length);
+    }
+    return names;
+  }
+
+  std::string ReadText(const std::string& name) const override {
+    DWORD type = 0;
+    DWORD size = 0;
+    LONG status = ::RegQueryValueExA(key_, name.c_str(), nullptr, &type, nullptr, &size);
+    if (status == ERROR_FILE_NOT_FOUND) return std::string();
+    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
+      throw FileError(RegistryTypeErrorText(name));
+    }
+    std::string value(size, '\0');
+    status = ::RegQueryValueExA(key_, name.c_str(), nullptr, &type,
+                                reinterpret_cast<BYTE*>(value.data()), &size);
+    if (status != ERROR_SUCCESS) throw FileError(RegistryTypeErrorText(name));
+    value.resize(size);
+    while (!value.empty() && value.back() == '\0') value.pop_back();
+    return value;
+  }
+
+  void Close() noexcept override {
+    if (key_) ::RegCloseKey(key_);
+    key_ = nullptr;
+  }
+
+ private:
+  HKEY key_;
+};
+
+class Win32 final : public WindowsFacilities {
+ public:
+  bool QueryVersion(WindowsVersion& version) const override {
+    OSVERSIONINFOA info{};
+    info.dwOSVersionInfoSize = sizeof info;  // 148 bytes
+    if (!::GetVersionExA(&info)) return false;
+    version.platform_id = info.dwPlatformId;
+    version.major = info.dwMajorVersion;
+    version.minor = info.dwMinorVersion;
+    return true;
+  }
+
+  std::vector<IniEntry> ReadIniSection(const std::string& file,
+                                       const std::string& section) const override {
+    // The section comes as "name=value" texts, each ended by a NUL, the last by two. A return
+    // of size - 2 means the buffer was too small.
+    std::string buffer(4096, '\0');
+    DWORD length;
+    for (;;) {
+      length = ::GetPrivateProfileSectionA(section.c_str(), buffer.data(),
+                                           static_cast<DWORD>(buffer.size()), file.c_str());
+      if (length + 2 < buffer.size()) break;
+      buffer.resize(buffer.size() * 2);
+    }
+    std::vector<IniEntry> entries;
+    std::string_view text(buffer.data(), length);
+    while (!text.empty()) {
+      std::string_view line = text.substr(0, text.find('\0'));
+      text.remove_prefix(std::min(text.size(), line.size() + 1));
+      std::size_t equals = line.find('=');
+      if (equals == std::string_view::npos) continue;
+      entries.push_back(
+          {std::string(line.substr(0, equals)), std::string(line.substr(equals + 1))});
+    }
+    return entries;
+  }
+
+  std::unique_ptr<RegistryKey> OpenLocalMachineKey(const std::string& path) const override {
+    // The path is absolute under the root key; the registry API wants it without the leading
+    // backslash.
+    std::size_t start = path.find_first_not_of('\\');
+    std::string relative = start == std::string::npos ? std::string() : path.substr(start);
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, relative.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+      return nullptr;
+    }
+    return std::make_unique<Win32Key>(key);
+  }
+};
+
+}  // namespace
+
+const WindowsFacilities& Win32Facilities() {
+  static const Win32 facilities;
+  return facilities;
+}
+
+}  // namespace peruton

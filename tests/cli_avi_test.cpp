@@ -1,0 +1,169 @@
+// peruton-cli end to end on AVI files: descriptions in every output, the catalogue options, the
+// walker's errors, and FFmpeg loaded only when an AVI file is met.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "avi_builder.h"
+#include "cli/options.h"
+#include "riff/ffmpeg_drivers.h"
+#include "testutil.h"
+
+namespace peruton {
+namespace {
+
+using test::avi;
+using test::strl;
+
+struct CliResult {
+  int status;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Quote(const std::string& s) {
+  return "'" + s + "'";
+}
+
+// Runs `prefix` peruton-cli `args` (both already shell-quoted) and collects its outputs.
+CliResult RunCli(const test::TempDir& dir, const std::string& args,
+                 const std::string& prefix = "") {
+  std::string out = dir.Path("stdout"), err = dir.Path("stderr");
+  std::string command = prefix + " " + std::string(PERUTON_CLI) + " " + args + " </dev/null >'" +
+                        out + "' 2>'" + err + "'";
+  int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+}
+
+bool FfmpegInstalled() {
+  std::vector<std::string> lines;
+  FfmpegDriverSource().FillDriverList(lines);
+  return !lines.empty();
+}
+
+class CliAvi : public ::testing::Test {
+ protected:
+  CliAvi()
+      : fourcc_(dir_.Write("codes.txt", "XVID Xvid MPEG-4\n")),
+        drivers_(dir_.Write("drivers.txt", "vidc.xvid = mpeg4\n")),
+        avi_(dir_.Write("movie.avi", avi(640, 480, strl("vids", "XVID", 1001, 30000)))),
+        catalogue_("--fourcc " + Quote(fourcc_) + " --drivers " + Quote(drivers_) + " ") {}
+
+  test::TempDir dir_;
+  std::string fourcc_, drivers_, avi_, catalogue_;
+  const std::string description_ = "AVI動画ファイル (Xvid MPEG-4 )  640x480 fps：29.97    再生可 ";
+};
+
+TEST_F(CliAvi, DescriptionInEveryOutput) {
+  CliResult text = RunCli(dir_, catalogue_ + Quote(avi_));
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out, avi_ + "\n  種類: " + description_ +
+                          "\n  拡張子の一致: 一致\n  Size：236\n  拡張子：.avi\n");
+
+  CliResult json = RunCli(dir_, "--json " + catalogue_ + Quote(avi_));
+  EXPECT_NE(json.out.find("\"type_code\":\"AVI\",\"description\":\"" + description_ + "\""),
+            std::string::npos)
+      << json.out;
+
+  CliResult csv = RunCli(dir_, "--csv " + catalogue_ + Quote(avi_));
+  EXPECT_NE(csv.out.find("\r\nmovie.avi,236,.avi," + description_ + ", \r\n"), std::string::npos)
+      << csv.out;
+
+  CliResult summary = RunCli(dir_, "--summary " + catalogue_ + Quote(avi_));
+  EXPECT_EQ(summary.out, "ファイルチェック完了\r\n" + avi_ + "\r\n\r\n" + description_ + "\r\n");
+}
+
+TEST_F(CliAvi, CatalogueOptionsReplaceBothLists) {
+  std::string no_drivers = dir_.Write("none.txt", "");
+  std::string other_codes = dir_.Write("other.txt", "XVID another description\n");
+  CliResult r = RunCli(dir_, "--fourcc=" + Quote(other_codes) + " --drivers=" + Quote(no_drivers) +
+                                 " " + Quote(avi_));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("種類: AVI動画ファイル (another description )  640x480 fps：29.97    \n"),
+            std::string::npos)
+      << r.out;
+
+  // Without --fourcc the catalogue shipped beside the program describes the code.
+  r = RunCli(dir_, "--drivers " + Quote(no_drivers) + " " + Quote(avi_));
+  EXPECT_NE(r.out.find("種類: AVI動画ファイル (Xvid "), std::string::npos) << r.out;
+}
+
+TEST_F(CliAvi, CatalogueOptionErrors) {
+  CliResult r = RunCli(dir_, "--fourcc " + Quote(dir_.Path("gone.txt")) + " " + Quote(avi_));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "peruton-cli: " + OpenErrorText(dir_.Path("gone.txt")) + "\n");
+
+  r = RunCli(dir_, "--drivers " + Quote(dir_.Path("")) + " " + Quote(avi_));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "peruton-cli: " + OpenErrorText(dir_.Path("")) + "\n");
+
+  struct Case {
+    std::vector<const char*> args;
+    const char* fourcc;
+    const char* drivers;
+    bool ok;
+  } cases[] = {
+      {{"--fourcc", "f.txt", "a"}, "f.txt", "", true},
+      {{"--drivers=d.txt", "a"}, "", "d.txt", true},
+      {{"a", "--fourcc"}, "", "", false},
+      {{"--drivers=", "a"}, "", "", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"peruton-cli"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    CliOptions options;
+    std::string error = ParseCliOptions(static_cast<int>(argv.size()), argv.data(), options);
+    EXPECT_EQ(error.empty(), c.ok) << c.args.front() << ": " << error;
+    if (!c.ok) continue;
+    EXPECT_EQ(options.fourcc_file, c.fourcc);
+    EXPECT_EQ(options.drivers_file, c.drivers);
+  }
+}
+
+TEST_F(CliAvi, WalkerErrorsAreReportedLikeReadErrors) {
+  std::string zero = dir_.Write("zero.avi", avi(8, 8, strl("vids", "XVID", 0, 25)));
+  std::string full = avi(8, 8, strl("vids", "XVID", 1, 25));
+  std::string cut = dir_.Write("cut.avi", full.substr(0, full.find("strf") + 8));
+  std::string zip = dir_.Write("a.zip", "PK");
+  CliResult r =
+      RunCli(dir_, "--json " + catalogue_ + Quote(zero) + " " + Quote(cut) + " " + Quote(zip));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "peruton-cli: ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です\nperuton-cli: ｽﾄﾘｰﾑからの読み込みｴﾗｰ\n");
+  EXPECT_NE(r.out.find("\"recognised\":false,\"type_code\":\"\",\"description\":\"\","
+                       "\"ext_matches\":false,\"error\":\"ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です\"}"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\"}"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"description\":\"ZIP書庫ファイル\""), std::string::npos) << r.out;
+}
+
+TEST_F(CliAvi, FfmpegIsLoadedOnlyWhenAnAviFileIsMet) {
+  // The dynamic loader lists every library it opens under LD_DEBUG=files.
+  std::string zip = dir_.Write("a.zip", "PK");
+  CliResult plain = RunCli(dir_, Quote(zip), "LD_DEBUG=files");
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err.find("libavformat"), std::string::npos);
+  EXPECT_EQ(plain.err.find("libavcodec"), std::string::npos);
+
+  CliResult ldd = RunCli(dir_, "", "ldd");
+  EXPECT_EQ(ldd.status, 0);
+  EXPECT_NE(ldd.out.find("libc.so"), std::string::npos) << ldd.out;
+  EXPECT_EQ(ldd.out.find("libav"), std::string::npos) << ldd.out;
+
+  if (!FfmpegInstalled()) GTEST_SKIP() << "FFmpeg libraries are not installed";
+  CliResult walked = RunCli(dir_, "--json " + Quote(avi_), "LD_DEBUG=files");
+  EXPECT_NE(walked.err.find("libavformat"), std::string::npos);
+  EXPECT_NE(walked.out.find("再生可"), std::string::npos) << walked.out;
+}
+
+}  // namespace
+}  // namespace peruton

@@ -1,0 +1,219 @@
+// peruton-cli --md5 / --crc16 / --crc32 / --hash end to end: text, JSON and CSV output, usage,
+// the progress bar on a terminal and Ctrl-C.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "cli/options.h"
+#include "testutil.h"
+
+namespace peruton {
+namespace {
+
+struct CliResult {
+  int status;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Quote(const std::string& s) {
+  return "'" + s + "'";
+}
+
+CliResult RunCli(const test::TempDir& dir, const std::string& args) {
+  const std::string out = dir.Path("stdout"), err = dir.Path("stderr");
+  const std::string command =
+      std::string(PERUTON_CLI) + " " + args + " </dev/null >'" + out + "' 2>'" + err + "'";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+}
+
+// A sparse file of `size` bytes (zeros), or an empty path when the file system cannot hold it.
+std::string SparseFile(const test::TempDir& dir, const std::string& name, std::uint64_t size) {
+  const std::string path = dir.Path(name);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return "";
+  const bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  ::close(fd);
+  return ok ? path : "";
+}
+
+// True when process `pid` has a handler for SIGINT (bit 1 of SigCgt in its status).
+bool CatchesSigint(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16) & 2;
+  }
+  return false;
+}
+
+TEST(CliDigest, TextShowsTheWindowsHashLine) {
+  test::TempDir dir;
+  const std::string digits = dir.Write("digits.txt", "123456789");
+  const std::string missing = dir.Path("missing.bin");
+  const CliResult r = RunCli(dir, "--hash " + Quote(digits) + " " + Quote(missing));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            digits +
+                "\n  種類: 判別できませんでした\n  Size：9\n  拡張子：.txt\n"
+                "  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC16 = 6f91  CRC32 = cbf43926\n" +
+                missing + "\n  ファイルがありません\n");
+}
+
+TEST(CliDigest, SwitchesCombineAndKeepTheirOrder) {
+  test::TempDir dir;
+  const std::string digits = dir.Write("d", "123456789");
+  struct Case {
+    const char* flags;
+    const char* line;
+  } cases[] = {
+      {"--md5", "  MD5 = 25f9e794323b453885f5181f1b624d0b"},
+      {"--crc16", "  CRC16 = 6f91"},
+      {"--crc32 --md5", "  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC32 = cbf43926"},
+      {"--crc32 --crc16", "  CRC16 = 6f91  CRC32 = cbf43926"},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = RunCli(dir, std::string(c.flags) + " " + Quote(digits));
+    EXPECT_EQ(r.status, 0) << c.flags;
+    EXPECT_NE(r.out.find(std::string("\n") + c.line + "\n"), std::string::npos) << c.flags << ":\n"
+                                                                                << r.out;
+  }
+}
+
+TEST(CliDigest, JsonHasTheAskedKeysWithNullForAFailedDigest) {
+  test::TempDir dir;
+  const std::string digits = dir.Write("d", "123456789");
+  const std::string missing = dir.Path("missing");
+  const CliResult r = RunCli(dir, "--json --md5 --crc32 " + Quote(digits) + " " + Quote(missing));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "{\"path\":\"" + digits +
+                "\",\"name\":\"d\",\"ext\":\"\",\"exists\":true,\"size\":9,\"size_text\":\"9\","
+                "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":"
+                "false,\"error\":null,\"md5\":\"25f9e794323b453885f5181f1b624d0b\",\"crc32\":"
+                "\"cbf43926\"}\n"
+                "{\"path\":\"" +
+                missing +
+                "\",\"name\":\"missing\",\"ext\":\"\",\"exists\":false,\"size\":0,\"size_text\":"
+                "\"0\",\"recognised\":false,\"type_code\":\"\",\"description\":\"\","
+                "\"ext_matches\":false,\"error\":null,\"md5\":null,\"crc32\":null}\n");
+}
+
+TEST(CliDigest, CsvDigestCellIsTheListsCell) {
+  test::TempDir dir;
+  const std::string digits = dir.Write("d", "123456789");
+  const CliResult r = RunCli(dir, "--csv --crc16 " + Quote(digits) + " " + Quote(dir.Path("m")));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値\r\n"
+            "d,9,,,  CRC16 = 6f91\r\n"
+            "m,0,,,キャンセル！！\r\n");
+}
+
+TEST(CliDigest, DigestsDoNotGoWithTheSummaryOrTheRawDump) {
+  for (const char* format : {"--summary", "--raw-dump"}) {
+    const char* argv[] = {"peruton-cli", format, "--md5", "a"};
+    CliOptions options;
+    EXPECT_NE(ParseCliOptions(4, argv, options), "") << format;
+  }
+  const char* argv[] = {"peruton-cli", "--hash", "a"};
+  CliOptions options;
+  ASSERT_EQ(ParseCliOptions(3, argv, options), "");
+  EXPECT_TRUE(options.digests.md5 && options.digests.crc16 && options.digests.crc32);
+}
+
+// Ctrl-C during a long digest: the digest is cancelled, the file's line shows the cancel word,
+// the files after it are not started, and the exit status is 130.
+TEST(CliDigest, InterruptCancelsAndExitsWith130) {
+  test::TempDir dir;
+  const std::string big = SparseFile(dir, "big", std::uint64_t{16} << 30);
+  if (big.empty()) GTEST_SKIP() << "no room for a sparse file of 16 GiB";
+  const std::string after = dir.Write("after", "x");
+  const std::string out = dir.Path("stdout"), err = dir.Path("stderr");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(o, STDOUT_FILENO);
+    ::dup2(e, STDERR_FILENO);
+    ::execl(PERUTON_CLI, PERUTON_CLI, "--jobs", "1", "--md5", big.c_str(), after.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Wait until the program catches SIGINT (it does so before its first digest starts), then
+  // give the digest a moment to be under way.
+  const auto started = std::chrono::steady_clock::now();
+  while (!CatchesSigint(pid) &&
+         std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto sent = std::chrono::steady_clock::now();
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const auto waited = std::chrono::steady_clock::now() - sent;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_LT(waited, std::chrono::seconds(5));  // a full digest of 16 GiB takes far longer
+  const std::string text = Slurp(out);
+  EXPECT_NE(text.find(big + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  キャンセル！！\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find(after), std::string::npos) << text;
+  EXPECT_EQ(Slurp(err), "");
+}
+
+// On a terminal a long digest (here at least two seconds of MD5) shows a progress line on stderr,
+// and erases it before the result.
+TEST(CliDigest, ProgressBarOnATerminal) {
+  test::TempDir dir;
+  const std::string big = SparseFile(dir, "big", std::uint64_t{1280} << 20);
+  if (big.empty()) GTEST_SKIP() << "no room for a sparse file of 1,280 MiB";
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl(PERUTON_CLI, PERUTON_CLI, "--md5", big.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string seen;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;  // EIO once the program has ended
+    seen.append(buffer, static_cast<std::size_t>(got));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(terminal);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  const std::size_t bar = seen.find("\rbig  ");
+  ASSERT_NE(bar, std::string::npos) << seen;
+  EXPECT_NE(seen.find(" / 1,342,177,280 bytes  ", bar), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" MB/s\033[K", bar), std::string::npos) << seen;
+  const std::size_t erased = seen.rfind("\r\033[K");
+  const std::size_t result = seen.find("MD5 = ");
+  ASSERT_NE(result, std::string::npos) << seen;
+  EXPECT_LT(erased, result);
+}
+
+}  // namespace
+}  // namespace peruton

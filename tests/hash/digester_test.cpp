@@ -1,0 +1,326 @@
+// TQuorHashDig: results, pauses and progress, cancel, switches, failures and nested runs, on
+// files built in a temporary directory.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "hash/QuorHash.h"
+#include "tests/hash/hash_vectors.h"
+
+namespace peruton {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Pause {
+  std::uint64_t position;
+  std::uint64_t size;
+  int progress;  // Progress() read inside the hook
+  bool operator==(const Pause&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Pause& p) {
+  return os << "{position " << p.position << ", size " << p.size << ", progress " << p.progress
+            << "}";
+}
+
+class DigesterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/peruton-digester-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  std::string CycleFile(std::size_t n) {
+    return WriteFile("cycle" + std::to_string(n), testing::CycleBytes(n));
+  }
+
+  void AllOn() {
+    dig_.SetUseMD5(true);
+    dig_.SetUseCRC16(true);
+    dig_.SetUseCRC32(true);
+  }
+  // Records every pause with the progress read inside the hook; `also` runs after recording.
+  void RecordPauses(std::function<void(int index)> also = nullptr) {
+    dig_.SetPauseHook([this, also](std::uint64_t position, std::uint64_t size) {
+      pauses_.push_back({position, size, dig_.Progress()});
+      if (also) also(static_cast<int>(pauses_.size()) - 1);
+    });
+  }
+  void ExpectTexts(const char* md5, const char* crc16, const char* crc32) {
+    EXPECT_EQ(dig_.MD5Text(), md5);
+    EXPECT_EQ(dig_.CRC16Text(), crc16);
+    EXPECT_EQ(dig_.CRC32Text(), crc32);
+  }
+
+  fs::path dir_;
+  TQuorHashDig dig_;
+  std::vector<Pause> pauses_;
+};
+
+TEST_F(DigesterTest, NewDigesterHasEverythingOff) {
+  EXPECT_FALSE(dig_.UseMD5());
+  EXPECT_FALSE(dig_.UseCRC16());
+  EXPECT_FALSE(dig_.UseCRC32());
+  EXPECT_EQ(dig_.Progress(), 0);
+  ExpectTexts("", "", "");
+  EXPECT_EQ(DigestLine(dig_), "");
+}
+
+TEST_F(DigesterTest, EmptyFile) {
+  AllOn();
+  RecordPauses();
+  EXPECT_TRUE(dig_.HashFile(WriteFile("empty", {})));
+  ExpectTexts("D41D8CD98F00B204E9800998ECF8427E", "FFFF", "00000000");
+  EXPECT_EQ(dig_.Progress(), 100);
+  EXPECT_TRUE(pauses_.empty());
+}
+
+TEST_F(DigesterTest, SharedVectorsAsFiles) {
+  AllOn();
+  for (const testing::HashVector& row : testing::HashVectors()) {
+    ASSERT_TRUE(dig_.HashFile(WriteFile(row.name, row.Bytes()))) << row.name;
+    ExpectTexts(row.md5, row.crc16, row.crc32);
+    EXPECT_EQ(dig_.Progress(), 100) << row.name;
+  }
+}
+
+TEST_F(DigesterTest, DigestLineShowsTheSwitchedOnTextsInLowerCase) {
+  AllOn();
+  ASSERT_TRUE(dig_.HashFile(WriteFile("digits", {'1', '2', '3', '4', '5', '6', '7', '8', '9'})));
+  EXPECT_EQ(DigestLine(dig_),
+            "  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC16 = 6f91  CRC32 = cbf43926");
+  dig_.SetUseMD5(false);
+  EXPECT_EQ(DigestLine(dig_), "  CRC16 = 6f91  CRC32 = cbf43926");
+}
+
+struct PauseCase {
+  const char* name;
+  std::size_t size;
+  std::vector<Pause> pauses;
+};
+
+// Pauses come after blocks 65, 130, 195...; the position is one block ahead of the bytes
+// digested (the block read just before the pause), capped by the end of the file.
+TEST_F(DigesterTest, PausesAndProgress) {
+  const PauseCase cases[] = {
+      {"AtMost64Blocks", 524288, {}},
+      {"SixtyFifthBlockOfOneByte", 524289, {{524289, 524289, 100}}},
+      {"Exactly65Blocks", 532480, {{532480, 532480, 100}}},
+      {"OneMillion", 1000000, {{540672, 1000000, 54}}},
+      {"TwoMillion",
+       2000000,
+       {{540672, 2000000, 27}, {1073152, 2000000, 54}, {1605632, 2000000, 80}}},
+  };
+  AllOn();
+  RecordPauses();
+  for (const PauseCase& c : cases) {
+    pauses_.clear();
+    EXPECT_TRUE(dig_.HashFile(CycleFile(c.size))) << c.name;
+    EXPECT_EQ(pauses_, c.pauses) << c.name;
+    EXPECT_EQ(dig_.Progress(), 100) << c.name;
+  }
+}
+
+TEST_F(DigesterTest, CancelDuringTheFirstPause) {
+  AllOn();
+  ASSERT_TRUE(dig_.HashFile(WriteFile("digits", {'1', '2', '3', '4', '5', '6', '7', '8', '9'})));
+  RecordPauses([this](int) { dig_.Cancel(); });
+  EXPECT_FALSE(dig_.HashFile(CycleFile(2000000)));
+  // One pause, after 532,480 bytes were digested and the next block was read; then nothing.
+  ASSERT_EQ(pauses_.size(), 1u);
+  EXPECT_EQ(pauses_[0], (Pause{540672, 2000000, 27}));
+  EXPECT_EQ(dig_.Progress(), 100);
+  ExpectTexts("25F9E794323B453885F5181F1B624D0B", "6F91", "CBF43926");
+}
+
+TEST_F(DigesterTest, CancelBetweenRunsDoesNotStopTheNextRun) {
+  AllOn();
+  dig_.Cancel();
+  EXPECT_TRUE(dig_.HashFile(CycleFile(1000000)));
+  EXPECT_EQ(dig_.MD5Text(), "5D750C14710D842964256840E7231402");
+}
+
+TEST_F(DigesterTest, OnlyCrc32LeavesTheOtherTexts) {
+  AllOn();
+  ASSERT_TRUE(dig_.HashFile(WriteFile("digits", {'1', '2', '3', '4', '5', '6', '7', '8', '9'})));
+  dig_.SetUseMD5(false);
+  dig_.SetUseCRC16(false);
+  EXPECT_TRUE(dig_.HashFile(WriteFile("a", {'a'})));
+  ExpectTexts("25F9E794323B453885F5181F1B624D0B", "6F91", "E8B7BE43");
+  EXPECT_EQ(DigestLine(dig_), "  CRC32 = e8b7be43");
+}
+
+TEST_F(DigesterTest, PathsThatAreNotReadableRegularFiles) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::pair<const char*, std::string> cases[] = {
+      {"missing", (dir_ / "missing").string()},
+      {"directory", dir_.string()},
+      {"fifo", fifo},  // must not hang waiting for a writer
+      {"device", "/dev/zero"},
+  };
+  AllOn();
+  for (const auto& [name, path] : cases) {
+    ASSERT_TRUE(dig_.HashFile(WriteFile("digits", {'1', '2', '3'})));
+    EXPECT_FALSE(dig_.HashFile(path)) << name;
+    EXPECT_EQ(dig_.Progress(), 0) << name;
+    EXPECT_EQ(dig_.CRC32Text(), "884863D2") << name;
+  }
+}
+
+TEST_F(DigesterTest, AllSwitchesOffOpensNothingAndKeepsProgress) {
+  AllOn();
+  ASSERT_TRUE(dig_.HashFile(CycleFile(1000)));
+  dig_.SetUseMD5(false);
+  dig_.SetUseCRC16(false);
+  dig_.SetUseCRC32(false);
+  // A missing path would set the progress to 0 if the run had tried to open it.
+  EXPECT_FALSE(dig_.HashFile((dir_ / "missing").string()));
+  EXPECT_EQ(dig_.Progress(), 100);
+  EXPECT_FALSE(dig_.HashFile(CycleFile(1000)));
+  EXPECT_EQ(dig_.Progress(), 100);
+}
+
+TEST_F(DigesterTest, HookFailureIsAFalseResult) {
+  AllOn();
+  ASSERT_TRUE(dig_.HashFile(WriteFile("a", {'a'})));
+  dig_.SetPauseHook([](std::uint64_t, std::uint64_t) { throw std::runtime_error("hook"); });
+  EXPECT_FALSE(dig_.HashFile(CycleFile(1000000)));
+  ExpectTexts("0CC175B9C0F1B6A831C399E269772661", "7D08", "E8B7BE43");
+}
+
+// A run started inside a pause finishes first; the outer run then goes on with its own state.
+TEST_F(DigesterTest, NestedRunInsideAPause) {
+  AllOn();
+  const std::string inner = CycleFile(1000000);
+  const std::string outer = CycleFile(3000017);
+  int depth = 0;
+  std::vector<std::string> inner_md5;
+  std::vector<bool> inner_results;
+  dig_.SetPauseHook([&](std::uint64_t, std::uint64_t) {
+    if (depth > 0) return;
+    ++depth;
+    inner_results.push_back(dig_.HashFile(inner));
+    inner_md5.push_back(dig_.MD5Text());
+    --depth;
+  });
+  EXPECT_TRUE(dig_.HashFile(outer));
+  ASSERT_EQ(inner_results.size(), 5u);  // 3,000,017 bytes pause 5 times
+  for (std::size_t i = 0; i < inner_results.size(); ++i) {
+    EXPECT_TRUE(inner_results[i]);
+    EXPECT_EQ(inner_md5[i], "5D750C14710D842964256840E7231402");
+  }
+  ExpectTexts("CF2C05DD3FF779C9B2E078F7394B85E4", "6EB0", "11D3D739");
+  EXPECT_EQ(dig_.Progress(), 100);
+}
+
+TEST_F(DigesterTest, NestedRunCancelledStopsTheOuterRunToo) {
+  AllOn();
+  const std::string inner = CycleFile(1000000);
+  bool nested = false;
+  dig_.SetPauseHook([&](std::uint64_t, std::uint64_t) {
+    if (nested) {
+      dig_.Cancel();  // the cancel request is shared by both runs
+      return;
+    }
+    nested = true;
+    EXPECT_FALSE(dig_.HashFile(inner));
+  });
+  EXPECT_FALSE(dig_.HashFile(CycleFile(2000000)));
+}
+
+struct LateSwitchCase {
+  const char* name;
+  std::size_t size;
+  // What the hook does at pause i (from 0): flips of MD5, CRC-16, CRC-32.
+  std::vector<std::vector<int>> flips_at_pause;  // each entry: indexes of switches to flip
+  bool crc16_at_start = false;                   // MD5 starts off and CRC-32 on
+};
+
+// A switch turned on during a pause (or off and on again) still gives the digest of the whole
+// file: its engine catches up on the bytes it missed.
+TEST_F(DigesterTest, SwitchesChangedDuringPausesGiveWholeFileDigests) {
+  const LateSwitchCase cases[] = {
+      {"OnAtFirstPause", 3000017, {{0, 1}}},
+      {"OnAtLastPause", 3000017, {{}, {}, {}, {}, {0, 1}}},
+      {"OffThenOnAgain", 3000017, {{1}, {}, {1}}, true},
+      {"OnAtThePauseAfterTheLastBlock", 532480, {{0, 1}}},
+      {"OnAtThePauseOfTheLastOneByteBlock", 524289, {{0, 1}}},
+  };
+  for (const LateSwitchCase& c : cases) {
+    TQuorHashDig dig;
+    dig.SetUseCRC16(c.crc16_at_start);
+    dig.SetUseCRC32(true);
+    int pause = 0;
+    dig.SetPauseHook([&](std::uint64_t, std::uint64_t) {
+      if (pause < static_cast<int>(c.flips_at_pause.size())) {
+        for (int s : c.flips_at_pause[static_cast<std::size_t>(pause)]) {
+          if (s == 0) dig.SetUseMD5(!dig.UseMD5());
+          if (s == 1) dig.SetUseCRC16(!dig.UseCRC16());
+          if (s == 2) dig.SetUseCRC32(!dig.UseCRC32());
+        }
+      }
+      ++pause;
+    });
+    const std::vector<std::uint8_t> bytes = testing::CycleBytes(c.size);
+    ASSERT_TRUE(dig.HashFile(WriteFile(c.name, bytes))) << c.name;
+    // The expected digests come from a plain all-on run over the same file.
+    TQuorHashDig plain;
+    plain.SetUseMD5(true);
+    plain.SetUseCRC16(true);
+    plain.SetUseCRC32(true);
+    ASSERT_TRUE(plain.HashFile((dir_ / c.name).string()));
+    // A switch still off at the end was never on, so its text stays empty.
+    EXPECT_EQ(dig.MD5Text(), dig.UseMD5() ? plain.MD5Text() : "") << c.name;
+    EXPECT_TRUE(dig.UseCRC16()) << c.name;
+    EXPECT_EQ(dig.CRC16Text(), plain.CRC16Text()) << c.name;
+    EXPECT_EQ(dig.CRC32Text(), plain.CRC32Text()) << c.name;
+  }
+}
+
+TEST_F(DigesterTest, SwitchTurnedOffDuringAPauseKeepsItsOldText) {
+  AllOn();
+  ASSERT_TRUE(dig_.HashFile(WriteFile("a", {'a'})));
+  RecordPauses([this](int) { dig_.SetUseMD5(false); });
+  EXPECT_TRUE(dig_.HashFile(CycleFile(1000000)));
+  ExpectTexts("0CC175B9C0F1B6A831C399E269772661", "850D", "FA5CCAF7");
+}
+
+// A file that grows while it is read is digested to its new end; progress never passes 100.
+TEST_F(DigesterTest, FileGrowingDuringTheRun) {
+  AllOn();
+  const std::vector<std::uint8_t> all = testing::CycleBytes(3000017);
+  const std::string path = WriteFile("growing", {all.begin(), all.begin() + 600000});
+  RecordPauses([&](int index) {
+    if (index != 0) return;
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(all.data()) + 600000, 3000017 - 600000);
+  });
+  EXPECT_TRUE(dig_.HashFile(path));
+  ASSERT_EQ(pauses_.size(), 5u);
+  EXPECT_EQ(pauses_[0], (Pause{540672, 600000, 90}));
+  for (std::size_t i = 1; i < pauses_.size(); ++i) EXPECT_EQ(pauses_[i].progress, 100);
+  ExpectTexts("CF2C05DD3FF779C9B2E078F7394B85E4", "6EB0", "11D3D739");
+}
+
+}  // namespace
+}  // namespace peruton
