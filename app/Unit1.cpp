@@ -137,7 +137,8 @@ class TMainForm::EventLoopHost final : public WindowHost {
   TMainForm& form_;
 };
 
-TMainForm::TMainForm(UserQuestions* questions, WindowHost* host, const FileSystem& files) {
+TMainForm::TMainForm(UserQuestions* questions, WindowHost* host, const FileSystem& files,
+                     const DriverListSource& drivers) {
   setWindowTitle(QString::fromUtf8(kAppTitle));
   setWindowIcon(AppIcon());
   setFont(UiFont());
@@ -160,7 +161,7 @@ TMainForm::TMainForm(UserQuestions* questions, WindowHost* host, const FileSyste
     own_host_ = std::make_unique<EventLoopHost>(*this);
     host = own_host_.get();
   }
-  logic_ = std::make_unique<MainFormLogic>(*questions, *host, files);
+  logic_ = std::make_unique<MainFormLogic>(*questions, *host, files, drivers);
   Bind();
   ShowState();
   ShowFields();

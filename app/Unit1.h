@@ -26,9 +26,11 @@ class TMainForm : public QMainWindow {
 
  public:
   // The window asks its questions through `questions` and runs its event queue through `host`;
-  // null gives the real dialog, message boxes and event loop. Files are read through `files`.
+  // null gives the real dialog, message boxes and event loop. Files are read through `files`,
+  // the installed codecs come from `drivers`.
   explicit TMainForm(UserQuestions* questions = nullptr, WindowHost* host = nullptr,
-                     const FileSystem& files = HostFileSystem());
+                     const FileSystem& files = HostFileSystem(),
+                     const DriverListSource& drivers = HostDriverListSource());
   ~TMainForm() override;
 
   MainFormLogic& Logic() { return *logic_; }

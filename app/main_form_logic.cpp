@@ -15,8 +15,13 @@ constexpr const char* kBusyCaption = "処理中...";
 
 }  // namespace
 
-MainFormLogic::MainFormLogic(UserQuestions& questions, WindowHost& host, const FileSystem& files)
-    : FInspector(files), FView(FInspector, &FHashDig), questions_(questions), host_(host) {
+MainFormLogic::MainFormLogic(UserQuestions& questions, WindowHost& host, const FileSystem& files,
+                             const DriverListSource& drivers)
+    : FRiffChecker(drivers, files),
+      FInspector(FRiffChecker, files),
+      FView(FInspector, &FHashDig),
+      questions_(questions),
+      host_(host) {
   FView.process_events = [this] { host_.ProcessEvents(); };
   FView.hashing_down = [this] { return hash_down_; };
   FHashDig.SetPauseHook([this](std::uint64_t, std::uint64_t) {

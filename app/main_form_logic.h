@@ -12,6 +12,7 @@
 #include "app/single_file_view.h"
 #include "hash/QuorHash.h"
 #include "inspect/header.h"
+#include "riff/UnitRiff.h"
 
 namespace peruton {
 
@@ -51,14 +52,17 @@ enum class StartResult { kRunWindow, kEnd, kFailed };
 
 class MainFormLogic {
  public:
+  // Files are read through `files`; the AVI walker asks `drivers` which codecs this machine can
+  // decode.
   MainFormLogic(UserQuestions& questions, WindowHost& host,
-                const FileSystem& files = HostFileSystem());
+                const FileSystem& files = HostFileSystem(),
+                const DriverListSource& drivers = HostDriverListSource());
   MainFormLogic(const MainFormLogic&) = delete;
   MainFormLogic& operator=(const MainFormLogic&) = delete;
 
   // Chooses the mode by the number of arguments. None: kRunWindow. One: inspects it, shows the
-  // summary message, kEnd. Several: lists them, opens on the list tab, kRunWindow. An error of
-  // a file is shown and gives kFailed.
+  // summary message, kEnd. Several: lists them, opens on the list tab, sets every sort sign to
+  // +1, kRunWindow. An error of a file is shown and gives kFailed.
   StartResult Start(const std::vector<std::string>& arguments);
 
   // Load button: open dialog, then one file on the dump tab or a batch on the list.
@@ -93,6 +97,8 @@ class MainFormLogic {
 
   bool FCancelled = false;
   int FRemaining = 0;
+  // The window's own AVI walker and digester, held for its whole life.
+  TRiffChecker FRiffChecker;
   HeaderInspector FInspector;
   TQuorHashDig FHashDig;
   SingleFileView FView;

@@ -55,7 +55,7 @@ class WindowLogicTest : public ::testing::Test {
   test::FaultyFileSystem fs;
   FakeQuestions questions;
   FakeHost host;
-  MainFormLogic logic{questions, host, fs};
+  MainFormLogic logic{questions, host, fs, test::kNoDrivers};
 
   std::vector<std::string> Column(std::size_t cell) const {
     std::vector<std::string> texts;
@@ -326,14 +326,14 @@ TEST_F(WindowLogicTest, StartWithOneArgumentShowsTheSummary) {
   for (const Case& c : cases) {
     std::string path = dir.Write(c.name, c.bytes);
     FakeQuestions asked;
-    MainFormLogic fresh(asked, host, fs);
+    MainFormLogic fresh(asked, host, fs, test::kNoDrivers);
     EXPECT_EQ(fresh.Start({path}), StartResult::kEnd) << c.name;
     EXPECT_EQ(asked.asked, (Texts{"message ぺるとん|ファイルチェック完了\r\n" + path + "\r\n\r\n" +
                                   c.summary_tail}))
         << c.name;
   }
   FakeQuestions asked;
-  MainFormLogic fresh(asked, host, fs);
+  MainFormLogic fresh(asked, host, fs, test::kNoDrivers);
   EXPECT_EQ(fresh.Start({dir.Path("none")}), StartResult::kEnd);
   EXPECT_EQ(asked.asked, (Texts{"message ぺるとん|ファイルチェック完了\r\n" + dir.Path("none") +
                                 "\r\n\r\n\r\n"}));
@@ -361,7 +361,7 @@ TEST_F(WindowLogicTest, StartUpErrorIsShownAndFails) {
   EXPECT_EQ(logic.Start({bad}), StartResult::kFailed);
   EXPECT_EQ(questions.asked, (Texts{"error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません"}));
   FakeQuestions asked;
-  MainFormLogic fresh(asked, host, fs);
+  MainFormLogic fresh(asked, host, fs, test::kNoDrivers);
   EXPECT_EQ(fresh.Start({dir.Write("ok.bin", "1"), bad}), StartResult::kFailed);
   EXPECT_EQ(asked.asked, (Texts{"error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません"}));
 }

@@ -113,7 +113,7 @@ class WindowTest : public QObject {
     fs = std::make_unique<test::FaultyFileSystem>();
     questions = std::make_unique<FakeQuestions>();
     host = std::make_unique<TestHost>();
-    form = std::make_unique<TMainForm>(questions.get(), host.get(), *fs);
+    form = std::make_unique<TMainForm>(questions.get(), host.get(), *fs, test::kNoDrivers);
     host->form = form.get();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -309,7 +309,7 @@ class WindowTest : public QObject {
 
   void oneArgumentShowsTheSummaryWithoutTheWindow() {
     form.reset();
-    TMainForm hidden(questions.get(), host.get(), *fs);
+    TMainForm hidden(questions.get(), host.get(), *fs, test::kNoDrivers);
     const std::string zip = dir->Write("x.zip", "PK\x03\x04");
     QCOMPARE(hidden.Logic().Start({zip}), StartResult::kEnd);
     QVERIFY(!hidden.isVisible());
@@ -319,7 +319,7 @@ class WindowTest : public QObject {
 
   void severalArgumentsOpenOnTheList() {
     form.reset();
-    TMainForm started(questions.get(), host.get(), *fs);
+    TMainForm started(questions.get(), host.get(), *fs, test::kNoDrivers);
     QCOMPARE(started.Logic().Start({dir->Write("x.zip", "PK\x03\x04"), dir->Path("gone")}),
              StartResult::kRunWindow);
     QCOMPARE(started.PageControl1->currentWidget(), started.TabSheet2);
