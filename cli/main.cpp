@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/analysis_list.h"
 #include "app/single_file_view.h"
 #include "cli/batch.h"
 #include "cli/digest.h"
@@ -89,6 +90,45 @@ bool CatalogueFileIsThere(const std::string& path) {
   return false;
 }
 
+void AppendRecord(std::string& out, const peruton::CliOptions& options,
+                  const peruton::FileRecord& record) {
+  switch (options.format) {
+    case peruton::OutputFormat::kJson:
+      peruton::AppendJsonLine(out, record);
+      break;
+    case peruton::OutputFormat::kCsv:
+      peruton::AppendCsvRow(out, record);
+      break;
+    case peruton::OutputFormat::kRawDump:
+      out += record.dump;
+      break;
+    default:
+      peruton::AppendTextBlock(out, record, options.dump);
+  }
+}
+
+// Indexes of the inspected records in the order the analysis list puts its rows when the heading
+// of `column` sorts them with sign `sign`.
+std::vector<std::size_t> SortedOrder(const std::vector<peruton::FileRecord>& records,
+                                     const std::vector<char>& skipped, int column, int sign) {
+  peruton::AnalysisList list;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (skipped[i]) continue;
+    const peruton::FileRecord& r = records[i];
+    list.Append(r.name, {r.size_text, r.ext, r.description, r.digest_cell});
+  }
+  // A heading click negates the column's sign before it sorts.
+  list.FSortOrder[column] = -sign;
+  list.FileReportColumnClick(column);
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!skipped[i]) kept.push_back(i);
+  }
+  std::vector<std::size_t> order;
+  for (const peruton::ReportRow& row : list.Rows()) order.push_back(kept[row.id]);
+  return order;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,6 +173,7 @@ int main(int argc, char** argv) {
   if (digests.Any()) CatchInterrupt();
   peruton::ProgressLine progress(digests.Any() && ::isatty(STDERR_FILENO));
   bool keep_dump = options.dump || options.format == peruton::OutputFormat::kRawDump;
+  const bool sorting = options.sort_column >= 0;
 
   int status = 0;
   std::string out;
@@ -150,7 +191,7 @@ int main(int argc, char** argv) {
       },
       [&](std::size_t i) {
         if (skipped[i]) return;
-        peruton::FileRecord record = std::move(records[i]);
+        const peruton::FileRecord& record = records[i];
         if (record.error) {
           progress.Clear();
           Write(out);  // keep stdout and stderr in argument order on a shared terminal
@@ -159,19 +200,9 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "peruton-cli: %s\n", record.error->c_str());
           status = 1;
         }
-        switch (options.format) {
-          case peruton::OutputFormat::kJson:
-            peruton::AppendJsonLine(out, record);
-            break;
-          case peruton::OutputFormat::kCsv:
-            peruton::AppendCsvRow(out, record);
-            break;
-          case peruton::OutputFormat::kRawDump:
-            out += record.dump;
-            break;
-          default:
-            peruton::AppendTextBlock(out, record, options.dump);
-        }
+        if (sorting) return;  // printed once all are in
+        AppendRecord(out, options, record);
+        records[i] = peruton::FileRecord();
         // Digests take long: each file's result is shown as soon as it is there.
         if (out.size() >= 1 << 16 || digests.Any()) {
           progress.Clear();
@@ -180,6 +211,11 @@ int main(int argc, char** argv) {
           out.clear();
         }
       });
+  if (sorting) {
+    for (std::size_t i : SortedOrder(records, skipped, options.sort_column, options.sort_sign)) {
+      AppendRecord(out, options, records[i]);
+    }
+  }
   progress.Clear();
   Write(out);
   return interrupted.load(std::memory_order_relaxed) ? 130 : status;

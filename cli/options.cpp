@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <iterator>
 #include <string_view>
 
 namespace peruton {
@@ -15,6 +16,8 @@ const char* const kCliUsage =
     "  --raw-dump    print only the dump text's exact bytes (CP932)\n"
     "  -r, --recursive  inspect the regular files below each directory FILE, sorted by name\n"
     "  -j, --jobs N  inspect N files at a time (default: one per core); output keeps FILE order\n"
+    "  --sort COLUMN[:asc|:desc]  order the files as the analysis list sorts them by COLUMN:\n"
+    "                name, size, ext, description, hash or result (or 0-5)\n"
     "  --md5, --crc16, --crc32  also digest each whole file (one pass for all asked for)\n"
     "  --hash        all three digests; Ctrl-C cancels a digest and exits with status 130\n"
     "  --fourcc FILE   read the FourCC descriptions of AVI codecs from FILE instead of\n"
@@ -39,6 +42,40 @@ std::string ParseJobs(std::string_view value, unsigned& jobs) {
   if (value.empty() || n < 1 || n > 1024) return "--jobs takes a number from 1 to 1024";
   jobs = n;
   return {};
+}
+
+// The analysis list's columns by name, English or as the list's heading.
+struct SortColumnName {
+  std::string_view name, heading;
+};
+constexpr SortColumnName kSortColumns[] = {
+    {"name", "ファイル名"},          {"size", "サイズ"},     {"ext", "拡張子"},
+    {"description", "ヘッダー情報"}, {"hash", "ハッシュ値"}, {"result", "検査結果"},
+};
+
+std::string ParseSort(std::string_view value, int& column, int& sign) {
+  const std::string error =
+      "--sort takes COLUMN[:asc|:desc], COLUMN one of name, size, ext, description, hash, "
+      "result or 0-5";
+  sign = 1;
+  std::size_t colon = value.rfind(':');
+  if (colon != std::string_view::npos) {
+    std::string_view direction = value.substr(colon + 1);
+    if (direction == "desc") {
+      sign = -1;
+    } else if (direction != "asc") {
+      return error;
+    }
+    value = value.substr(0, colon);
+  }
+  for (int i = 0; i < static_cast<int>(std::size(kSortColumns)); ++i) {
+    if (value == kSortColumns[i].name || value == kSortColumns[i].heading ||
+        (value.size() == 1 && value[0] == '0' + i)) {
+      column = i;
+      return {};
+    }
+  }
+  return error;
 }
 
 }  // namespace
@@ -102,6 +139,14 @@ std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& optio
       } else {
         (fourcc ? options.fourcc_file : options.drivers_file) = value;
       }
+    } else if (arg == "--sort" || arg.starts_with("--sort=")) {
+      std::string_view value;
+      if (arg.starts_with("--sort=")) {
+        value = arg.substr(7);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      }
+      error = ParseSort(value, options.sort_column, options.sort_sign);
     } else if (arg == "--dump") {
       options.dump = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -121,6 +166,10 @@ std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& optio
   if (options.digests.Any() &&
       (options.format == OutputFormat::kSummary || options.format == OutputFormat::kRawDump)) {
     return "digests belong to the text, JSON and CSV outputs";
+  }
+  if (options.sort_column >= 0 &&
+      (options.format == OutputFormat::kSummary || options.format == OutputFormat::kRawDump)) {
+    return "--sort belongs to the text, --json and --csv outputs";
   }
   if (options.format == OutputFormat::kSummary && options.files.size() != 1) {
     return "--summary takes exactly one FILE";

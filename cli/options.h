@@ -18,6 +18,8 @@ struct CliOptions {
   DigestRequest digests;     // whole-file digests asked for
   std::string fourcc_file;   // replaces fourcc.txt beside the program when set
   std::string drivers_file;  // replaces the host's driver list when set: one driver line a line
+  int sort_column = -1;      // analysis-list column to sort the rows by; -1: argument order
+  int sort_sign = 1;         // +1 ascending, -1 descending
   bool help = false;
   bool version = false;
   std::vector<std::string> files;

@@ -312,3 +312,60 @@ TEST(CliRun, CsvHasTheListsColumns) {
 
 }  // namespace
 }  // namespace peruton
+
+namespace peruton {
+namespace {
+
+TEST(Options, SortColumns) {
+  struct Case {
+    const char* value;
+    int column;  // -1: usage error
+    int sign;
+  } cases[] = {
+      {"name", 0, 1},         {"size:desc", 1, -1}, {"ext:asc", 2, 1},
+      {"description", 3, 1},  {"hash:desc", 4, -1}, {"result", 5, 1},
+      {"サイズ:desc", 1, -1}, {"3", 3, 1},          {"6", -1, 0},
+      {"size:down", -1, 0},   {"", -1, 0},          {"Name", -1, 0},
+  };
+  for (const Case& c : cases) {
+    const char* argv[] = {"peruton-cli", "--sort", c.value, "f"};
+    CliOptions options;
+    std::string error = ParseCliOptions(4, argv, options);
+    if (c.column < 0) {
+      EXPECT_FALSE(error.empty()) << c.value;
+    } else {
+      EXPECT_EQ(error, "") << c.value;
+      EXPECT_EQ(options.sort_column, c.column) << c.value;
+      EXPECT_EQ(options.sort_sign, c.sign) << c.value;
+    }
+  }
+}
+
+TEST(CliRun, SortOrdersRowsAsTheAnalysisList) {
+  test::TempDir dir;
+  std::string files;
+  for (const auto& [name, size] : std::vector<std::pair<std::string, std::size_t>>{
+           {"B.TXT", 999}, {"a.txt", 1000}, {"c.zip", 5}, {"d.ZIP", 999}}) {
+    files += " " + Quote(dir.Write(name, std::string(size, 'x')));
+  }
+  auto names = [&](const std::string& sort) {
+    std::string out = RunCli(dir, "--csv --sort " + sort + files).out;
+    std::string result;
+    for (std::size_t at = out.find("\r\n") + 2; at < out.size(); at = out.find("\r\n", at) + 2) {
+      result += out.substr(at, out.find(',', at) - at) + " ";
+    }
+    return result;
+  };
+  EXPECT_EQ(names("name"), "a.txt B.TXT c.zip d.ZIP ");
+  EXPECT_EQ(names("name:desc"), "d.ZIP c.zip B.TXT a.txt ");
+  // Sizes compare as numbers, not as the texts "1,000" and "999"; equal sizes keep their order
+  // ascending and swap descending, as the list's comparison gives the same sign both ways.
+  EXPECT_EQ(names("size"), "c.zip B.TXT d.ZIP a.txt ");
+  EXPECT_EQ(names("size:desc"), "a.txt d.ZIP B.TXT c.zip ");
+  EXPECT_EQ(names("ext"), "B.TXT d.ZIP a.txt c.zip ");  // bytes: upper case first
+  EXPECT_EQ(names("result"), "B.TXT a.txt c.zip d.ZIP ");
+  EXPECT_EQ(RunCli(dir, "--raw-dump --sort name" + files).status, 2);
+}
+
+}  // namespace
+}  // namespace peruton
