@@ -8,6 +8,7 @@
 
 #include "avi_builder.h"
 #include "cli/options.h"
+#include "cli_run.h"
 #include "riff/ffmpeg_drivers.h"
 #include "testutil.h"
 
@@ -17,31 +18,9 @@ namespace {
 using test::avi;
 using test::strl;
 
-struct CliResult {
-  int status;
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Quote(const std::string& s) {
-  return "'" + s + "'";
-}
-
-// Runs `prefix` peruton-cli `args` (both already shell-quoted) and collects its outputs.
-CliResult RunCli(const test::TempDir& dir, const std::string& args,
-                 const std::string& prefix = "") {
-  std::string out = dir.Path("stdout"), err = dir.Path("stderr");
-  std::string command = prefix + " " + std::string(PERUTON_CLI) + " " + args + " </dev/null >'" +
-                        out + "' 2>'" + err + "'";
-  int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
-}
+using test::CliResult;
+using test::Quote;
+using test::RunCli;
 
 bool FfmpegInstalled() {
   std::vector<std::string> lines;

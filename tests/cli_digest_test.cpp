@@ -13,34 +13,16 @@
 #include <thread>
 
 #include "cli/options.h"
+#include "cli_run.h"
 #include "testutil.h"
 
 namespace peruton {
 namespace {
 
-struct CliResult {
-  int status;
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Quote(const std::string& s) {
-  return "'" + s + "'";
-}
-
-CliResult RunCli(const test::TempDir& dir, const std::string& args) {
-  const std::string out = dir.Path("stdout"), err = dir.Path("stderr");
-  const std::string command =
-      std::string(PERUTON_CLI) + " " + args + " </dev/null >'" + out + "' 2>'" + err + "'";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
-}
+using test::CliResult;
+using test::Quote;
+using test::RunCli;
+using test::Slurp;
 
 // A sparse file of `size` bytes (zeros), or an empty path when the file system cannot hold it.
 std::string SparseFile(const test::TempDir& dir, const std::string& name, std::uint64_t size) {

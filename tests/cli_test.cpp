@@ -12,6 +12,7 @@
 #include "cli/csv.h"
 #include "cli/json.h"
 #include "cli/options.h"
+#include "cli_run.h"
 #include "testutil.h"
 
 namespace peruton {
@@ -78,30 +79,9 @@ TEST(Options, ParseTable) {
   }
 }
 
-struct CliResult {
-  int status;
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs peruton-cli with `args` (already shell-quoted) and collects its outputs.
-CliResult RunCli(const test::TempDir& dir, const std::string& args) {
-  std::string out = dir.Path("stdout"), err = dir.Path("stderr");
-  std::string command =
-      std::string(PERUTON_CLI) + " " + args + " </dev/null >'" + out + "' 2>'" + err + "'";
-  int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
-}
-
-std::string Quote(const std::string& s) {
-  return "'" + s + "'";
-}
+using test::CliResult;
+using test::Quote;
+using test::RunCli;
 
 TEST(CliRun, JsonLinesInArgumentOrder) {
   test::TempDir dir;
