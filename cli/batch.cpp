@@ -10,7 +10,7 @@ namespace peruton {
 
 void RunInOrder(std::size_t count, unsigned jobs,
                 const std::function<void(unsigned, std::size_t)>& work,
-                const std::function<void(std::size_t)>& emit, std::size_t window) {
+                const std::function<void(std::size_t)>& emit, std::size_t run, std::size_t window) {
   if (jobs <= 1 || count <= 1) {
     for (std::size_t i = 0; i < count; ++i) {
       work(0, i);
@@ -18,49 +18,46 @@ void RunInOrder(std::size_t count, unsigned jobs,
     }
     return;
   }
+  // Work is handed out and handed back a run of items at a time: one small file takes a few
+  // microseconds, about what a hand-over between threads costs.
+  run = std::max<std::size_t>(run, 1);
+  const std::size_t runs = (count + run - 1) / run;
+  const std::size_t window_runs = std::max<std::size_t>(window / run, 2);
   std::mutex mutex;
   std::condition_variable changed;
-  std::vector<char> done(count, 0);
-  std::size_t next = 0;     // next index to hand out
-  std::size_t emitted = 0;  // indexes below this have been emitted
+  std::vector<char> done(runs, 0);
+  std::size_t next = 0;     // next run to hand out
+  std::size_t emitted = 0;  // runs below this have been emitted
 
-  // Items are handed out in small runs: one small file takes a few microseconds, about what a
-  // hand-over between threads costs.
-  constexpr std::size_t kRun = 16;
   auto worker = [&](unsigned id) {
     for (;;) {
-      std::size_t first, last;
+      std::size_t r;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return next >= count || next < emitted + window; });
-        if (next >= count) return;
-        first = next;
-        last = std::min(count, first + kRun);
-        next = last;
+        changed.wait(lock, [&] { return next >= runs || next < emitted + window_runs; });
+        if (next >= runs) return;
+        r = next++;
       }
-      for (std::size_t i = first; i < last; ++i) {
-        work(id, i);
-        {
-          std::lock_guard lock(mutex);
-          done[i] = 1;
-        }
-        if (i == first) changed.notify_all();
+      for (std::size_t i = r * run; i < std::min(count, (r + 1) * run); ++i) work(id, i);
+      {
+        std::lock_guard lock(mutex);
+        done[r] = 1;
       }
       changed.notify_all();
     }
   };
   std::vector<std::thread> threads;
-  unsigned n = static_cast<unsigned>(std::min<std::size_t>(jobs, count));
+  unsigned n = static_cast<unsigned>(std::min<std::size_t>(jobs, runs));
   for (unsigned id = 0; id < n; ++id) threads.emplace_back(worker, id);
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t r = 0; r < runs; ++r) {
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return done[i] != 0; });
+      changed.wait(lock, [&] { return done[r] != 0; });
     }
-    emit(i);
+    for (std::size_t i = r * run; i < std::min(count, (r + 1) * run); ++i) emit(i);
     {
       std::lock_guard lock(mutex);
-      emitted = i + 1;
+      emitted = r + 1;
     }
     changed.notify_all();
   }

@@ -210,7 +210,9 @@ int main(int argc, char** argv) {
           std::fflush(stdout);
           out.clear();
         }
-      });
+      },
+      // A digest is long work; a header read takes microseconds.
+      digests.Any() ? 1 : 64);
   if (sorting) {
     for (std::size_t i : SortedOrder(records, skipped, options.sort_column, options.sort_sign)) {
       AppendRecord(out, options, records[i]);

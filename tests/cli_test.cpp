@@ -196,8 +196,11 @@ TEST(Batch, EveryItemIsWorkedOnceAndEmittedInOrder) {
   struct Case {
     std::size_t count;
     unsigned jobs;
+    std::size_t run;
     std::size_t window;
-  } cases[] = {{0, 4, 256}, {1, 4, 256}, {100, 1, 256}, {1000, 2, 256}, {1000, 8, 3}, {37, 3, 1}};
+  } cases[] = {{0, 4, 1, 256},  {1, 4, 64, 256}, {100, 1, 1, 256},   {1000, 2, 1, 256},
+               {1000, 8, 1, 3}, {37, 3, 1, 1},   {1000, 2, 64, 256}, {1001, 3, 16, 20},
+               {5, 2, 64, 256}, {130, 2, 64, 64}};
   for (const Case& c : cases) {
     std::vector<int> worked(c.count, 0);
     std::vector<std::size_t> emitted;
@@ -212,7 +215,7 @@ TEST(Batch, EveryItemIsWorkedOnceAndEmittedInOrder) {
           EXPECT_EQ(worked[i], 1);
           emitted.push_back(i);
         },
-        c.window);
+        c.run, c.window);
     EXPECT_FALSE(bad_worker);
     ASSERT_EQ(emitted.size(), c.count);
     for (std::size_t i = 0; i < c.count; ++i) {
