@@ -8,7 +8,6 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("peruton"));
-  QApplication::setApplicationDisplayName(QString::fromUtf8(peruton::kAppTitle));
   QApplication::setWindowIcon(peruton::AppIcon());
 
   // The arguments as the system gave them; Qt's own options were taken out of argv above.

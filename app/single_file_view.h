@@ -9,12 +9,12 @@
 
 namespace peruton {
 
-// The two background colours of the verdict field: button face when the extension agrees with
-// the kind (the field's normal colour), window colour when it does not.
 // The hash field while a digest runs, and when it was cancelled, failed or had no switch on.
 inline constexpr const char* kHashingText = "ハッシュ値算出中...";
 inline constexpr const char* kCancelledText = "キャンセル！！";
 
+// The two background colours of the verdict field: button face when the extension agrees with
+// the kind (the field's normal colour), window colour when it does not.
 enum class VerdictColour { kButtonFace, kWindow };
 
 // What the dump tab, the window title and the first three status panels show.

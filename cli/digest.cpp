@@ -1,5 +1,7 @@
 #include "cli/digest.h"
 
+#include "app/single_file_view.h"
+
 namespace peruton {
 namespace {
 
@@ -15,7 +17,7 @@ std::string Lower(std::string text) {
 DigestResult NotDigested(const DigestRequest& request) {
   DigestResult result;
   result.asked = request;
-  result.line = kDigestCancelledText;
+  result.line = kCancelledText;
   return result;
 }
 

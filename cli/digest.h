@@ -24,7 +24,6 @@ struct DigestResult {
 };
 
 // The word the window shows in place of digests that were not computed.
-inline constexpr const char* kDigestCancelledText = "キャンセル！！";
 
 // Digests the file at `path` once with every engine asked for. `digester` keeps the switches
 // of the request; its pause hook is the caller's.

@@ -31,7 +31,7 @@ int RunSummary(peruton::HeaderInspector& inspector, const std::string& path) {
   peruton::SingleFileView view(inspector);
   try {
     view.InspectFile(path);
-  } catch (const peruton::FileError& e) {
+  } catch (const std::exception& e) {
     std::fprintf(stderr, "peruton-cli: %s\n", e.what());
     return 1;
   }

@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "app/analysis_list.h"
+
 #include <iterator>
 #include <string_view>
 
@@ -44,14 +46,10 @@ std::string ParseJobs(std::string_view value, unsigned& jobs) {
   return {};
 }
 
-// The analysis list's columns by name, English or as the list's heading.
-struct SortColumnName {
-  std::string_view name, heading;
-};
-constexpr SortColumnName kSortColumns[] = {
-    {"name", "ファイル名"},          {"size", "サイズ"},     {"ext", "拡張子"},
-    {"description", "ヘッダー情報"}, {"hash", "ハッシュ値"}, {"result", "検査結果"},
-};
+// The analysis list's columns by name, in the order of kReportHeadings.
+constexpr std::string_view kSortColumnNames[] = {"name",        "size", "ext",
+                                                 "description", "hash", "result"};
+static_assert(std::size(kSortColumnNames) == kReportHeadings.size());
 
 std::string ParseSort(std::string_view value, int& column, int& sign) {
   const std::string error =
@@ -68,8 +66,8 @@ std::string ParseSort(std::string_view value, int& column, int& sign) {
     }
     value = value.substr(0, colon);
   }
-  for (int i = 0; i < static_cast<int>(std::size(kSortColumns)); ++i) {
-    if (value == kSortColumns[i].name || value == kSortColumns[i].heading ||
+  for (int i = 0; i < static_cast<int>(std::size(kSortColumnNames)); ++i) {
+    if (value == kSortColumnNames[i] || value == kReportHeadings[i] ||
         (value.size() == 1 && value[0] == '0' + i)) {
       column = i;
       return {};

@@ -1,5 +1,6 @@
 #include "cli/output.h"
 
+#include "app/analysis_list.h"
 #include "cli/csv.h"
 #include "cli/json.h"
 #include "platform/cp932.h"
@@ -37,7 +38,9 @@ void AppendTextBlock(std::string& out, const FileRecord& r, bool with_dump) {
 }
 
 void AppendCsvHeader(std::string& out) {
-  AppendCsvRecord(out, {"ファイル名", "サイズ", "拡張子", "ヘッダー情報", "ハッシュ値"});
+  // Column 5 has no cell in any row, so it has no column here either.
+  AppendCsvRecord(out, {kReportHeadings[0], kReportHeadings[1], kReportHeadings[2],
+                        kReportHeadings[3], kReportHeadings[4]});
 }
 
 void AppendCsvRow(std::string& out, const FileRecord& r) {

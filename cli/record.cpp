@@ -14,7 +14,7 @@ FileRecord InspectRecord(HeaderInspector& inspector, const std::string& path) {
   try {
     r.recognised =
         inspector.ReadHeader(path, r.dump, r.type_code, r.description, r.size, &r.exists);
-  } catch (const FileError& e) {
+  } catch (const std::exception& e) {  // FileError, or memory running out
     r.error = e.what();
     r.recognised = false;
     r.type_code.clear();

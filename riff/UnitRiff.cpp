@@ -149,8 +149,9 @@ TRiffChecker::TRiffChecker(const DriverListSource& drivers, const FileSystem& fi
 void TRiffChecker::LoadCodecLists() {
   try {
     FFourCCList = ReadTextLines(files_, fourcc_path_);
-  } catch (const FileError&) {
-    // The catalogue file is optional: without it codes are shown without descriptions.
+  } catch (const std::exception&) {
+    // The catalogue file is optional: without it (or when it cannot be read or held, however it
+    // fails) codes are shown without descriptions.
   }
   drivers_.FillDriverList(FDriverList);
 }

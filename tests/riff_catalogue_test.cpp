@@ -147,6 +147,25 @@ TEST(LoadCodecLists, ReadsFourCCBesideTheProgramAndKeepsTheLinesWhenItCannot) {
   EXPECT_EQ(riff.FourCCList(), Lines{"H264 three"});
 }
 
+// A catalogue file too large to hold fails with std::bad_alloc rather than FileError; it is
+// ignored like every other failure of the catalogue file, not a crash of the inspection.
+TEST(LoadCodecLists, AnyFailureOfTheCatalogueFileIsIgnored) {
+  class OutOfMemoryFs final : public FileSystem {
+   public:
+    bool IsRegularFile(const std::string&, std::uint64_t* size) const override {
+      if (size) *size = 0;
+      return true;
+    }
+    std::unique_ptr<InputFile> Open(const std::string&) const override { throw std::bad_alloc(); }
+  };
+  test::TempDir dir;
+  FileDriverSource none(dir.Path("no-drivers.txt"));
+  OutOfMemoryFs files;
+  TRiffChecker riff(none, files, dir.Path(""));
+  EXPECT_NO_THROW(riff.LoadCodecLists());
+  EXPECT_EQ(riff.FourCCList(), Lines{});
+}
+
 TEST(FileDriverSource, LinesReplaceTheListAndAnUnreadableFileLeavesIt) {
   test::TempDir dir;
   Lines list{"old"};
