@@ -166,13 +166,16 @@ int main(int argc, char** argv) {
       options.recursive ? peruton::ExpandDirectories(options.files) : options.files;
   unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::unique_ptr<Worker>> workers;
-  for (unsigned i = 0; i < jobs; ++i) workers.push_back(std::make_unique<Worker>(riff));
+  bool keep_dump = options.dump || options.format == peruton::OutputFormat::kRawDump;
+  for (unsigned i = 0; i < jobs; ++i) {
+    workers.push_back(std::make_unique<Worker>(riff));
+    workers.back()->inspector.SetBuildDump(keep_dump);
+  }
   std::vector<peruton::FileRecord> records(files.size());
   std::vector<char> skipped(files.size(), 0);  // not started because of Ctrl-C
   const peruton::DigestRequest& digests = options.digests;
   if (digests.Any()) CatchInterrupt();
   peruton::ProgressLine progress(digests.Any() && ::isatty(STDERR_FILENO));
-  bool keep_dump = options.dump || options.format == peruton::OutputFormat::kRawDump;
   const bool sorting = options.sort_column >= 0;
 
   int status = 0;
@@ -186,7 +189,6 @@ int main(int argc, char** argv) {
           return;
         }
         records[i] = peruton::InspectRecord(workers[worker]->inspector, files[i]);
-        if (!keep_dump) records[i].dump = std::string();
         if (digests.Any()) Digest(*workers[worker], digests, progress, records[i]);
       },
       [&](std::size_t i) {

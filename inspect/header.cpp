@@ -23,9 +23,11 @@ bool HeaderInspector::ReadHeader(const std::string& path, std::string& dump, std
     if (n > 0) ReadExact(*file, buffer, n);
   }
   std::string_view header(buffer, n);
-  std::string built;
-  BuildDump(header, built);
-  dump = std::move(built);
+  if (build_dump_) {
+    std::string built;
+    BuildDump(header, built);
+    dump = std::move(built);
+  }
 
   std::string code, description;
   if (!IdentifyHeader(path, header, code, description)) return false;

@@ -41,9 +41,14 @@ class HeaderInspector {
 
   const FileSystem& Files() const { return files_; }
 
+  // A caller that shows no dump (the command line without --dump) can spare building it; the
+  // dump text then stays empty. On by default.
+  void SetBuildDump(bool on) { build_dump_ = on; }
+
  private:
   TRiffChecker& riff_;
   const FileSystem& files_;
+  bool build_dump_ = true;
 };
 
 }  // namespace peruton

@@ -97,3 +97,22 @@ TEST(ReadHeader, FailureTable) {
 
 }  // namespace
 }  // namespace peruton
+
+namespace peruton {
+namespace {
+
+TEST(ReadHeader, WithoutADumpEverythingElseStaysTheSame) {
+  test::TempDir dir;
+  std::string path = dir.Write("a.zip", "PK" + std::string(3000, 'z'));
+  TRiffChecker riff(test::kNoDrivers);
+  HeaderInspector inspector(riff);
+  inspector.SetBuildDump(false);
+  Outputs o;
+  ASSERT_TRUE(inspector.ReadHeader(path, o.dump, o.code, o.description, o.size));
+  EXPECT_EQ(o.dump, "");
+  EXPECT_EQ(o.code, "ZIP");
+  EXPECT_EQ(o.size, 3002);
+}
+
+}  // namespace
+}  // namespace peruton
