@@ -19,9 +19,11 @@ MainFormLogic::MainFormLogic(UserQuestions& questions, WindowHost& host, const F
                              const DriverListSource& drivers)
     : FRiffChecker(drivers, files),
       FInspector(FRiffChecker, files),
+      FListInspector(FRiffChecker, files),
       FView(FInspector, &FHashDig),
       questions_(questions),
       host_(host) {
+  FListInspector.SetBuildDump(false);
   FView.process_events = [this] { host_.ProcessEvents(); };
   FView.hashing_down = [this] { return hash_down_; };
   FHashDig.SetPauseHook([this](std::uint64_t, std::uint64_t) {
@@ -152,7 +154,7 @@ void MainFormLogic::InspectFile(const std::string& path) {
 void MainFormLogic::AddReportItem(const std::string& path) {
   std::string dump, type_code, type_description;
   std::int64_t size = 0;
-  FInspector.ReadHeader(path, dump, type_code, type_description, size);
+  FListInspector.ReadHeader(path, dump, type_code, type_description, size);
   const bool digest = hash_down_ && !FCancelled;
   const std::size_t row = FList.Append(std::string(FileNameOf(path)),
                                        {FormatSizeText(size), std::string(ExtensionOf(path)),

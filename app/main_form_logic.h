@@ -100,6 +100,8 @@ class MainFormLogic {
   // The window's own AVI walker and digester, held for its whole life.
   TRiffChecker FRiffChecker;
   HeaderInspector FInspector;
+  // The list's rows show no dump, so their inspector builds none.
+  HeaderInspector FListInspector;
   TQuorHashDig FHashDig;
   SingleFileView FView;
   AnalysisList FList;
