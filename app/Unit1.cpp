@@ -403,9 +403,10 @@ void TMainForm::ShowFields() {
 }
 
 QTreeWidgetItem* TMainForm::NewItem(const ReportRow& row) {
-  auto* item = new QTreeWidgetItem();
-  item->setText(0, QFile::decodeName(QByteArray::fromStdString(row.name)));
-  for (int cell = 0; cell < 4; ++cell) item->setText(cell + 1, Q(row.cells[cell]));
+  // All texts in one list: the item sizes its column store once.
+  auto* item = new QTreeWidgetItem(
+      QStringList{QFile::decodeName(QByteArray::fromStdString(row.name)), Q(row.cells[0]),
+                  Q(row.cells[1]), Q(row.cells[2]), Q(row.cells[3])});
   item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(row.id));
   return item;
