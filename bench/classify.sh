@@ -38,9 +38,10 @@ for i in range(10000):
     files.append(path)
 
 runs = 7
-ours = lib.median(lib.run_times([cli, "--json"] + files, runs))
-theirs = lib.median(lib.run_times(["file", "-b"] + files, runs))
-floor = lib.median(lib.run_times([os.path.join(work, "readloop")] + files, runs))
+lib.run_times([cli, "--json"] + files, 1)  # page cache warm
+m = lib.run_interleaved({"ours": [cli, "--json"] + files, "file": ["file", "-b"] + files,
+                         "floor": [os.path.join(work, "readloop")] + files}, runs)
+ours, theirs, floor = m["ours"], m["file"], m["floor"]
 print(f"10,000 files, median of {runs} runs")
 ok = lib.report("peruton-cli --json / file -b", ours, theirs, 1 / 8)
 lib.report("peruton-cli --json / read loop", ours, floor, 1.5)

@@ -16,6 +16,16 @@ def run_times(cmd, runs, **kw):
     return times
 
 
+def run_interleaved(cmds, runs):
+    """Median wall-clock seconds of each command of `cmds` (a dict), run in rounds so that a busy
+    moment of the machine hits all of them alike."""
+    times = {name: [] for name in cmds}
+    for _ in range(runs):
+        for name, cmd in cmds.items():
+            times[name] += run_times(cmd, 1)
+    return {name: statistics.median(t) for name, t in times.items()}
+
+
 def median(xs):
     return statistics.median(xs)
 
