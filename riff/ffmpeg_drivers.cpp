@@ -32,33 +32,18 @@ Function* Symbol(void* library, const char* name) {
   return reinterpret_cast<Function*>(::dlsym(library, name));
 }
 
-// A library opened for the time it takes to list the decoders; the lines keep copies of the
-// names, so nothing of it is needed afterwards.
-class OpenedLibrary {
- public:
-  explicit OpenedLibrary(const std::string& name)
-      : handle_(::dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL)) {}
-  ~OpenedLibrary() {
-    if (handle_) ::dlclose(handle_);
-  }
-  OpenedLibrary(const OpenedLibrary&) = delete;
-  OpenedLibrary& operator=(const OpenedLibrary&) = delete;
-  void* get() const { return handle_; }
-
- private:
-  void* handle_;
-};
-
 }  // namespace
 
 void FfmpegDriverSource::FillDriverList(std::vector<std::string>& list) const {
-  OpenedLibrary avformat(avformat_library_);
-  OpenedLibrary avcodec(avcodec_library_);
-  if (!avformat.get() || !avcodec.get()) return;
-  auto* video_tags = Symbol<decltype(avformat_get_riff_video_tags)>(avformat.get(),
-                                                                    "avformat_get_riff_video_tags");
-  auto* find_decoder =
-      Symbol<decltype(avcodec_find_decoder)>(avcodec.get(), "avcodec_find_decoder");
+  // The libraries stay loaded for the rest of the process: the catalogue loads once, and
+  // unloading them would drop what FFmpeg set up when it was loaded.
+  void* avformat = ::dlopen(avformat_library_.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (!avformat) return;
+  void* avcodec = ::dlopen(avcodec_library_.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (!avcodec) return;
+  auto* video_tags =
+      Symbol<decltype(avformat_get_riff_video_tags)>(avformat, "avformat_get_riff_video_tags");
+  auto* find_decoder = Symbol<decltype(avcodec_find_decoder)>(avcodec, "avcodec_find_decoder");
   if (!video_tags || !find_decoder) return;
 
   std::vector<std::string> lines;
