@@ -3,33 +3,14 @@
 #include <cctype>
 
 #include "app/main_form_logic.h"
+#include "fake_questions.h"
 #include "platform/text.h"
 #include "testutil.h"
 
 namespace peruton {
 namespace {
 
-// Records what the window logic asks; answers the open dialog from a queue.
-class FakeQuestions final : public UserQuestions {
- public:
-  std::vector<std::optional<std::vector<std::string>>> answers;
-  std::vector<std::string> asked;  // "dialog", "message <title>|<text>", "error <title>|<text>"
-  std::function<void()> while_dialog_shown;
-
-  std::optional<std::vector<std::string>> ChooseFiles() override {
-    asked.push_back("dialog");
-    if (while_dialog_shown) while_dialog_shown();
-    auto answer = answers.front();
-    answers.erase(answers.begin());
-    return answer;
-  }
-  void ShowMessage(const std::string& title, const std::string& text) override {
-    asked.push_back("message " + title + "|" + text);
-  }
-  void ShowError(const std::string& title, const std::string& text) override {
-    asked.push_back("error " + title + "|" + text);
-  }
-};
+using test::FakeQuestions;
 
 // An event queue that runs the test's action each time the logic lets events through.
 class FakeHost final : public WindowHost {

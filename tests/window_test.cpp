@@ -14,31 +14,13 @@
 #include <QUrl>
 
 #include "app/Unit1.h"
+#include "fake_questions.h"
 #include "testutil.h"
 
 namespace peruton {
 namespace {
 
-class FakeQuestions final : public UserQuestions {
- public:
-  std::vector<std::optional<std::vector<std::string>>> answers;
-  std::vector<std::string> asked;
-  std::function<void()> while_dialog_shown;
-
-  std::optional<std::vector<std::string>> ChooseFiles() override {
-    asked.push_back("dialog");
-    if (while_dialog_shown) while_dialog_shown();
-    auto answer = answers.front();
-    answers.erase(answers.begin());
-    return answer;
-  }
-  void ShowMessage(const std::string& title, const std::string& text) override {
-    asked.push_back("message " + title + "|" + text);
-  }
-  void ShowError(const std::string& title, const std::string& text) override {
-    asked.push_back("error " + title + "|" + text);
-  }
-};
+using test::FakeQuestions;
 
 // The real event queue, plus an action the test runs each time events are let through.
 class TestHost final : public WindowHost {
