@@ -21,7 +21,9 @@ for i in $(seq 0 199); do
 done
 
 python3 - "$work/data" "$(pwd)/build/bin/peruton-cli" "$runs" <<'PY'
-import re, statistics, subprocess, sys, time
+import re, subprocess, sys
+sys.path.insert(0, "bench")
+import lib
 
 data, cli, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 commands = {
@@ -42,14 +44,7 @@ md5 = md5sum.split()[0]
 crc32 = re.search(r"\b([0-9a-f]{8})\b", out(commands["rhash --crc32"]).splitlines()[-1]).group(1)
 assert f"md5 = {md5}" in ours and f"crc32 = {crc32}" in ours and md5 in rhash, (ours, md5sum, rhash)
 
-# Interleaved: every round runs each command once, so a busy moment hits all of them alike.
-times = {name: [] for name in commands}
-for _ in range(runs):
-    for name, cmd in commands.items():
-        t0 = time.perf_counter()
-        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        times[name].append(time.perf_counter() - t0)
-median = {name: statistics.median(t) for name, t in times.items()}
+median = lib.run_interleaved(commands, runs)
 
 print(f"1 GiB in the page cache, median of {runs} runs each")
 for name, t in median.items():
@@ -79,13 +74,7 @@ batch_cmds = {"peruton-cli --hash (200 files)": [cli, "--hash"] + batch, "md5sum
 sums = out(batch_cmds["md5sum (200 files)"]).split()[0::2]
 ours_batch = out(batch_cmds["peruton-cli --hash (200 files)"])
 assert all(f"md5 = {m}" in ours_batch for m in sums), "batch digests differ from md5sum"
-btimes = {name: [] for name in batch_cmds}
-for _ in range(runs):
-    for name, cmd in batch_cmds.items():
-        t0 = time.perf_counter()
-        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        btimes[name].append(time.perf_counter() - t0)
-bmed = {name: statistics.median(t) for name, t in btimes.items()}
+bmed = lib.run_interleaved(batch_cmds, runs)
 ratio = bmed["peruton-cli --hash (200 files)"] / bmed["md5sum (200 files)"]
 good = ratio <= 0.6
 ok &= good
