@@ -45,7 +45,8 @@ ours, theirs, floor = m["ours"], m["file"], m["floor"]
 print(f"10,000 files, median of {runs} runs")
 # 1/8 with one job; with the default one job per core it must reach 1/15.
 ok = lib.report("peruton-cli --json / file -b", ours, theirs, 1 / 15)
-lib.report("peruton-cli --json / read loop", ours, floor, 1.5)
+ok &= lib.report("peruton-cli --json / read loop", ours, floor, 1.5)
 rss = lib.peak_rss_mib([cli, "--json"] + files)
 print(f"peak memory of peruton-cli --json: {rss:.1f} MiB (limit 16) {'ok' if rss <= 16 else 'TOO BIG'}")
+sys.exit(0 if ok and rss <= 16 else 1)
 PY
