@@ -45,5 +45,5 @@ def peak_rss_mib(cmd):
 def report(name, ours, theirs, limit):
     ratio = ours / theirs
     verdict = "ok" if ratio <= limit else "TOO SLOW"
-    print(f"{name}: {ours*1000:.1f} ms / {theirs*1000:.1f} ms = {ratio:.3f} (limit {limit}) {verdict}")
+    print(f"{name}: {ours*1000:.1f} ms / {theirs*1000:.1f} ms = {ratio:.3f} (limit {limit:.3g}) {verdict}")
     return ratio <= limit
