@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis_list.h"
-#include "app/single_file_view.h"
+#include "view/analysis_list.h"
+#include "view/single_file_view.h"
 #include "hash/QuorHash.h"
 #include "inspect/header.h"
 #include "riff/UnitRiff.h"

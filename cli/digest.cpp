@@ -1,6 +1,6 @@
 #include "cli/digest.h"
 
-#include "app/single_file_view.h"
+#include "view/digest_line.h"
 
 namespace peruton {
 namespace {

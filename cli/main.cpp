@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/analysis_list.h"
-#include "app/single_file_view.h"
+#include "view/analysis_list.h"
+#include "view/single_file_view.h"
 #include "cli/batch.h"
 #include "cli/digest.h"
 #include "cli/options.h"

@@ -1,6 +1,6 @@
 #include "cli/options.h"
 
-#include "app/analysis_list.h"
+#include "view/analysis_list.h"
 
 #include <iterator>
 #include <string_view>

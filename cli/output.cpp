@@ -1,6 +1,6 @@
 #include "cli/output.h"
 
-#include "app/analysis_list.h"
+#include "view/analysis_list.h"
 #include "cli/csv.h"
 #include "cli/json.h"
 #include "platform/cp932.h"

@@ -1,6 +1,6 @@
 #include "cli/record.h"
 
-#include "app/single_file_view.h"
+#include "view/single_file_view.h"
 #include "platform/numfmt.h"
 #include "platform/text.h"
 

@@ -73,9 +73,4 @@ class TQuorHashDig {
   PauseHook FPauseHook;
 };
 
-// The hash line the views show after HashFile returned true: for each switch that is on, in the
-// order MD5, CRC-16, CRC-32, "  MD5 = ", "  CRC16 = " or "  CRC32 = " followed by that text in
-// lower case.
-std::string DigestLine(const TQuorHashDig& digester);
-
 }  // namespace peruton

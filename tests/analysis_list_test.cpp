@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include "app/analysis_list.h"
+#include "view/analysis_list.h"
 
 namespace peruton {
 namespace {

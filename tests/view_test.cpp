@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/single_file_view.h"
 #include "testutil.h"
+#include "view/single_file_view.h"
 
 namespace peruton {
 namespace {
@@ -145,6 +145,24 @@ TEST_F(SingleFileViewTest, SummaryText) {
   fresh.InspectFile(missing);
   EXPECT_EQ(SummaryText(missing, fresh.Fields()),
             "ファイルチェック完了\r\n" + missing + "\r\n\r\n\r\n");
+}
+
+TEST(DigestLineTest, ShowsTheSwitchedOnTextsInLowerCase) {
+  test::TempDir dir;
+  const std::string digits = dir.Write("digits", "123456789");
+  TQuorHashDig dig;
+  EXPECT_EQ(DigestLine(dig), "");
+  dig.SetUseMD5(true);
+  dig.SetUseCRC16(true);
+  dig.SetUseCRC32(true);
+  ASSERT_TRUE(dig.HashFile(digits));
+  EXPECT_EQ(DigestLine(dig),
+            "  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC16 = 6f91  CRC32 = cbf43926");
+  dig.SetUseMD5(false);
+  EXPECT_EQ(DigestLine(dig), "  CRC16 = 6f91  CRC32 = cbf43926");
+  dig.SetUseCRC16(false);
+  ASSERT_TRUE(dig.HashFile(dir.Write("a", "a")));
+  EXPECT_EQ(DigestLine(dig), "  CRC32 = e8b7be43");
 }
 
 }  // namespace

@@ -82,7 +82,6 @@ TEST_F(DigesterTest, NewDigesterHasEverythingOff) {
   EXPECT_FALSE(dig_.UseCRC32());
   EXPECT_EQ(dig_.Progress(), 0);
   ExpectTexts("", "", "");
-  EXPECT_EQ(DigestLine(dig_), "");
 }
 
 TEST_F(DigesterTest, EmptyFile) {
@@ -101,15 +100,6 @@ TEST_F(DigesterTest, SharedVectorsAsFiles) {
     ExpectTexts(row.md5, row.crc16, row.crc32);
     EXPECT_EQ(dig_.Progress(), 100) << row.name;
   }
-}
-
-TEST_F(DigesterTest, DigestLineShowsTheSwitchedOnTextsInLowerCase) {
-  AllOn();
-  ASSERT_TRUE(dig_.HashFile(WriteFile("digits", {'1', '2', '3', '4', '5', '6', '7', '8', '9'})));
-  EXPECT_EQ(DigestLine(dig_),
-            "  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC16 = 6f91  CRC32 = cbf43926");
-  dig_.SetUseMD5(false);
-  EXPECT_EQ(DigestLine(dig_), "  CRC16 = 6f91  CRC32 = cbf43926");
 }
 
 struct PauseCase {
@@ -166,7 +156,6 @@ TEST_F(DigesterTest, OnlyCrc32LeavesTheOtherTexts) {
   dig_.SetUseCRC16(false);
   EXPECT_TRUE(dig_.HashFile(WriteFile("a", {'a'})));
   ExpectTexts("25F9E794323B453885F5181F1B624D0B", "6F91", "E8B7BE43");
-  EXPECT_EQ(DigestLine(dig_), "  CRC32 = e8b7be43");
 }
 
 TEST_F(DigesterTest, PathsThatAreNotReadableRegularFiles) {

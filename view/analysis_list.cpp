@@ -1,4 +1,4 @@
-#include "app/analysis_list.h"
+#include "view/analysis_list.h"
 
 #include <cassert>
 

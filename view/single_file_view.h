@@ -6,12 +6,9 @@
 
 #include "hash/QuorHash.h"
 #include "inspect/header.h"
+#include "view/digest_line.h"
 
 namespace peruton {
-
-// The hash field while a digest runs, and when it was cancelled, failed or had no switch on.
-inline constexpr const char* kHashingText = "ハッシュ値算出中...";
-inline constexpr const char* kCancelledText = "キャンセル！！";
 
 // The two background colours of the verdict field: button face when the extension agrees with
 // the kind (the field's normal colour), window colour when it does not.

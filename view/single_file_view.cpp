@@ -1,4 +1,4 @@
-#include "app/single_file_view.h"
+#include "view/single_file_view.h"
 
 #include "platform/numfmt.h"
 #include "platform/text.h"

@@ -1,0 +1,19 @@
+// The texts the views show for a digest: the hash line, and the words in place of one.
+#pragma once
+
+#include <string>
+
+#include "hash/QuorHash.h"
+
+namespace peruton {
+
+// The hash field while a digest runs, and when it was cancelled, failed or had no switch on.
+inline constexpr const char* kHashingText = "ハッシュ値算出中...";
+inline constexpr const char* kCancelledText = "キャンセル！！";
+
+// The hash line the views show after HashFile returned true: for each switch that is on, in the
+// order MD5, CRC-16, CRC-32, "  MD5 = ", "  CRC16 = " or "  CRC32 = " followed by that text in
+// lower case.
+std::string DigestLine(const TQuorHashDig& digester);
+
+}  // namespace peruton
