@@ -1,3 +1,4 @@
+// The Qt main window: builds the widgets and binds them to the window logic.
 #include "app/Unit1.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The window's behaviour without widgets: loads, states, switches, progress and start-up modes.
 #include "app/main_form_logic.h"
 
 #include <exception>

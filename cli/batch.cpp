@@ -1,3 +1,4 @@
+// Runs the inspection of many files on worker threads and hands results back in argument order.
 #include "cli/batch.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The analysis list's columns as CSV rows for peruton-cli --csv.
 #include "cli/csv.h"
 
 namespace peruton {

@@ -1,3 +1,4 @@
+// Whole-file digests for the command line, in the texts the window shows.
 #include "cli/digest.h"
 
 #include "view/digest_line.h"

@@ -1,3 +1,4 @@
+// JSON Lines output of peruton-cli: one object per file, valid UTF-8.
 #include "cli/json.h"
 
 namespace peruton {

@@ -1,3 +1,4 @@
+// Parses peruton-cli's arguments into options, with the usage text.
 #include "cli/options.h"
 
 #include "view/analysis_list.h"

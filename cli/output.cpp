@@ -1,3 +1,4 @@
+// The command line's output forms for one file: text block, summary, dump.
 #include "cli/output.h"
 
 #include "view/analysis_list.h"

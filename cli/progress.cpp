@@ -1,3 +1,4 @@
+// The progress line that a long digest shows on a terminal's standard error.
 #include "cli/progress.h"
 
 #include <unistd.h>

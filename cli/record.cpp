@@ -1,3 +1,4 @@
+// What peruton-cli learns of one file: existence, header, verdict, digests.
 #include "cli/record.h"
 
 #include "view/single_file_view.h"

@@ -1,3 +1,4 @@
+// The hex dump text of a header: offsets, hex bytes and the CP932 character pane.
 #include "inspect/dump.h"
 
 namespace peruton {

@@ -1,3 +1,4 @@
+// Reads the first bytes of a file and names its kind, its size and its dump.
 #include "inspect/header.h"
 
 #include "inspect/dump.h"

@@ -1,3 +1,4 @@
+// The folder of the running program, from /proc/self/exe.
 #include "platform/exedir.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Number texts with the separators of the user's LC_NUMERIC locale.
 #include "platform/numfmt.h"
 
 #include <langinfo.h>

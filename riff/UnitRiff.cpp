@@ -1,3 +1,4 @@
+// The AVI header walker and the codec catalogue it consults.
 #include "riff/UnitRiff.h"
 
 #include <algorithm>

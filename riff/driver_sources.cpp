@@ -1,3 +1,4 @@
+// The Windows branch logic of the driver list, over a small system interface, and file sources.
 #include "riff/driver_sources.h"
 
 #include <algorithm>

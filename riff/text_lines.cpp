@@ -1,3 +1,4 @@
+// Loads a text file as lines, bytes as they stand.
 #include "riff/text_lines.h"
 
 #include <limits>

@@ -1,3 +1,4 @@
+// The analysis list's rows, row comparison and column-click sort.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The signature classifier over a table of headers of every kind.
 #include <gtest/gtest.h>
 
 #include "inspect/header.h"

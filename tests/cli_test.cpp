@@ -1,3 +1,4 @@
+// peruton-cli end to end: text, JSON, summary, dump, errors and usage.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

@@ -1,3 +1,4 @@
+// The hex dump text: layout, offsets and the character pane.
 #include <gtest/gtest.h>
 
 #include "inspect/dump.h"

@@ -1,3 +1,4 @@
+// The header reader: sizes, short files, read errors and the AVI hand-off.
 #include <gtest/gtest.h>
 
 #include "inspect/header.h"

@@ -1,3 +1,4 @@
+// The host layer: file access and its errors, number formatting, CP932 decoding.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

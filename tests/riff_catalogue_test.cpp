@@ -1,3 +1,4 @@
+// The codec catalogue: fourcc.txt, the driver lists and their sources.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The RIFF description of WAVE and AVI files.
 #include <gtest/gtest.h>
 
 #include "avi_builder.h"

@@ -1,3 +1,4 @@
+// The AVI header walker over files built chunk by chunk, damaged ones included.
 #include <gtest/gtest.h>
 
 #include <atomic>

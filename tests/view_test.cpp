@@ -1,3 +1,4 @@
+// The single-file view's fields, its summary text and the digest line.
 #include <gtest/gtest.h>
 
 #include "testutil.h"

@@ -1,3 +1,4 @@
+// The window's behaviour without widgets, with a fake for its questions and its host.
 #include <gtest/gtest.h>
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The analysis list's rows, row comparison and the column-click sort.
 #include "view/analysis_list.h"
 
 #include <cassert>

@@ -1,3 +1,4 @@
+// The dump tab's fields for one file: verdict, size, extension, dump and digest line.
 #include "view/single_file_view.h"
 
 #include "platform/numfmt.h"
