@@ -348,12 +348,17 @@ class SparseFileSystem final : public FileSystem {
     std::uint64_t Size() const override { return fs_.size_; }
     std::uint64_t Position() const override { return position_; }
     std::size_t Read(void* buffer, std::size_t n) override {
-      n = static_cast<std::size_t>(std::min<std::uint64_t>(n, fs_.size_ - position_));
+      n = ReadAt(position_, buffer, n);
+      position_ += n;
+      return n;
+    }
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+      n = static_cast<std::size_t>(
+          std::min<std::uint64_t>(n, fs_.size_ - std::min(offset, fs_.size_)));
       auto* out = static_cast<char*>(buffer);
       for (std::size_t i = 0; i < n; ++i) {
-        out[i] = position_ + i < fs_.prefix_.size() ? fs_.prefix_[position_ + i] : '\0';
+        out[i] = offset + i < fs_.prefix_.size() ? fs_.prefix_[offset + i] : '\0';
       }
-      position_ += n;
       fs_.bytes_read += n;
       return n;
     }
