@@ -11,6 +11,7 @@
 
 #include "platform/file.h"
 #include "riff/UnitRiff.h"
+#include "riff/ffmpeg_drivers.h"
 
 namespace peruton::test {
 
@@ -104,6 +105,24 @@ class FaultyFileSystem final : public FileSystem {
     bool failed_ = false;
   };
 };
+
+// The text of the FileError that `action` raises, or "" when it raises none.
+template <typename Action>
+std::string FileErrorOf(Action&& action) {
+  try {
+    action();
+  } catch (const FileError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// True when FFmpeg's libraries load and list at least one decoder on this machine.
+inline bool FfmpegInstalled() {
+  std::vector<std::string> lines;
+  FfmpegDriverSource().FillDriverList(lines);
+  return !lines.empty();
+}
 
 // A driver list source with no drivers, so that tests never load the host's.
 class NoDrivers final : public DriverListSource {
