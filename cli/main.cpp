@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "cli/batch.h"
 #include "cli/digest.h"
+#include "cli/group_digest.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/progress.h"
@@ -45,6 +47,7 @@ struct Worker {
   explicit Worker(peruton::TRiffChecker& riff) : inspector(riff) {}
   peruton::HeaderInspector inspector;
   peruton::TQuorHashDig digester;
+  peruton::BatchDigester batch;
 };
 
 // Set by Ctrl-C while digests run: the running digests cancel at their next pause, no further
@@ -180,36 +183,62 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string out;
   if (options.format == peruton::OutputFormat::kCsv) peruton::AppendCsvHeader(out);
+  // With digests the files go to the workers in groups that the batch digester reads side by
+  // side; a group with one file to digest leaves it to the single-file digester.
+  const std::size_t group = digests.Any() ? 2 * workers.front()->batch.Width() : 1;
+  const std::size_t groups = (files.size() + group - 1) / group;
+  auto group_end = [&](std::size_t g) { return std::min(files.size(), (g + 1) * group); };
   peruton::RunInOrder(
-      files.size(), jobs,
-      [&](unsigned worker, std::size_t i) {
-        if (interrupted.load(std::memory_order_relaxed)) {
-          skipped[i] = 1;
-          return;
+      groups, jobs,
+      [&](unsigned worker, std::size_t g) {
+        std::vector<std::size_t> to_digest;
+        for (std::size_t i = g * group; i < group_end(g); ++i) {
+          if (interrupted.load(std::memory_order_relaxed)) {
+            skipped[i] = 1;
+            continue;
+          }
+          records[i] = peruton::InspectRecord(workers[worker]->inspector, files[i]);
+          if (!digests.Any()) continue;
+          if (records[i].error) {
+            Digest(*workers[worker], digests, progress, records[i]);
+          } else {
+            to_digest.push_back(i);
+          }
         }
-        records[i] = peruton::InspectRecord(workers[worker]->inspector, files[i]);
-        if (digests.Any()) Digest(*workers[worker], digests, progress, records[i]);
+        if (to_digest.size() == 1)
+          Digest(*workers[worker], digests, progress, records[to_digest[0]]);
+        if (to_digest.size() < 2) return;
+        std::vector<peruton::FileRecord*> group_records;
+        for (std::size_t i : to_digest) group_records.push_back(&records[i]);
+        const std::vector<char> started = peruton::DigestGroup(
+            workers[worker]->batch, digests, group_records,
+            [] { return interrupted.load(std::memory_order_relaxed); }, progress);
+        for (std::size_t k = 0; k < to_digest.size(); ++k) {
+          if (!started[k]) skipped[to_digest[k]] = 1;
+        }
       },
-      [&](std::size_t i) {
-        if (skipped[i]) return;
-        const peruton::FileRecord& record = records[i];
-        if (record.error) {
-          progress.Clear();
-          Write(out);  // keep stdout and stderr in argument order on a shared terminal
-          out.clear();
-          std::fflush(stdout);
-          std::fprintf(stderr, "peruton-cli: %s\n", record.error->c_str());
-          status = 1;
-        }
-        if (sorting) return;  // printed once all are in
-        AppendRecord(out, options, record);
-        records[i] = peruton::FileRecord();
-        // Digests take long: each file's result is shown as soon as it is there.
-        if (out.size() >= 1 << 16 || digests.Any()) {
-          progress.Clear();
-          Write(out);
-          std::fflush(stdout);
-          out.clear();
+      [&](std::size_t g) {
+        for (std::size_t i = g * group; i < group_end(g); ++i) {
+          if (skipped[i]) continue;
+          const peruton::FileRecord& record = records[i];
+          if (record.error) {
+            progress.Clear();
+            Write(out);  // keep stdout and stderr in argument order on a shared terminal
+            out.clear();
+            std::fflush(stdout);
+            std::fprintf(stderr, "peruton-cli: %s\n", record.error->c_str());
+            status = 1;
+          }
+          if (sorting) continue;  // printed once all are in
+          AppendRecord(out, options, record);
+          records[i] = peruton::FileRecord();
+          // Digests take long: each group's results are shown as soon as they are there.
+          if (out.size() >= 1 << 16 || digests.Any()) {
+            progress.Clear();
+            Write(out);
+            std::fflush(stdout);
+            out.clear();
+          }
         }
       },
       // A digest is long work; a header read takes microseconds.
