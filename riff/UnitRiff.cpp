@@ -79,7 +79,7 @@ class WalkReader {
         static_cast<std::size_t>(std::min<std::uint64_t>(size_ - position_, kWalkWindow));
     window_length_ = file_.Read(window_, want);
     window_start_ = position_;
-    if (window_length_ == 0) throw FileError(kReadErrorText);
+    if (window_length_ == 0) throw FileError(kReadErrorText, file_.ReadError());
   }
 
   InputFile& file_;
