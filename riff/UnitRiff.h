@@ -52,10 +52,11 @@ bool IsChunkPair(const unsigned char* record, std::string_view id, std::string_v
 // The text of a frame rate that a zero scale leaves undefined.
 inline constexpr const char* kZeroScaleErrorText = "ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です";
 
-// rate / scale in floating point, rounded half away from zero to at most four significant digits
-// and at most two decimals. Up to four integer digits it is written with grouped digits and
-// exactly two decimals ("29.97", "1,000.00"); from five on in scientific form without trailing
-// zeros ("1.235E4", "1E5"). Raises FileError(kZeroScaleErrorText) when scale is 0.
+// rate / scale in floating point, its shortest decimal form rounded half away from zero to at most
+// four significant digits and at most two decimals (29985 / 1000 gives 29.99). Up to four integer
+// digits it is written with grouped digits and exactly two decimals ("29.97", "1,000.00"); from
+// five on in scientific form without trailing zeros ("1.235E4", "1E5"). Raises
+// FileError(kZeroScaleErrorText) when scale is 0.
 std::string RateText(std::int32_t rate, std::int32_t scale,
                      const NumberSeparators& separators = UserSeparators());
 
