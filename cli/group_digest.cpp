@@ -25,7 +25,7 @@ std::vector<char> DigestGroup(BatchDigester& batch, const DigestRequest& request
   for (const FileRecord* record : records) paths.push_back(record->path);
   std::vector<char> started(records.size(), 1);
   std::vector<char> cut_short(records.size(), 0);  // by the stop request
-  const auto start = ProgressLine::Clock::now();
+  const auto start = progress.Time();
   batch.SetUse(request.md5, request.crc16, request.crc32);
   batch.SetStopRequest(stop);
   batch.SetProgressHook(
