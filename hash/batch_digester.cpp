@@ -17,6 +17,8 @@ namespace {
 // One piece of a file per read: 8 blocks of 8192 bytes. Sixteen lanes of these stay within a
 // core's second-level cache between the read, the CRCs and the MD5 lanes.
 constexpr std::size_t kPieceSize = 8 * 8192;
+// Files from this size on are announced to the host as read from start to end.
+constexpr std::uint64_t kAdviseFrom = 16 * kPieceSize;
 // Progress is reported where the single-file digester pauses: after every 65 blocks.
 constexpr std::uint64_t kBlockSize = 8192;
 constexpr std::uint64_t kBlocksPerPause = 65;
@@ -99,7 +101,8 @@ void BatchDigester::DigestAll(
         // Tested before it is opened, so a FIFO or a device is never opened.
         if (files_.IsRegularFile(paths[index])) {
           l.file = files_.Open(paths[index]);
-          l.file->AdviseSequential();
+          // A small file is read in a piece or two: the hint would only cost a call.
+          if (l.file->Size() >= kAdviseFrom) l.file->AdviseSequential();
         }
       } catch (...) {
         l.file.reset();
