@@ -1,10 +1,11 @@
 // Writes seed inputs for every fuzz target into DIR/<target>/: AVI files from the tests' builder,
 // so the header walk has lists to follow, and for each other target the inputs that reach its
 // branches (every signature, CP932 text of each byte class, CRC lengths around the kernels' block
-// edges, catalogue and driver lines).
+// edges, MD5 lane streams around the padding edges, catalogue and driver lines).
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "tests/avi_builder.h"
@@ -92,6 +93,28 @@ void WriteCrcSeeds(const std::filesystem::path& root) {
   write("zero_register", std::string(4, '\0') + Cycle(300));
 }
 
+// The 16-bit big-endian values fuzz_md5_lanes reads: the stream count, then for each stream its
+// length (below 200, or a multiple of 4 when the top bit is set) and its piece length.
+std::string Values16(std::initializer_list<std::uint16_t> values) {
+  std::string s;
+  for (std::uint16_t v : values) {
+    s += static_cast<char>(v >> 8);
+    s += static_cast<char>(v & 0xFF);
+  }
+  return s;
+}
+
+void WriteMd5LaneSeeds(const std::filesystem::path& root) {
+  SeedWriter write(root, "fuzz_md5_lanes");
+  write("empty", "");
+  write("one_stream", Values16({0, 3, 1}));
+  // A block holds 64 bytes and the padding needs 9: lengths 55 and 56 split one block from two.
+  write("padding_edges", Values16({5, 55, 64, 56, 1, 63, 7, 64, 8191, 119, 3}));
+  write("uneven_lanes", Values16({8, 0, 1, 199, 2, 0x8000 | 40, 100, 1, 9000, 120, 17, 65, 64,
+                                  0x8000 | 2100, 4096, 5, 5}));
+  write("many_streams", Values16({39}) + Cycle(400));
+}
+
 void WriteFourccSeeds(const std::filesystem::path& root) {
   SeedWriter write(root, "fuzz_fourcc");
   write("catalogue",
@@ -114,5 +137,6 @@ int main(int argc, char** argv) {
   WriteCp932Seeds(root);
   WriteCrcSeeds(root);
   WriteFourccSeeds(root);
+  WriteMd5LaneSeeds(root);
   return 0;
 }
