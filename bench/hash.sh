@@ -74,7 +74,8 @@ def check_files(paths, label):
 check_files([data], "1 GiB")
 check_files(batch, "200 files")
 check_files(small, "20,000 files")
-crc32 = re.search(r"\b([0-9a-f]{8})\b", out(["rhash", "--crc32", data]).splitlines()[-1]).group(1)
+crc32 = re.search(r"\b([0-9a-f]{8})\b",
+                  out(["rhash", "--crc32", data]).lower().splitlines()[-1]).group(1)
 assert f"crc32 = {crc32}" in out([cli, "--hash", data]).lower(), "crc32 differs from rhash"
 
 ok = True
