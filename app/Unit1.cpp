@@ -133,6 +133,13 @@ class TMainForm::EventLoopHost final : public WindowHost {
     QThread::msleep(static_cast<unsigned long>(duration.count()));
   }
   void CloseWindow() override { form_.close(); }
+  void StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) override {
+    form_.Timer1 = new QTimer(&form_);
+    form_.Timer1->setObjectName(QStringLiteral("Timer1"));
+    form_.Timer1->setInterval(interval);
+    QObject::connect(form_.Timer1, &QTimer::timeout, &form_, std::move(tick));
+    form_.Timer1->start();
+  }
 
  private:
   TMainForm& form_;
@@ -150,10 +157,6 @@ TMainForm::TMainForm(UserQuestions* questions, WindowHost* host, const FileSyste
   BuildStatusBar();
   BuildPages();
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setInterval(1000);
-
   if (!questions) {
     own_questions_ = std::make_unique<DialogQuestions>(*this);
     questions = own_questions_.get();
@@ -166,7 +169,6 @@ TMainForm::TMainForm(UserQuestions* questions, WindowHost* host, const FileSyste
   Bind();
   ShowState();
   ShowFields();
-  Timer1->start();
 }
 
 TMainForm::~TMainForm() = default;
@@ -348,7 +350,6 @@ void TMainForm::Bind() {
           [&logic](bool down) { logic.btnCRC16Click(down); });
   connect(btnCRC32, &QToolButton::clicked, this,
           [&logic](bool down) { logic.btnCRC32Click(down); });
-  connect(Timer1, &QTimer::timeout, this, [&logic] { logic.Timer1Timer(); });
   connect(FileReport->header(), &QHeaderView::sectionClicked, this,
           [&logic](int column) { logic.FileReportColumnClick(column); });
 

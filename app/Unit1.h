@@ -60,7 +60,8 @@ class TMainForm : public QMainWindow {
   // Made by OpenDialog() when first needed: building a file dialog loads the MIME database,
   // which the one-argument mode and batches from the command line never use.
   QFileDialog* OpenDialog1 = nullptr;
-  QTimer* Timer1;
+  // The 1000 ms progress timer, made by the window's own host; null when a test's host ticks.
+  QTimer* Timer1 = nullptr;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;

@@ -31,6 +31,7 @@ MainFormLogic::MainFormLogic(UserQuestions& questions, WindowHost& host, const F
     host_.ProcessEvents();
     host_.Sleep(kPauseSleep);
   });
+  host_.StartTimer(kProgressInterval, [this] { Timer1Timer(); });
 }
 
 StartResult MainFormLogic::Start(const std::vector<std::string>& arguments) {

@@ -20,6 +20,8 @@ namespace peruton {
 inline constexpr const char* kAppTitle = "ぺるとん";
 inline constexpr int kResPanelHeightHashOff = 22;
 inline constexpr int kResPanelHeightHashOn = 42;
+// Interval of the progress timer.
+inline constexpr std::chrono::milliseconds kProgressInterval{1000};
 
 // Questions to the user: the open dialog and message boxes.
 class UserQuestions {
@@ -34,13 +36,16 @@ class UserQuestions {
   virtual void ShowError(const std::string& title, const std::string& text) = 0;
 };
 
-// What the window gives the logic: its event queue, a sleep and the way to close it.
+// What the window gives the logic: its event queue, a sleep, a repeating timer and the way to
+// close it.
 class WindowHost {
  public:
   virtual ~WindowHost() = default;
   // Lets every pending user-interface event run, user input included (Cancel must get through).
   virtual void ProcessEvents() = 0;
   virtual void Sleep(std::chrono::milliseconds duration) = 0;
+  // Calls `tick` every `interval` from the event loop for the window's whole life.
+  virtual void StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) = 0;
   // Closes the main window; the application ends once control is back in the event loop.
   virtual void CloseWindow() = 0;
 };
@@ -53,7 +58,7 @@ enum class StartResult { kRunWindow, kEnd, kFailed };
 class MainFormLogic {
  public:
   // Files are read through `files`; the AVI walker asks `drivers` which codecs this machine can
-  // decode.
+  // decode. Starts the host's progress timer, which calls Timer1Timer.
   MainFormLogic(UserQuestions& questions, WindowHost& host,
                 const FileSystem& files = HostFileSystem(),
                 const DriverListSource& drivers = HostDriverListSource());

@@ -20,6 +20,8 @@ class FakeHost final : public WindowHost {
   int events = 0;
   int sleeps = 0;
   int closes = 0;
+  std::chrono::milliseconds timer_interval{0};
+  std::function<void()> tick;
   void ProcessEvents() override {
     ++events;
     if (on_events) on_events();
@@ -29,6 +31,10 @@ class FakeHost final : public WindowHost {
     ++sleeps;
   }
   void CloseWindow() override { ++closes; }
+  void StartTimer(std::chrono::milliseconds interval, std::function<void()> on_tick) override {
+    timer_interval = interval;
+    tick = std::move(on_tick);
+  }
 };
 
 class WindowLogicTest : public ::testing::Test {
@@ -256,12 +262,13 @@ TEST_F(WindowLogicTest, HashToggleResizesTheResultPanel) {
 }
 
 TEST_F(WindowLogicTest, TimerShowsFilesLeftAndDigestProgress) {
+  EXPECT_EQ(host.timer_interval.count(), 1000);
   HashingOn(false, false, true);
   Texts paths = {dir.Write("a", "1"), dir.Write("b", "2"), dir.Write("c", "3")};
   questions.answers = {paths};
   Texts captions;
   host.on_events = [&] {
-    logic.Timer1Timer();
+    host.tick();
     captions.push_back(logic.ProgressCaption());
   };
   logic.HexMemoClick();

@@ -1,4 +1,6 @@
-// Drives the Qt window as a user would: buttons, the (stubbed) open dialog, drops, headings.
+// Drives the Qt window as a user would and checks what only the widgets show: the layout, the
+// bindings of buttons, fields, drops and headings, and one whole run. The rules themselves are
+// the window logic's, tested without widgets in window_logic_test.
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,11 +24,13 @@ namespace {
 
 using test::FakeQuestions;
 
-// The real event queue, plus an action the test runs each time events are let through.
+// The real event queue, plus an action the test runs each time events are let through; the
+// progress timer ticks when the test says so.
 class TestHost final : public WindowHost {
  public:
   TMainForm* form = nullptr;
   std::function<void()> on_events;
+  std::function<void()> tick;
   void ProcessEvents() override {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (on_events) on_events();
@@ -35,6 +39,9 @@ class TestHost final : public WindowHost {
     QThread::msleep(static_cast<unsigned long>(duration.count()));
   }
   void CloseWindow() override { form->close(); }
+  void StartTimer(std::chrono::milliseconds, std::function<void()> on_tick) override {
+    tick = std::move(on_tick);
+  }
 };
 
 using Texts = std::vector<std::string>;
@@ -132,8 +139,14 @@ class WindowTest : public QObject {
     QCOMPARE(form->FileReport->columnWidth(0), 200);
     QCOMPARE(form->OpenDialog()->fileMode(), QFileDialog::ExistingFiles);
     QCOMPARE(form->OpenDialog()->nameFilters(), QStringList{QStringLiteral("全てのファイル (*)")});
-    QCOMPARE(form->Timer1->interval(), 1000);
-    QVERIFY(form->Timer1->isActive());
+  }
+
+  void theWindowsOwnHostRunsTheProgressTimer() {
+    TMainForm own(questions.get());
+    QVERIFY(own.Timer1);
+    QCOMPARE(own.Timer1->interval(), 1000);
+    QVERIFY(own.Timer1->isActive());
+    QVERIFY(!form->Timer1);  // the test's host ticks instead
   }
 
   void singleFileThroughTheDialog() {
@@ -212,16 +225,6 @@ class WindowTest : public QObject {
     CheckIdle();
   }
 
-  void aDropDuringALoadIsIgnored() {
-    Texts paths = {dir->Write("1.bin", "1"), dir->Write("2.bin", "2")};
-    questions->answers = {paths};
-    int taken = 0;
-    host->on_events = [&] { taken += Drop({Url(dir->Write("3.bin", "3"))}); };
-    Click(form->btnCheck);
-    QCOMPARE(taken, 0);
-    QCOMPARE(Column(0), (Texts{"1.bin", "2.bin"}));
-  }
-
   void hashToggleResizesTheResultPanel() {
     Click(form->btnHash);
     QVERIFY(form->btnHash->isChecked());
@@ -234,96 +237,42 @@ class WindowTest : public QObject {
     QVERIFY(form->edHash->isHidden());
   }
 
-  void singleFileDigest() {
+  // Buttons, the progress timer, the list's progress word and the digest fields in one load.
+  void aDigestRunCancelledFromTheButton() {
     Click(form->btnHash);
     Click(form->btnMD5);
     Click(form->btnCRC32);
-    questions->answers = {Texts{dir->Write("d.txt", "123456789")}};
+    questions->answers = {Texts{Large("1.bin"), Large("2.bin")},
+                          Texts{dir->Write("d.txt", "123456789")}};
+    Texts progress;
+    host->on_events = [&] {
+      CheckBusy();
+      QTreeWidgetItem* last =
+          form->FileReport->topLevelItem(form->FileReport->topLevelItemCount() - 1);
+      QVERIFY(last);
+      if (last->text(4) != QStringLiteral("ハッシュ値算出中...")) return;
+      host->tick();
+      progress.push_back(form->pnlInfo->text().section('(', 0, 0).toStdString());
+      if (form->FileReport->topLevelItemCount() == 2) Click(form->btnCancel);
+    };
+    Click(form->btnCheck);
+    CheckIdle();
+    QVERIFY(progress.size() >= 2);
+    QCOMPARE(progress.front(), std::string("処理中... 2"));
+    QCOMPARE(progress.back(), std::string("処理中... 1"));
+    QVERIFY(Column(4)[0].starts_with("  MD5 = "));
+    QCOMPARE(Column(4)[1], std::string("キャンセル！！"));
+
+    host->on_events = nullptr;
     Click(form->btnCheck);
     QCOMPARE(form->edHash->text(),
              QStringLiteral("  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC32 = cbf43926"));
   }
 
-  void cancelDuringTheSecondOfFourDigests() {
-    Click(form->btnHash);
-    Click(form->btnMD5);
-    Click(form->btnCRC16);
-    Click(form->btnCRC32);
-    questions->answers = {Texts{Large("1.bin"), Large("2.bin"), Large("3.bin"), Large("4.bin")}};
-    host->on_events = [&] {
-      QTreeWidgetItem* second = form->FileReport->topLevelItem(1);
-      if (second && second->text(4) == QStringLiteral("ハッシュ値算出中...")) {
-        Click(form->btnCancel);
-      }
-    };
-    Click(form->btnCheck);
-    Texts digests = Column(4);
-    QCOMPARE(digests.size(), std::size_t(4));
-    QVERIFY(QString::fromStdString(digests[0]).contains(QStringLiteral("  CRC32 = ")));
-    QCOMPARE(digests[1], std::string("キャンセル！！"));
-    QCOMPARE(digests[2], std::string(" "));
-    QCOMPARE(digests[3], std::string(" "));
-    CheckIdle();
-  }
-
-  void exitDuringADigestClosesTheWindow() {
-    Click(form->btnHash);
-    Click(form->btnCRC32);
-    questions->answers = {Texts{Large("1.bin"), Large("2.bin")}};
-    host->on_events = [&] {
-      if (form->isVisible()) Click(form->btnExit);
-    };
-    Click(form->btnCheck);
+  void theExitButtonClosesTheWindow() {
+    Click(form->btnExit);
     QVERIFY(!form->isVisible());
-    QCOMPARE(Column(4), (Texts{"キャンセル！！", " "}));
-  }
-
-  void progressTextEverySecond() {
-    questions->answers = {std::nullopt};
-    QString shown;
-    questions->while_dialog_shown = [&] {
-      QTest::qWait(1300);
-      shown = form->pnlInfo->text();
-    };
-    Click(form->btnCheck);
-    QCOMPARE(shown, QStringLiteral("処理中... 1(0%)"));
-  }
-
-  void oneArgumentShowsTheSummaryWithoutTheWindow() {
-    form.reset();
-    TMainForm hidden(questions.get(), host.get(), *fs, test::kNoDrivers);
-    const std::string zip = dir->Write("x.zip", "PK\x03\x04");
-    QCOMPARE(hidden.Logic().Start({zip}), StartResult::kEnd);
-    QVERIFY(!hidden.isVisible());
-    QCOMPARE(questions->asked, (Texts{"message ぺるとん|ファイルチェック完了\r\n" + zip +
-                                      "\r\n\r\nZIP書庫ファイル\r\n"}));
-  }
-
-  void severalArgumentsOpenOnTheList() {
-    form.reset();
-    TMainForm started(questions.get(), host.get(), *fs, test::kNoDrivers);
-    QCOMPARE(started.Logic().Start({dir->Write("x.zip", "PK\x03\x04"), dir->Path("gone")}),
-             StartResult::kRunWindow);
-    QCOMPARE(started.PageControl1->currentWidget(), started.TabSheet2);
-    QCOMPARE(started.FileReport->topLevelItemCount(), 2);
-    QVERIFY(started.btnCheck->isEnabled());
-    QVERIFY(started.pnlInfo->isHidden());
-  }
-
-  void anErrorInABatchLeavesTheWindowUsable() {
-    const std::string a = dir->Write("a.bin", "1"), bad = dir->Write("bad.bin", "22"),
-                      c = dir->Write("c.bin", "333");
-    fs->fail_read_at[bad] = 0;  // the read fails as on an unreadable file
-    questions->answers = {Texts{a, bad, c}, Texts{c, a}};
-    Click(form->btnCheck);
-    QCOMPARE(questions->asked.back(), std::string("error ぺるとん|ｽﾄﾘｰﾑからの読み込みｴﾗｰ"));
-    QCOMPARE(Column(0), (Texts{"a.bin"}));
-    CheckIdle();
-    Click(form->btnCheck);
-    QCOMPARE(Column(0), (Texts{"c.bin", "a.bin"}));
-    ClickHeading(0);
-    ClickHeading(0);
-    QCOMPARE(Column(0), (Texts{"a.bin", "c.bin"}));
+    QVERIFY(form->Logic().Cancelled());
   }
 };
 
