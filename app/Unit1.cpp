@@ -333,6 +333,9 @@ void TMainForm::BuildToolBar() {
   pnlInfo->setAlignment(Qt::AlignCenter);
   pnlInfo->setLineWidth(1);
   pnlInfo->setAutoFillBackground(true);
+  // The tool bar gives its children the button roles; the panel draws with its own colours.
+  pnlInfo->setBackgroundRole(QPalette::Window);
+  pnlInfo->setForegroundRole(QPalette::WindowText);
   pnlInfo->hide();
 
   row->addWidget(Gap(strip, 8));

@@ -407,6 +407,20 @@ class WindowTest : public QObject {
     QCOMPARE(form->sbInfo[0]->toolTip(), QString());
   }
 
+  void theProgressPanelIsLimeOnGrey() {
+    questions->answers = {std::nullopt};
+    Drawn drawn;
+    questions->while_dialog_shown = [&] {
+      const QImage image = form->pnlInfo->grab().toImage();
+      drawn = DrawnColours(image, image.rect().adjusted(2, 2, -2, -2));
+    };
+    Click(form->btnCheck);
+    QCOMPARE(drawn.background, (Rgb{0x80, 0x80, 0x80}));
+    // Lime, up to the blend of its fullest anti-aliased pixel.
+    QVERIFY(drawn.text.g >= 0xF0 && drawn.text.r <= 0x10 && drawn.text.b <= 0x10);
+    QCOMPARE(form->pnlInfo->frameShadow(), QFrame::Sunken);
+  }
+
   void captionsHaveRoom() {
     for (QToolButton* button : form->TopToolBar->findChildren<QToolButton*>()) {
       if (button->text().isEmpty()) continue;
