@@ -13,7 +13,7 @@ std::string OpenErrorText(const std::string& path) {
 }
 
 void ReadExact(InputFile& file, void* buffer, std::size_t n) {
-  if (file.Read(buffer, n) != n) throw FileError(kReadErrorText);
+  if (file.Read(buffer, n) != n) throw FileError(kReadErrorText, file.ReadError());
 }
 
 namespace {
@@ -27,6 +27,7 @@ class PosixFile final : public InputFile {
 
   std::uint64_t Size() const override { return size_; }
   std::uint64_t Position() const override { return position_; }
+  int ReadError() const override { return error_; }
 
   std::size_t Read(void* buffer, std::size_t n) override {
     auto* out = static_cast<unsigned char*>(buffer);
@@ -39,17 +40,35 @@ class PosixFile final : public InputFile {
         break;
       } else if (errno != EINTR) {
         failed_ = true;  // a failed device does not come back within one inspection
+        error_ = errno;
       }
     }
     position_ += done;
-    return failed_ ? 0 : done;
+    return done;
   }
+
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+      ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+      if (got > 0) {
+        done += static_cast<std::size_t>(got);
+      } else if (got == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    return done;
+  }
+
+  void AdviseSequential() override { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
  private:
   int fd_;
   std::uint64_t size_;
   std::uint64_t position_ = 0;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 class HostFs final : public FileSystem {
@@ -63,12 +82,17 @@ class HostFs final : public FileSystem {
 
   std::unique_ptr<InputFile> Open(const std::string& path) const override {
     // O_NONBLOCK keeps a FIFO swapped in after the regular-file test from hanging the open.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw FileError(OpenErrorText(path));
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw FileError(OpenErrorText(path), errno);
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A path that stopped being a regular file since it was tested has no error number.
+    const int error = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (error != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
-      throw FileError(OpenErrorText(path));
+      throw FileError(OpenErrorText(path), error);
     }
     // Regular files ignore O_NONBLOCK for reads, so it can stay set.
     return std::make_unique<PosixFile>(fd, static_cast<std::uint64_t>(st.st_size));

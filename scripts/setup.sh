@@ -9,6 +9,8 @@ PERUTON_PACKAGES=(
   qt6-translations-l10n
   libavformat-dev libavcodec-dev
   fonts-ipafont-gothic
+  # the Debian package, and the checks of its manual pages and shell completion
+  dpkg-dev lintian mandoc man-db bash-completion
 )
 
 peruton_install_packages() {

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
 
 #include "platform/cp932.h"
+#include "platform/error_text.h"
 #include "platform/exedir.h"
 #include "platform/file.h"
 #include "platform/numfmt.h"
@@ -164,11 +166,17 @@ TEST(Files, OpenAndReadErrorsCarryTheSystemTexts) {
     FAIL() << "open of a missing file succeeded";
   } catch (const FileError& e) {
     EXPECT_EQ(std::string(e.what()), "ﾌｧｲﾙ " + missing + " は開けません");
+    EXPECT_EQ(e.ErrorNumber(), ENOENT);
   }
-  // A FIFO must be refused by the open itself, never waited on.
+  // A FIFO must be refused by the open itself, never waited on; no system call failed there.
   std::string fifo = dir.Path("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_THROW(HostFileSystem().Open(fifo), FileError);
+  try {
+    HostFileSystem().Open(fifo);
+    FAIL() << "open of a FIFO succeeded";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.ErrorNumber(), 0);
+  }
 
   auto file = HostFileSystem().Open(dir.Write("short.bin", "abc"));
   EXPECT_EQ(file->Size(), 3u);
@@ -178,7 +186,48 @@ TEST(Files, OpenAndReadErrorsCarryTheSystemTexts) {
     FAIL() << "short read succeeded";
   } catch (const FileError& e) {
     EXPECT_STREQ(e.what(), "ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
+    EXPECT_EQ(e.ErrorNumber(), 0) << "a file that ends early has no error number";
   }
+}
+
+// A read the system refuses keeps its error number: this process's memory file is a regular
+// file whose first page is never mapped, so reading it fails with EIO.
+TEST(Files, AFailedReadKeepsTheSystemsErrorNumber) {
+  std::unique_ptr<InputFile> file;
+  try {
+    file = HostFileSystem().Open("/proc/self/mem");
+  } catch (const FileError& e) {
+    GTEST_SKIP() << "no /proc/self/mem here: " << e.what();
+  }
+  char buffer[1];
+  try {
+    ReadExact(*file, buffer, 1);
+    FAIL() << "read at address 0 succeeded";
+  } catch (const FileError& e) {
+    EXPECT_STREQ(e.what(), "ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
+    EXPECT_EQ(e.ErrorNumber(), EIO);
+    EXPECT_EQ(file->ReadError(), EIO);
+  }
+}
+
+TEST(ErrorText, NamesAndReasons) {
+  struct Case {
+    int number;
+    const char* name;
+    const char* reason_under_c;
+  } cases[] = {
+      {0, "", ""},
+      {EACCES, "EACCES", "Permission denied"},
+      {ENOENT, "ENOENT", "No such file or directory"},
+      {EIO, "EIO", "Input/output error"},
+      {ENOSPC, "ENOSPC", "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorName(c.number), c.name) << c.number;
+    // The tests run under LC_ALL=C.UTF-8, whose messages are the untranslated ones.
+    EXPECT_EQ(ErrorReason(c.number), c.reason_under_c) << c.number;
+  }
+  EXPECT_EQ(ErrorName(100000), "");
 }
 
 TEST(Files, ReadsArePartialOnlyAtTheEnd) {
@@ -190,6 +239,22 @@ TEST(Files, ReadsArePartialOnlyAtTheEnd) {
   EXPECT_EQ(file->Read(buffer.data(), 8192), 10000u - 8192u);
   EXPECT_EQ(file->Read(buffer.data(), 8192), 0u);
   EXPECT_EQ(file->Position(), 10000u);
+}
+
+TEST(Files, PositionedReadsLeaveThePositionAlone) {
+  test::TempDir dir;
+  std::string bytes(10000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+  auto file = HostFileSystem().Open(dir.Write("f.bin", bytes));
+  std::string buffer(8192, '\0');
+  ASSERT_EQ(file->Read(buffer.data(), 100), 100u);
+  EXPECT_EQ(file->ReadAt(5000, buffer.data(), 8192), 5000u);  // fewer only at the end
+  EXPECT_EQ(buffer.substr(0, 5000), bytes.substr(5000));
+  EXPECT_EQ(file->ReadAt(10000, buffer.data(), 1), 0u);
+  EXPECT_EQ(file->ReadAt(1u << 20, buffer.data(), 1), 0u);
+  EXPECT_EQ(file->Position(), 100u);
+  ASSERT_EQ(file->Read(buffer.data(), 10), 10u);
+  EXPECT_EQ(buffer.substr(0, 10), bytes.substr(100, 10));
 }
 
 }  // namespace
