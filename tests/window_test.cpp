@@ -541,8 +541,15 @@ class WindowTest : public QObject {
 
     // A focused button is drawn otherwise than an unfocused one; the views get a frame.
     form->PageControl1->setCurrentWidget(form->TabSheet1);
+    auto around_memo = [&] {
+      const QRect memo(form->HexMemo->mapTo(form.get(), QPoint(0, 0)), form->HexMemo->size());
+      return form->grab(memo.adjusted(-3, -3, 3, 3)).toImage();
+    };
+    form->btnExit->setFocus(Qt::TabFocusReason);
+    const QImage memo_unfocused = around_memo();
     form->HexMemo->setFocus(Qt::TabFocusReason);
     QCOMPARE(form->FocusFrame->widget(), form->HexMemo);
+    QVERIFY(around_memo() != memo_unfocused);
     const QImage plain = form->btnCheck->grab().toImage();
     form->btnCheck->setFocus(Qt::TabFocusReason);
     QVERIFY(form->btnCheck->grab().toImage() != plain);
