@@ -280,7 +280,10 @@ TMainForm::TMainForm(UserQuestions* questions, WindowHost* host, const FileSyste
   ShowFields();
 }
 
-TMainForm::~TMainForm() = default;
+// The focus moves while the widgets are taken down, after this part of the window is gone.
+TMainForm::~TMainForm() {
+  disconnect(focus_followed_);
+}
 
 QFileDialog* TMainForm::OpenDialog() {
   if (!OpenDialog1) {
@@ -502,9 +505,10 @@ void TMainForm::BindKeys() {
     });
   }
   // The dump view and the list show a frame while they have the keyboard focus.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    FocusFrame->setWidget(now == HexMemo || now == FileReport ? now : nullptr);
-  });
+  focus_followed_ =
+      connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        FocusFrame->setWidget(now == HexMemo || now == FileReport ? now : nullptr);
+      });
 }
 
 void TMainForm::ShowSortIndicator() {

@@ -130,6 +130,7 @@ class TMainForm : public QMainWindow {
   VerdictColours colours_;
   DisplayGlyphs dump_glyphs_;
   bool applying_colours_ = false;
+  QMetaObject::Connection focus_followed_;
   // Rows of the list already in FileReport; later ones wait for ShowPendingRows.
   std::size_t shown_rows_ = 0;
   std::chrono::steady_clock::time_point rows_shown_at_;
