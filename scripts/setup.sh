@@ -6,6 +6,7 @@ PERUTON_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev
   qt6-base-dev
+  qt6-translations-l10n
   libavformat-dev libavcodec-dev
   fonts-ipafont-gothic
   # the Debian package, and the checks of its manual pages and shell completion
