@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "hash/QuorHash.h"
 
@@ -15,5 +16,8 @@ inline constexpr const char* kCancelledText = "キャンセル！！";
 // order MD5, CRC-16, CRC-32, "  MD5 = ", "  CRC16 = " or "  CRC32 = " followed by that text in
 // lower case.
 std::string DigestLine(const TQuorHashDig& digester);
+
+// The same line from the texts of the digests made; an empty text stands for a switch that is off.
+std::string DigestLine(std::string_view md5, std::string_view crc16, std::string_view crc32);
 
 }  // namespace peruton
