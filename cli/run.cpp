@@ -55,6 +55,15 @@ void AppendRecord(std::string& out, const CliOptions& options, const FileRecord&
   }
 }
 
+// Names the failure of standard output on standard error, except a closed pipe, which ends
+// quietly: its reader has all it wanted. Returns status 1.
+int ReportOutputFailure(const OutputSink& out, OutputSink& err) {
+  if (out.Error() != EPIPE) {
+    err.Write("peruton-cli: cannot write to standard output: " + ErrorReason(out.Error()) + "\n");
+  }
+  return 1;
+}
+
 // One run over the files of the options. Workers inspect; the calling thread writes.
 class Run {
  public:
@@ -240,14 +249,7 @@ void Run::Emit(Slot& slot) {
 
 int Run::Status() {
   if (Interrupted(hooks_)) return 130;
-  if (out_.Error() != 0) {
-    // A closed pipe ends quietly: the reader has all it wanted.
-    if (out_.Error() != EPIPE) {
-      err_.Write("peruton-cli: cannot write to standard output: " + ErrorReason(out_.Error()) +
-                 "\n");
-    }
-    return 1;
-  }
+  if (out_.Error() != 0) return ReportOutputFailure(out_, err_);
   if (status_ != 0 || err_.Error() != 0) return 1;
   return fail_kind_seen_ ? 3 : 0;
 }
@@ -304,8 +306,11 @@ int ReportUsageError(const std::string& message, OutputSink& err) {
 }
 
 int RunCli(const CliOptions& options, OutputSink& out, OutputSink& err, const RunHooks& hooks) {
-  if (options.help) return out.Write(kCliUsage) ? 0 : 1;
-  if (options.version) return out.Write("peruton-cli " PERUTON_VERSION "\n") ? 0 : 1;
+  if (options.help || options.version) {
+    const bool written =
+        out.Write(options.help ? std::string(kCliUsage) : "peruton-cli " PERUTON_VERSION "\n");
+    return written ? 0 : ReportOutputFailure(out, err);
+  }
   return Run(options, out, err, hooks).Execute();
 }
 

@@ -43,7 +43,7 @@ TEST(CliUnix, FailedWritesAreReportedAndAClosedPipeEndsQuietly) {
       {"one file to /dev/full", "", zip, ">/dev/full", 1, full},
       {"JSON of a folder to /dev/full", "", "-r --json -j 2 " + many, ">/dev/full", 1, full},
       {"sorted CSV to /dev/full", "", "-r --csv --sort name " + many, ">/dev/full", 1, full},
-      {"the help to /dev/full", "", "--help", ">/dev/full", 1, ""},
+      {"the help to /dev/full", "", "--help", ">/dev/full", 1, full},
       {"the summary to /dev/full", "", "--summary " + zip, ">/dev/full", 1, full},
       // SIGPIPE ignored, as some shells and services leave it: the write fails with EPIPE and
       // the run ends with no word.
