@@ -37,10 +37,14 @@ class HeadFile final : public InputFile {
   std::uint64_t Size() const override { return copy_.size; }
   std::uint64_t Position() const override { return position_; }
   std::size_t Read(void* buffer, std::size_t n) override {
-    const std::size_t left = copy_.head.size() - std::min(copy_.head.size(), position_);
-    n = std::min(n, left);
-    std::memcpy(buffer, copy_.head.data() + position_, n);
+    n = ReadAt(position_, buffer, n);
     position_ += n;
+    return n;
+  }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    if (offset >= copy_.head.size()) return 0;
+    n = std::min<std::size_t>(n, copy_.head.size() - static_cast<std::size_t>(offset));
+    std::memcpy(buffer, copy_.head.data() + offset, n);
     return n;
   }
 

@@ -150,12 +150,19 @@ TRiffChecker::TRiffChecker(const DriverListSource& drivers, const FileSystem& fi
                            std::string exe_dir)
     : FExeDir(std::move(exe_dir)), drivers_(drivers), files_(files), separators_(UserSeparators()) {
   if (FExeDir.empty() || FExeDir.back() != '/') FExeDir += '/';
-  fourcc_path_ = FExeDir + "fourcc.txt";
+}
+
+std::string TRiffChecker::FourCCPath() const {
+  if (!fourcc_path_.empty()) return fourcc_path_;
+  std::string beside = FExeDir + "fourcc.txt";
+  std::string installed = FExeDir + kInstalledFourCCFile;
+  if (!files_.IsRegularFile(beside) && files_.IsRegularFile(installed)) return installed;
+  return beside;
 }
 
 void TRiffChecker::LoadCodecLists() {
   try {
-    FFourCCList = ReadTextLines(files_, fourcc_path_);
+    FFourCCList = ReadTextLines(files_, FourCCPath());
   } catch (const std::exception&) {
     // The catalogue file is optional: without it (or when it cannot be read or held, however it
     // fails) codes are shown without descriptions.

@@ -184,6 +184,7 @@ class FailingInput final : public InputFile {
     position_ += n;
     return n;
   }
+  std::size_t ReadAt(std::uint64_t, void*, std::size_t) override { return 0; }
   int ReadError() const override { return error_; }
 
  private:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <set>
 
@@ -148,6 +149,72 @@ TEST(LoadCodecLists, ReadsFourCCBesideTheProgramAndKeepsTheLinesWhenItCannot) {
   EXPECT_EQ(riff.FourCCList(), Lines{"H264 three"});
 }
 
+// An installed tree keeps the catalogue in <prefix>/share/peruton/; the build tree and a Windows
+// folder keep it beside the program, which comes first.
+TEST(LoadCodecLists, BesideTheProgramFirstThenTheInstalledTree) {
+  struct Case {
+    const char* name;
+    const char* beside;     // content of bin/fourcc.txt; nullptr: none
+    bool beside_is_folder;  // bin/fourcc.txt is a folder
+    const char* installed;  // content of share/peruton/fourcc.txt; nullptr: none
+    const char* path;       // expected FourCCPath, relative to the prefix
+    Lines lines;
+  } cases[] = {
+      {"beside only", "XVID beside", false, nullptr, "bin/fourcc.txt", {"XVID beside"}},
+      {"installed only",
+       nullptr,
+       false,
+       "XVID installed",
+       "bin/../share/peruton/fourcc.txt",
+       {"XVID installed"}},
+      {"both: beside wins",
+       "XVID beside",
+       false,
+       "XVID installed",
+       "bin/fourcc.txt",
+       {"XVID beside"}},
+      {"a folder beside is none",
+       nullptr,
+       true,
+       "XVID installed",
+       "bin/../share/peruton/fourcc.txt",
+       {"XVID installed"}},
+      {"neither", nullptr, false, nullptr, "bin/fourcc.txt", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir prefix;
+    std::filesystem::create_directories(prefix.Path("bin"));
+    std::filesystem::create_directories(prefix.Path("share/peruton"));
+    if (c.beside) prefix.Write("bin/fourcc.txt", c.beside);
+    if (c.beside_is_folder) std::filesystem::create_directory(prefix.Path("bin/fourcc.txt"));
+    if (c.installed) prefix.Write("share/peruton/fourcc.txt", c.installed);
+    FileDriverSource none(prefix.Path("no-drivers.txt"));
+    TRiffChecker riff(none, HostFileSystem(), prefix.Path("bin"));
+    EXPECT_EQ(riff.FourCCPath(), prefix.Path(c.path));
+    riff.LoadCodecLists();
+    EXPECT_EQ(riff.FourCCList(), c.lines);
+  }
+}
+
+TEST(LoadCodecLists, AFileGivenReplacesTheLookup) {
+  test::TempDir prefix;
+  std::filesystem::create_directories(prefix.Path("bin"));
+  std::filesystem::create_directories(prefix.Path("share/peruton"));
+  prefix.Write("bin/fourcc.txt", "XVID beside");
+  prefix.Write("share/peruton/fourcc.txt", "XVID installed");
+  FileDriverSource none(prefix.Path("no-drivers.txt"));
+  TRiffChecker riff(none, HostFileSystem(), prefix.Path("bin"));
+  riff.SetFourCCPath(prefix.Write("given.txt", "XVID given"));
+  riff.LoadCodecLists();
+  EXPECT_EQ(riff.FourCCList(), Lines{"XVID given"});
+  // A given file that is missing leaves the list empty: the others are not looked for.
+  TRiffChecker missing(none, HostFileSystem(), prefix.Path("bin"));
+  missing.SetFourCCPath(prefix.Path("gone.txt"));
+  missing.LoadCodecLists();
+  EXPECT_EQ(missing.FourCCList(), Lines{});
+}
+
 // A catalogue file too large to hold fails with std::bad_alloc rather than FileError; it is
 // ignored like every other failure of the catalogue file, not a crash of the inspection.
 TEST(LoadCodecLists, AnyFailureOfTheCatalogueFileIsIgnored) {
@@ -289,12 +356,8 @@ TEST(WindowsDriverSource, BranchTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Lines list = before;
-    std::string error;
-    try {
-      WindowsDriverSource(c.system).FillDriverList(list);
-    } catch (const FileError& e) {
-      error = e.what();
-    }
+    const std::string error =
+        test::FileErrorOf([&] { WindowsDriverSource(c.system).FillDriverList(list); });
     EXPECT_EQ(list, c.after);
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(c.system.asked_ini, c.asked_ini);
@@ -312,12 +375,8 @@ TEST(WindowsDriverSource, ARegistryErrorPassesThroughCheckAviAndLeavesTheListsUn
   TRiffChecker riff(source, HostFileSystem(), dir.Path(""));
   AviInfo info;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      riff.CheckAvi(dir.Path("missing.avi"), info);
-      ADD_FAILURE() << "no error raised";
-    } catch (const FileError& e) {
-      EXPECT_EQ(e.what(), RegistryTypeErrorText("bad"));
-    }
+    EXPECT_EQ(test::FileErrorOf([&] { riff.CheckAvi(dir.Path("missing.avi"), info); }),
+              RegistryTypeErrorText("bad"));
     EXPECT_FALSE(riff.ListsLoaded());
   }
   EXPECT_EQ(system.closes, 2);
