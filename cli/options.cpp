@@ -240,9 +240,6 @@ std::string CheckCombination(const CliOptions& options) {
   if (options.format == OutputFormat::kSummary && options.files.size() != 1) {
     return "--summary takes exactly one FILE";
   }
-  if ((options.only || options.fail_on) && options.format == OutputFormat::kSummary) {
-    return "--only and --fail-on belong to the text, --json, --csv and --raw-dump outputs";
-  }
   if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
     return "standard input (-) can be read only once";
   }

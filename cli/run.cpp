@@ -149,8 +149,15 @@ int Run::Summary(TRiffChecker& riff) {
     err_.Write(ErrorLine(e.what(), file_error ? file_error->ErrorNumber() : 0));
     return 1;
   }
-  if (!out_.Write(SummaryText(path, view.Fields()))) return Status();
-  return 0;
+  if (options_.only || options_.fail_on) {
+    // The kind of a file that could be read; a second look at its header, as the summary's
+    // fields do not tell an unrecognised file from a missing one.
+    const FileKind kind = KindOf(InspectRecord(inspector, path));
+    fail_kind_seen_ = Contains(options_.fail_on, kind);
+    if (options_.only && !Contains(options_.only, kind)) return Status();
+  }
+  out_.Write(SummaryText(path, view.Fields()));
+  return Status();
 }
 
 // The digest step of one file: digests the file of `record` unless its header could not be

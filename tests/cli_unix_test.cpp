@@ -183,14 +183,31 @@ TEST_F(KindFixture, FailOnGivesThreeWhenNothingElseFailed) {
       {"--only match --fail-on mismatch", 3, "1"},
       {"--json --only unrecognised --fail-on match", 3, ""},
   };
+  // The summary of one file is printed or not, and fails, by the same kinds.
+  const std::string disguised = drivers + Quote(dir_.Path("scan/2-disguised.jpg"));
+  struct SummaryCase {
+    const char* options;
+    int status;
+    bool printed;
+  } summaries[] = {
+      {"--summary", 0, true},
+      {"--summary --only mismatch", 0, true},
+      {"--summary --only match,missing", 0, false},
+      {"--summary --fail-on mismatch", 3, true},
+      {"--summary --only match --fail-on mismatch", 3, false},
+  };
+  for (const SummaryCase& c : summaries) {
+    CliResult r = RunCli(dir_, std::string(c.options) + " " + disguised);
+    EXPECT_EQ(r.status, c.status) << c.options;
+    EXPECT_EQ(r.out.starts_with("ファイルチェック完了\r\n"), c.printed) << c.options;
+  }
   for (const Case& c : cases) {
     CliResult r = RunCli(dir_, std::string(c.options) + " " + clean);
     EXPECT_EQ(r.status, c.status) << c.options;
     EXPECT_EQ(Names(r.out), c.rows) << c.options;
     EXPECT_EQ(r.err, "") << c.options;
   }
-  for (const char* bad : {"--only", "--only nonsense", "--only mismatch,", "--fail-on ''",
-                          "--summary --only match"}) {
+  for (const char* bad : {"--only", "--only nonsense", "--only mismatch,", "--fail-on ''"}) {
     CliResult r = RunCli(dir_, std::string(bad) + " " + clean.substr(clean.rfind(' ') + 1));
     EXPECT_EQ(r.status, 2) << bad;
   }
