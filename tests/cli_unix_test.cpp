@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -120,15 +119,22 @@ class KindFixture : public ::testing::Test {
             Quote(dir_.Path("scan")) + " " + Quote(dir_.Path("5-missing.png"));
   }
 
-  // The file names of the rows printed, in order, whatever the format.
+  // The leading digits of the file names of the rows printed ("3-notes.txt" gives 3), in order,
+  // whatever the format.
   static std::string Names(const std::string& out) {
-    static const std::regex name(R"([0-9]-[a-z]+\.[a-z]+)");
+    auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
     std::string names;
-    std::string last;
-    for (std::sregex_iterator it(out.begin(), out.end(), name), end; it != end; ++it) {
-      if (it->str() == last) continue;  // JSON names a file in its path and its name
-      last = it->str();
-      names += last.substr(0, 1);
+    std::size_t last = 0;  // where the last name was found
+    for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+      if (out[i] < '1' || out[i] > '5' || out[i + 1] != '-') continue;
+      std::size_t j = i + 2;
+      while (j < out.size() && lower(out[j])) ++j;
+      if (j == i + 2 || j >= out.size() || out[j] != '.') continue;
+      // A JSON line names its file twice, in its path and its name.
+      const bool same_line = out.find('\n', last) > i;
+      if (!names.empty() && names.back() == out[i] && same_line) continue;
+      names += out[i];
+      last = i;
     }
     return names;
   }
@@ -231,7 +237,14 @@ TEST(CliUnix, StandardInputEqualsTheSameBytesFromAFile) {
   };
   const std::string catalogue = "--fourcc " + Quote(dir.Write("codes.txt", "XVID Xvid\n")) +
                                 " --drivers " + Quote(dir.Write("drivers.txt", "vidc.xvid = x\n"));
-  static const std::regex names(R"re("path":"[^"]*","name":"[^"]*","ext":"[^"]*",)re");
+  // Each line without its path, name and ext keys, the first three.
+  auto without_names = [](std::string out) {
+    for (std::size_t at = out.find("{\"path\""); at != std::string::npos;
+         at = out.find("{\"path\"", at + 1)) {
+      out.erase(at + 1, out.find("\"exists\"", at) - at - 1);
+    }
+    return out;
+  };
   for (const Case& c : cases) {
     const std::string file = dir.Write("sample", c.bytes);
     CliResult from_file = RunCli(dir, "--json --hash " + catalogue + " " + Quote(file));
@@ -240,9 +253,7 @@ TEST(CliUnix, StandardInputEqualsTheSameBytesFromAFile) {
     EXPECT_EQ(from_pipe.status, from_file.status) << c.name;
     EXPECT_NE(from_pipe.out.find(R"("path":"-","name":"-","ext":"",)"), std::string::npos)
         << c.name << ": " << from_pipe.out;
-    EXPECT_EQ(std::regex_replace(from_pipe.out, names, ""),
-              std::regex_replace(from_file.out, names, ""))
-        << c.name;
+    EXPECT_EQ(without_names(from_pipe.out), without_names(from_file.out)) << c.name;
   }
 }
 
