@@ -10,19 +10,23 @@
 namespace peruton {
 
 void RunInOrder(unsigned jobs, const std::function<bool(std::size_t)>& fetch,
-                const std::function<void(unsigned, std::size_t)>& work,
+                const std::function<void(unsigned, std::size_t, std::size_t)>& work,
                 const std::function<void(std::size_t)>& emit, std::size_t run, std::size_t window) {
+  window = std::max<std::size_t>(window, 1);
+  run = std::clamp<std::size_t>(run, 1, window);
   if (jobs <= 1) {
-    for (std::size_t i = 0; fetch(i); ++i) {
-      work(0, i);
-      emit(i);
+    for (std::size_t first = 0;;) {
+      std::size_t count = 0;
+      while (count < run && fetch(first + count)) ++count;
+      if (count == 0) return;
+      work(0, first, count);
+      for (std::size_t i = first; i < first + count; ++i) emit(i);
+      if (count < run) return;
+      first += count;
     }
-    return;
   }
   // Work is handed out and handed back a run of items at a time: one small file takes a few
   // microseconds, about what a hand-over between threads costs.
-  window = std::max<std::size_t>(window, 1);
-  run = std::clamp<std::size_t>(run, 1, window);
   const std::size_t window_runs = window / run;  // runs handed out and not yet emitted
   struct Run {
     std::size_t first = 0, count = 0;
@@ -55,7 +59,7 @@ void RunInOrder(unsigned jobs, const std::function<bool(std::size_t)>& fetch,
         next_item += count;
         runs[r % window_runs] = {first, count, false};
       }
-      for (std::size_t i = first; i < first + count; ++i) work(id, i);
+      work(id, first, count);
       {
         std::lock_guard lock(mutex);
         runs[r % window_runs].done = true;

@@ -10,6 +10,7 @@
 
 #include "cli/batch.h"
 #include "cli/digest.h"
+#include "cli/group_digest.h"
 #include "cli/output.h"
 #include "cli/record.h"
 #include "cli/sorted_rows.h"
@@ -85,6 +86,7 @@ class Run {
     explicit Worker(TRiffChecker& riff) : inspector(riff) {}
     HeaderInspector inspector;
     TQuorHashDig digester;
+    BatchDigester batch;
   };
   // One item of the walk on its way through the workers.
   struct Slot {
@@ -95,7 +97,7 @@ class Run {
 
   std::unique_ptr<TRiffChecker> MakeRiff(const FileSystem& files) const;
   int Summary(TRiffChecker& riff);
-  void Inspect(Worker& worker, Slot& slot);
+  void Inspect(Worker& worker, Slot* const* slots, std::size_t count);
   void Digest(Worker& worker, FileRecord& record);
   FileRecord InspectStandardInput();
   void Emit(Slot& slot);
@@ -204,18 +206,38 @@ FileRecord Run::InspectStandardInput() {
   return record;
 }
 
-void Run::Inspect(Worker& worker, Slot& slot) {
-  if (slot.item.unlisted) return;
-  if (Interrupted(hooks_)) {
-    slot.skipped = true;
-    return;
+// Inspects a run of slots. Their digests are the digest step: a group of files is read side by
+// side on the batch digester, a single file on the single-file digester.
+void Run::Inspect(Worker& worker, Slot* const* slots, std::size_t count) {
+  std::vector<Slot*> to_digest;
+  for (std::size_t k = 0; k < count; ++k) {
+    Slot& slot = *slots[k];
+    if (slot.item.unlisted) continue;
+    if (Interrupted(hooks_)) {
+      slot.skipped = true;
+      continue;
+    }
+    if (slot.item.path == "-") {
+      slot.record = InspectStandardInput();
+      continue;
+    }
+    slot.record = InspectRecord(worker.inspector, slot.item.path);
+    if (!options_.digests.Any()) continue;
+    if (slot.record.error) {
+      Digest(worker, slot.record);  // not digested: its cell tells so
+    } else {
+      to_digest.push_back(&slot);
+    }
   }
-  if (slot.item.path == "-") {
-    slot.record = InspectStandardInput();
-    return;
+  if (to_digest.size() == 1) Digest(worker, to_digest.front()->record);
+  if (to_digest.size() < 2) return;
+  std::vector<FileRecord*> records;
+  for (Slot* slot : to_digest) records.push_back(&slot->record);
+  const std::vector<char> started = DigestGroup(
+      worker.batch, options_.digests, records, [this] { return Interrupted(hooks_); }, progress_);
+  for (std::size_t k = 0; k < to_digest.size(); ++k) {
+    if (!started[k]) to_digest[k]->skipped = true;
   }
-  slot.record = InspectRecord(worker.inspector, slot.item.path);
-  if (options_.digests.Any()) Digest(worker, slot.record);
 }
 
 void Run::Flush() {
@@ -280,8 +302,9 @@ int Run::Execute() {
   if (options_.sort_column >= 0) sorted_.emplace(keep_dump);
   if (options_.format == OutputFormat::kCsv) AppendCsvHeader(text_);
 
-  // A digest is long work; a header read takes microseconds.
-  const std::size_t run = options_.digests.Any() ? 1 : 64;
+  // With digests the files go to the workers in groups that the batch digester reads side by
+  // side; a header read alone takes microseconds, so those go in long runs.
+  const std::size_t run = options_.digests.Any() ? 2 * workers.front()->batch.Width() : 64;
   const std::size_t window = run * std::max<std::size_t>(4, 2 * std::size_t{jobs});
   std::vector<Slot> slots(window);
   FileWalk walk(options_.files, options_.recursive);
@@ -293,7 +316,11 @@ int Run::Execute() {
         slot.skipped = false;
         return walk.Next(slot.item);
       },
-      [&](unsigned worker, std::size_t i) { Inspect(*workers[worker], slots[i % window]); },
+      [&](unsigned worker, std::size_t first, std::size_t count) {
+        std::vector<Slot*> run_slots;
+        for (std::size_t i = first; i < first + count; ++i) run_slots.push_back(&slots[i % window]);
+        Inspect(*workers[worker], run_slots.data(), count);
+      },
       [&](std::size_t i) { Emit(slots[i % window]); }, run, window);
   if (sorted_) {
     sorted_->WriteSorted(options_.sort_column, options_.sort_sign, [&](const FileRecord& record) {

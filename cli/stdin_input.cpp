@@ -103,7 +103,8 @@ StandardInputCopy ReadStandardInput(InputFile& in, const DigestRequest& request,
     digest.crc32 = Lower(crc32.HashText());
   }
   digest.ok = true;
-  digest.line = DigestLine(digest.md5, digest.crc16, digest.crc32);
+  digest.line =
+      DigestLine(request.md5, digest.md5, request.crc16, digest.crc16, request.crc32, digest.crc32);
   return copy;
 }
 

@@ -219,9 +219,10 @@ TEST(Batch, EveryItemIsWorkedOnceAndEmittedInOrder) {
           most_ahead = std::max(most_ahead, fetched - emitted_count.load());
           return true;
         },
-        [&](unsigned worker, std::size_t i) {
+        [&](unsigned worker, std::size_t first, std::size_t count) {
           if (worker >= c.jobs) bad_worker = true;
-          ++worked[i];
+          if (count == 0 || count > c.run) bad_worker = true;
+          for (std::size_t i = first; i < first + count; ++i) ++worked[i];
         },
         [&](std::size_t i) {
           EXPECT_EQ(worked[i], 1);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "hash/QuorHash.h"
 
@@ -16,8 +15,9 @@ inline constexpr const char* kCancelledText = "キャンセル！！";
 // order MD5, CRC-16, CRC-32, "  MD5 = ", "  CRC16 = " or "  CRC32 = " followed by that text in
 // lower case.
 std::string DigestLine(const TQuorHashDig& digester);
-
-// The same line from the texts of the digests made; an empty text stands for a switch that is off.
-std::string DigestLine(std::string_view md5, std::string_view crc16, std::string_view crc32);
+// The same line from the texts themselves (upper- or lower-case), for digests not made by a
+// TQuorHashDig.
+std::string DigestLine(bool md5_on, const std::string& md5, bool crc16_on, const std::string& crc16,
+                       bool crc32_on, const std::string& crc32);
 
 }  // namespace peruton
