@@ -1,106 +1,92 @@
-// Runs the inspection of many files on worker threads and hands results back in argument order.
+// Runs the inspection of many files on worker threads and hands results back in order.
 #include "cli/batch.h"
 
 #include <algorithm>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace peruton {
 
-void RunInOrder(std::size_t count, unsigned jobs,
-                const std::function<void(unsigned, std::size_t)>& work,
+void RunInOrder(unsigned jobs, const std::function<bool(std::size_t)>& fetch,
+                const std::function<void(unsigned, std::size_t, std::size_t)>& work,
                 const std::function<void(std::size_t)>& emit, std::size_t run, std::size_t window) {
-  if (jobs <= 1 || count <= 1) {
-    for (std::size_t i = 0; i < count; ++i) {
-      work(0, i);
-      emit(i);
+  window = std::max<std::size_t>(window, 1);
+  run = std::clamp<std::size_t>(run, 1, window);
+  if (jobs <= 1) {
+    for (std::size_t first = 0;;) {
+      std::size_t count = 0;
+      while (count < run && fetch(first + count)) ++count;
+      if (count == 0) return;
+      work(0, first, count);
+      for (std::size_t i = first; i < first + count; ++i) emit(i);
+      if (count < run) return;
+      first += count;
     }
-    return;
   }
   // Work is handed out and handed back a run of items at a time: one small file takes a few
   // microseconds, about what a hand-over between threads costs.
-  run = std::max<std::size_t>(run, 1);
-  const std::size_t runs = (count + run - 1) / run;
-  const std::size_t window_runs = std::max<std::size_t>(window / run, 2);
+  const std::size_t window_runs = window / run;  // runs handed out and not yet emitted
+  struct Run {
+    std::size_t first = 0, count = 0;
+    bool done = false;
+  };
+  std::vector<Run> runs(window_runs);  // run r lives in runs[r % window_runs]
   std::mutex mutex;
   std::condition_variable changed;
-  std::vector<char> done(runs, 0);
-  std::size_t next = 0;     // next run to hand out
-  std::size_t emitted = 0;  // runs below this have been emitted
+  std::size_t next_run = 0;      // runs below this have been handed out
+  std::size_t next_item = 0;     // the next item to fetch
+  std::size_t emitted_runs = 0;  // runs below this have been emitted
+  bool exhausted = false;        // fetch has returned false
 
   auto worker = [&](unsigned id) {
     for (;;) {
-      std::size_t r;
+      std::size_t r, first, count = 0;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return next >= runs || next < emitted + window_runs; });
-        if (next >= runs) return;
-        r = next++;
+        changed.wait(lock, [&] { return exhausted || next_run < emitted_runs + window_runs; });
+        if (exhausted) return;
+        first = next_item;
+        while (count < run && fetch(first + count)) ++count;
+        if (count < run) exhausted = true;
+        if (count == 0) {
+          lock.unlock();
+          changed.notify_all();
+          return;
+        }
+        r = next_run++;
+        next_item += count;
+        runs[r % window_runs] = {first, count, false};
       }
-      for (std::size_t i = r * run; i < std::min(count, (r + 1) * run); ++i) work(id, i);
+      work(id, first, count);
       {
         std::lock_guard lock(mutex);
-        done[r] = 1;
+        runs[r % window_runs].done = true;
       }
       changed.notify_all();
     }
   };
   std::vector<std::thread> threads;
-  unsigned n = static_cast<unsigned>(std::min<std::size_t>(jobs, runs));
-  for (unsigned id = 0; id < n; ++id) threads.emplace_back(worker, id);
-  for (std::size_t r = 0; r < runs; ++r) {
+  for (unsigned id = 0; id < jobs; ++id) threads.emplace_back(worker, id);
+  for (std::size_t r = 0;; ++r) {
+    Run taken;
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return done[r] != 0; });
+      changed.wait(lock, [&] {
+        return (r < next_run && runs[r % window_runs].done) || (exhausted && r >= next_run);
+      });
+      if (r >= next_run) break;
+      taken = runs[r % window_runs];
     }
-    for (std::size_t i = r * run; i < std::min(count, (r + 1) * run); ++i) emit(i);
+    for (std::size_t i = taken.first; i < taken.first + taken.count; ++i) emit(i);
     {
       std::lock_guard lock(mutex);
-      emitted = r + 1;
+      emitted_runs = r + 1;
     }
     changed.notify_all();
   }
   for (std::thread& t : threads) t.join();
-}
-
-namespace {
-
-void AddFilesBelow(const std::filesystem::path& dir, std::vector<std::string>& out) {
-  std::vector<std::filesystem::directory_entry> entries;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    entries.push_back(*it);
-  }
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return a.path().filename().native() < b.path().filename().native();
-  });
-  for (const auto& entry : entries) {
-    std::error_code ignored;
-    if (entry.is_symlink(ignored)) {
-      if (entry.is_regular_file(ignored)) out.push_back(entry.path().native());
-    } else if (entry.is_directory(ignored)) {
-      AddFilesBelow(entry.path(), out);
-    } else if (entry.is_regular_file(ignored)) {
-      out.push_back(entry.path().native());
-    }
-  }
-}
-
-}  // namespace
-
-std::vector<std::string> ExpandDirectories(const std::vector<std::string>& args) {
-  std::vector<std::string> files;
-  for (const std::string& arg : args) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(arg, ec)) {
-      AddFilesBelow(arg, files);
-    } else {
-      files.push_back(arg);
-    }
-  }
-  return files;
 }
 
 }  // namespace peruton

@@ -3,6 +3,7 @@
 
 #include "view/analysis_list.h"
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -10,7 +11,7 @@
 namespace peruton {
 
 const char* const kCliUsage =
-    "使い方: peruton-cli [オプション] FILE...\n"
+    "Usage: peruton-cli [OPTION]... FILE...\n"
     "Tells what each FILE really is from its first bytes.\n"
     "\n"
     "  --json        one JSON object per file (JSON Lines), in argument order\n"
@@ -22,6 +23,9 @@ const char* const kCliUsage =
     "  -j, --jobs N  inspect N files at a time (default: one per core); output keeps FILE order\n"
     "  --sort COLUMN[:asc|:desc]  order the files as the analysis list sorts them by COLUMN:\n"
     "                name, size, ext, description, hash or result (or 0-5)\n"
+    "  --only KIND[,KIND...]  print only the files of these kinds: mismatch (recognised, the\n"
+    "                extension disagrees), match, unrecognised, error, missing\n"
+    "  --fail-on KIND[,KIND...]  exit with status 3 when a file of these kinds was seen\n"
     "  --md5, --crc16, --crc32  also digest each whole file (one pass for all asked for)\n"
     "  --hash        all three digests; Ctrl-C cancels a digest and exits with status 130\n"
     "  --fourcc FILE   read the FourCC descriptions of AVI codecs from FILE instead of\n"
@@ -29,11 +33,18 @@ const char* const kCliUsage =
     "  --drivers FILE  take the installed codec drivers from FILE, one line each\n"
     "                  (\"vidc.XVID = mpeg4\"), instead of this machine's FFmpeg decoders\n"
     "  --            end of options\n"
-    "  --help        show this help\n"
+    "  -h, --help    show this help\n"
     "  --version     show the version\n"
     "\n"
-    "Exit status: 0 when every file was inspected, 1 when a file could not be opened or read,\n"
-    "2 on bad usage, 130 when interrupted.\n";
+    "FILE - is standard input, read once: the kind from its first 1024 bytes, the size and\n"
+    "digests over all of it.\n"
+    "\n"
+    "Exit status:\n"
+    "  0    every file was inspected\n"
+    "  1    a file or folder could not be opened or read, or the output could not be written\n"
+    "  2    bad usage\n"
+    "  3    a file of a --fail-on kind was seen\n"
+    "  130  interrupted by Ctrl-C\n";
 
 namespace {
 
@@ -97,6 +108,12 @@ std::string TakesFile(std::string_view name, std::string_view value, std::string
   if (value.empty()) return std::string(name) + " takes a FILE";
   file = value;
   return {};
+}
+
+std::string TakesKinds(std::string_view name, std::string_view value, KindSet& kinds) {
+  if (ParseKinds(value, kinds)) return {};
+  return std::string(name) +
+         " takes KIND[,KIND...], KIND one of mismatch, match, unrecognised, error, missing";
 }
 
 // One option: its names, whether it takes a value, and what it sets. A value comes from
@@ -167,6 +184,14 @@ constexpr OptionRow kOptionTable[] = {
      [](ParseState& s, std::string_view, std::string_view v) {
        return ParseSort(v, s.options.sort_column, s.options.sort_sign);
      }},
+    {"", "--only", true,
+     [](ParseState& s, std::string_view n, std::string_view v) {
+       return TakesKinds(n, v, s.options.only);
+     }},
+    {"", "--fail-on", true,
+     [](ParseState& s, std::string_view n, std::string_view v) {
+       return TakesKinds(n, v, s.options.fail_on);
+     }},
     {"", "--dump", false,
      [](ParseState& s, std::string_view, std::string_view) {
        s.options.dump = true;
@@ -214,6 +239,9 @@ std::string CheckCombination(const CliOptions& options) {
   }
   if (options.format == OutputFormat::kSummary && options.files.size() != 1) {
     return "--summary takes exactly one FILE";
+  }
+  if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
+    return "standard input (-) can be read only once";
   }
   return {};
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/digest.h"
+#include "cli/record.h"
 
 namespace peruton {
 
@@ -20,9 +21,11 @@ struct CliOptions {
   std::string drivers_file;  // replaces the host's driver list when set: one driver line a line
   int sort_column = -1;      // analysis-list column to sort the rows by; -1: argument order
   int sort_sign = 1;         // +1 ascending, -1 descending
+  KindSet only = 0;          // print only the files of these kinds; 0: every file
+  KindSet fail_on = 0;       // exit with status 3 when a file of these kinds was seen
   bool help = false;
   bool version = false;
-  std::vector<std::string> files;
+  std::vector<std::string> files;  // "-" is standard input
 };
 
 // Parses argv[1..]. Returns an empty text on success, otherwise the message for bad usage.

@@ -4,6 +4,7 @@
 #include "cli/csv.h"
 #include "cli/json.h"
 #include "platform/cp932.h"
+#include "platform/error_text.h"
 #include "view/analysis_list.h"
 
 namespace peruton {
@@ -82,6 +83,13 @@ void AppendJsonLine(std::string& out, const FileRecord& r) {
   } else {
     out += "null";
   }
+  key("errno_name");
+  const std::string errno_name = r.error ? ErrorName(r.error_number) : std::string();
+  if (errno_name.empty()) {
+    out += "null";
+  } else {
+    AppendJsonString(out, errno_name);
+  }
   if (r.digest) {
     auto digest = [&](bool asked, const char* name, const std::string& hex) {
       if (!asked) return;
@@ -97,6 +105,13 @@ void AppendJsonLine(std::string& out, const FileRecord& r) {
     digest(r.digest->asked.crc32, "crc32", r.digest->crc32);
   }
   out += "}\n";
+}
+
+std::string ErrorLine(const std::string& text, int error_number) {
+  std::string line = "peruton-cli: " + text;
+  const std::string reason = ErrorReason(error_number);
+  if (!reason.empty()) line += ": " + reason;
+  return line + "\n";
 }
 
 }  // namespace peruton

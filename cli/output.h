@@ -16,8 +16,13 @@ void AppendTextBlock(std::string& out, const FileRecord& record, bool with_dump)
 void AppendCsvHeader(std::string& out);
 void AppendCsvRow(std::string& out, const FileRecord& record);
 
-// One JSON object and a line feed (JSON Lines). Digests asked for add "md5", "crc16" and
-// "crc32": lower-case hex, or null when the digest failed or was cancelled.
+// One JSON object and a line feed (JSON Lines). "errno_name" is the symbolic name of the error's
+// number ("EACCES"), null without one. Digests asked for add "md5", "crc16" and "crc32":
+// lower-case hex, or null when the digest failed or was cancelled.
 void AppendJsonLine(std::string& out, const FileRecord& record);
+
+// The standard-error line of a failure: "peruton-cli: ", the system's text and, when there is
+// an error number, ": " and its reason in the user's locale.
+std::string ErrorLine(const std::string& text, int error_number);
 
 }  // namespace peruton

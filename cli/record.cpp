@@ -1,6 +1,10 @@
 // What peruton-cli learns of one file: existence, header, verdict, digests.
 #include "cli/record.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include "platform/numfmt.h"
 #include "platform/text.h"
 #include "view/single_file_view.h"
@@ -17,6 +21,9 @@ FileRecord InspectRecord(HeaderInspector& inspector, const std::string& path) {
         inspector.ReadHeader(path, r.dump, r.type_code, r.description, r.size, &r.exists);
   } catch (const std::exception& e) {  // FileError, or memory running out
     r.error = e.what();
+    if (const auto* file_error = dynamic_cast<const FileError*>(&e)) {
+      r.error_number = file_error->ErrorNumber();
+    }
     r.recognised = false;
     r.type_code.clear();
     r.description.clear();
@@ -28,6 +35,32 @@ FileRecord InspectRecord(HeaderInspector& inspector, const std::string& path) {
   r.size_text = FormatSizeText(r.size);
   r.ext_matches = r.recognised && ExtensionAgrees(path, r.type_code);
   return r;
+}
+
+FileKind KindOf(const FileRecord& record) {
+  if (!record.exists) return FileKind::kMissing;
+  if (record.error) return FileKind::kError;
+  if (!record.recognised) return FileKind::kUnrecognised;
+  return record.ext_matches ? FileKind::kMatch : FileKind::kMismatch;
+}
+
+bool ParseKinds(std::string_view names, KindSet& kinds) {
+  static constexpr std::pair<std::string_view, FileKind> kNames[] = {
+      {"mismatch", FileKind::kMismatch},         {"match", FileKind::kMatch},
+      {"unrecognised", FileKind::kUnrecognised}, {"error", FileKind::kError},
+      {"missing", FileKind::kMissing},
+  };
+  kinds = 0;
+  for (;;) {
+    const std::size_t comma = names.find(',');
+    const std::string_view name = names.substr(0, comma);
+    const auto* found = std::find_if(std::begin(kNames), std::end(kNames),
+                                     [&](const auto& row) { return row.first == name; });
+    if (found == std::end(kNames)) return false;
+    kinds |= static_cast<unsigned>(found->second);
+    if (comma == std::string_view::npos) return true;
+    names.remove_prefix(comma + 1);
+  }
 }
 
 }  // namespace peruton

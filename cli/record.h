@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/digest.h"
 #include "inspect/header.h"
@@ -25,10 +26,30 @@ struct FileRecord {
   std::string digest_cell = " ";       // the analysis list's digest cell: a blank when not digested
   std::optional<DigestResult> digest;  // present when digests were asked for
   std::optional<std::string> error;
+  int error_number = 0;  // the system's error number behind `error`, 0 when none
 };
 
-// Inspects the file at `path`. An open or read error is kept in `error` with the file's real
-// size (taken from the directory entry when the open itself failed); it is never recognised.
+// What a file turned out to be, for --only and --fail-on; each is one bit of a KindSet.
+enum class FileKind : unsigned {
+  kMismatch = 1,      // recognised, the extension disagrees
+  kMatch = 2,         // recognised, the extension agrees
+  kUnrecognised = 4,  // read, kind not named
+  kError = 8,         // could not be opened or read
+  kMissing = 16,      // no regular file at the path
+};
+using KindSet = unsigned;  // an OR of FileKind values; 0 is the empty set
+
+FileKind KindOf(const FileRecord& record);
+inline bool Contains(KindSet set, FileKind kind) {
+  return (set & static_cast<unsigned>(kind)) != 0;
+}
+
+// Parses "mismatch,missing" into a set. False when a name is unknown or the list is empty.
+bool ParseKinds(std::string_view names, KindSet& kinds);
+
+// Inspects the file at `path`. An open or read error is kept in `error` (and its error number)
+// with the file's real size (taken from the directory entry when the open itself failed); it is
+// never recognised.
 FileRecord InspectRecord(HeaderInspector& inspector, const std::string& path);
 
 }  // namespace peruton

@@ -2,10 +2,10 @@
 #include "cli/run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "cli/batch.h"
@@ -13,8 +13,12 @@
 #include "cli/group_digest.h"
 #include "cli/output.h"
 #include "cli/record.h"
+#include "cli/sorted_rows.h"
+#include "cli/stdin_input.h"
+#include "cli/walk.h"
+#include "platform/error_text.h"
+#include "platform/numfmt.h"
 #include "riff/driver_sources.h"
-#include "view/analysis_list.h"
 #include "view/single_file_view.h"
 
 #ifndef PERUTON_VERSION
@@ -24,48 +28,8 @@
 namespace peruton {
 namespace {
 
-// What one worker thread keeps for all the files it inspects. The workers share one
-// TRiffChecker, so the codec catalogue is loaded once per run.
-struct Worker {
-  explicit Worker(TRiffChecker& riff) : inspector(riff) {}
-  HeaderInspector inspector;
-  TQuorHashDig digester;
-  BatchDigester batch;
-};
-
 bool Interrupted(const RunHooks& hooks) {
   return hooks.interrupted && hooks.interrupted->load(std::memory_order_relaxed);
-}
-
-int RunSummary(HeaderInspector& inspector, const std::string& path, OutputSink& out,
-               OutputSink& err) {
-  SingleFileView view(inspector);
-  try {
-    view.InspectFile(path);
-  } catch (const std::exception& e) {
-    err.Write("peruton-cli: " + std::string(e.what()) + "\n");
-    return 1;
-  }
-  out.Write(SummaryText(path, view.Fields()));
-  return 0;
-}
-
-// The digest step of one file: digests the file of `record` unless its header could not be
-// read, showing progress, and fills its digest cell.
-void Digest(Worker& worker, const DigestRequest& request, ProgressLine& progress,
-            const RunHooks& hooks, FileRecord& record) {
-  if (record.error) {
-    record.digest = NotDigested(request);
-  } else {
-    const auto start = progress.Time();
-    worker.digester.SetPauseHook([&](std::uint64_t position, std::uint64_t size) {
-      if (Interrupted(hooks)) worker.digester.Cancel();
-      progress.Report(record.name, start, position, size, worker.digester.Progress());
-    });
-    record.digest = DigestFile(worker.digester, request, record.path);
-    worker.digester.SetPauseHook(nullptr);
-  }
-  record.digest_cell = record.digest->line;
 }
 
 // A catalogue file named on the command line must exist: a mistyped name would otherwise pass
@@ -92,22 +56,280 @@ void AppendRecord(std::string& out, const CliOptions& options, const FileRecord&
   }
 }
 
-// Indexes of `records` in the order the analysis list puts their rows when sorted by `column`
-// in the direction of `sign`. Rows are followed by the ids the list gives them.
-std::vector<std::size_t> SortedOrder(const std::vector<FileRecord>& records,
-                                     const std::vector<char>& skipped, int column, int sign) {
-  AnalysisList list;
-  std::unordered_map<std::uint64_t, std::size_t> record_of_id;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (skipped[i]) continue;
-    const FileRecord& r = records[i];
-    const std::size_t row = list.Append(r.name, {r.size_text, r.ext, r.description, r.digest_cell});
-    record_of_id.emplace(list.Rows()[row].id, i);
+// Names the failure of standard output on standard error, except a closed pipe, which ends
+// quietly: its reader has all it wanted. Returns status 1.
+int ReportOutputFailure(const OutputSink& out, OutputSink& err) {
+  if (out.Error() != EPIPE) {
+    err.Write("peruton-cli: cannot write to standard output: " + ErrorReason(out.Error()) + "\n");
   }
-  list.SortBy(column, sign > 0 ? SortDirection::kAscending : SortDirection::kDescending);
-  std::vector<std::size_t> order;
-  for (const ReportRow& row : list.Rows()) order.push_back(record_of_id.at(row.id));
-  return order;
+  return 1;
+}
+
+// One run over the files of the options. Workers inspect; the calling thread writes.
+class Run {
+ public:
+  Run(const CliOptions& options, OutputSink& out, OutputSink& err, const RunHooks& hooks)
+      : options_(options),
+        out_(out),
+        err_(err),
+        hooks_(hooks),
+        progress_(options.digests.Any() && hooks.progress, err, hooks.progress_after, hooks.clock) {
+    if (!options.drivers_file.empty()) drivers_file_.emplace(options.drivers_file);
+  }
+
+  int Execute();
+
+ private:
+  // What one worker thread keeps for all the files it inspects. The workers share one
+  // TRiffChecker, so the codec catalogue is loaded once per run.
+  struct Worker {
+    explicit Worker(TRiffChecker& riff) : inspector(riff) {}
+    HeaderInspector inspector;
+    TQuorHashDig digester;
+    BatchDigester batch;
+  };
+  // One item of the walk on its way through the workers.
+  struct Slot {
+    WalkItem item;
+    FileRecord record;
+    bool skipped = false;  // not started because of an interrupt
+  };
+
+  std::unique_ptr<TRiffChecker> MakeRiff(const FileSystem& files) const;
+  int Summary(TRiffChecker& riff);
+  void Inspect(Worker& worker, Slot* const* slots, std::size_t count);
+  void Digest(Worker& worker, FileRecord& record);
+  FileRecord InspectStandardInput();
+  void Emit(Slot& slot);
+  void Flush();
+  void ReportError(const std::string& line);
+  int Status();
+
+  const CliOptions& options_;
+  OutputSink& out_;
+  OutputSink& err_;
+  const RunHooks& hooks_;
+  std::optional<FileDriverSource> drivers_file_;
+  ProgressLine progress_;
+  std::unique_ptr<TRiffChecker> riff_;
+  std::optional<SortedRows> sorted_;
+  std::string text_;                     // output not yet written
+  std::atomic<bool> out_failed_{false};  // read by the walk on the workers: stop at once
+  int status_ = 0;
+  bool fail_kind_seen_ = false;
+};
+
+std::unique_ptr<TRiffChecker> Run::MakeRiff(const FileSystem& files) const {
+  auto riff = std::make_unique<TRiffChecker>(
+      drivers_file_ ? static_cast<const DriverListSource&>(*drivers_file_) : HostDriverListSource(),
+      files);
+  if (!options_.fourcc_file.empty()) riff->SetFourCCPath(options_.fourcc_file);
+  return riff;
+}
+
+int Run::Summary(TRiffChecker& riff) {
+  const std::string& path = options_.files.front();
+  std::optional<StandardInputCopy> copy;
+  std::optional<StandardInputFiles> files;
+  std::unique_ptr<TRiffChecker> stdin_riff;
+  if (path == "-") {
+    copy = ReadStandardInput(*hooks_.standard_input(), options_.digests, hooks_.interrupted);
+    if (copy->error) {
+      err_.Write(ErrorLine(copy->error->what(), copy->error->ErrorNumber()));
+      return 1;
+    }
+    files.emplace(*copy, HostFileSystem());
+    stdin_riff = MakeRiff(*files);
+  }
+  HeaderInspector inspector(stdin_riff ? *stdin_riff : riff,
+                            files ? static_cast<const FileSystem&>(*files) : HostFileSystem());
+  SingleFileView view(inspector);
+  try {
+    view.InspectFile(path);
+  } catch (const std::exception& e) {
+    const auto* file_error = dynamic_cast<const FileError*>(&e);
+    err_.Write(ErrorLine(e.what(), file_error ? file_error->ErrorNumber() : 0));
+    return 1;
+  }
+  if (options_.only || options_.fail_on) {
+    // The kind of a file that could be read; a second look at its header, as the summary's
+    // fields do not tell an unrecognised file from a missing one.
+    const FileKind kind = KindOf(InspectRecord(inspector, path));
+    fail_kind_seen_ = Contains(options_.fail_on, kind);
+    if (options_.only && !Contains(options_.only, kind)) return Status();
+  }
+  out_.Write(SummaryText(path, view.Fields()));
+  return Status();
+}
+
+// The digest step of one file: digests the file of `record` unless its header could not be
+// read, showing progress, and fills its digest cell.
+void Run::Digest(Worker& worker, FileRecord& record) {
+  const DigestRequest& request = options_.digests;
+  if (record.error) {
+    record.digest = NotDigested(request);
+  } else {
+    const auto start = progress_.Time();
+    worker.digester.SetPauseHook([&](std::uint64_t position, std::uint64_t size) {
+      if (Interrupted(hooks_)) worker.digester.Cancel();
+      progress_.Report(record.name, start, position, size, worker.digester.Progress());
+    });
+    record.digest = DigestFile(worker.digester, request, record.path);
+    worker.digester.SetPauseHook(nullptr);
+  }
+  record.digest_cell = record.digest->line;
+}
+
+// Standard input, read once: the header from its head, size and digests over all of it.
+FileRecord Run::InspectStandardInput() {
+  const StandardInputCopy copy =
+      ReadStandardInput(*hooks_.standard_input(), options_.digests, hooks_.interrupted);
+  FileRecord record;
+  if (copy.error) {
+    record.path = record.name = "-";
+    record.exists = true;
+    record.error = copy.error->what();
+    record.error_number = copy.error->ErrorNumber();
+    record.size = static_cast<std::int64_t>(copy.size);
+    record.size_text = FormatSizeText(record.size);
+  } else {
+    const StandardInputFiles files(copy, HostFileSystem());
+    const std::unique_ptr<TRiffChecker> riff = MakeRiff(files);
+    HeaderInspector inspector(*riff, files);
+    inspector.SetBuildDump(options_.dump || options_.format == OutputFormat::kRawDump);
+    record = InspectRecord(inspector, "-");
+  }
+  if (options_.digests.Any()) {
+    record.digest = record.error ? NotDigested(options_.digests) : copy.digest;
+    record.digest_cell = record.digest->line;
+  }
+  return record;
+}
+
+// Inspects a run of slots. Their digests are the digest step: a group of files is read side by
+// side on the batch digester, a single file on the single-file digester.
+void Run::Inspect(Worker& worker, Slot* const* slots, std::size_t count) {
+  std::vector<Slot*> to_digest;
+  for (std::size_t k = 0; k < count; ++k) {
+    Slot& slot = *slots[k];
+    if (slot.item.unlisted) continue;
+    if (Interrupted(hooks_)) {
+      slot.skipped = true;
+      continue;
+    }
+    if (slot.item.path == "-") {
+      slot.record = InspectStandardInput();
+      continue;
+    }
+    slot.record = InspectRecord(worker.inspector, slot.item.path);
+    if (!options_.digests.Any()) continue;
+    if (slot.record.error) {
+      Digest(worker, slot.record);  // not digested: its cell tells so
+    } else {
+      to_digest.push_back(&slot);
+    }
+  }
+  if (to_digest.size() == 1) Digest(worker, to_digest.front()->record);
+  if (to_digest.size() < 2) return;
+  std::vector<FileRecord*> records;
+  for (Slot* slot : to_digest) records.push_back(&slot->record);
+  const std::vector<char> started = DigestGroup(
+      worker.batch, options_.digests, records, [this] { return Interrupted(hooks_); }, progress_);
+  for (std::size_t k = 0; k < to_digest.size(); ++k) {
+    if (!started[k]) to_digest[k]->skipped = true;
+  }
+}
+
+void Run::Flush() {
+  progress_.Clear();
+  if (text_.empty()) return;
+  if (!out_.Write(text_)) out_failed_ = true;
+  text_.clear();
+}
+
+// Writes what is waiting first, so stdout and stderr keep their order on a shared terminal.
+void Run::ReportError(const std::string& line) {
+  Flush();
+  err_.Write(line);
+  status_ = 1;
+}
+
+void Run::Emit(Slot& slot) {
+  if (slot.item.unlisted) {
+    ReportError(ErrorLine(FolderErrorText(slot.item.path), slot.item.error_number));
+    return;
+  }
+  if (slot.skipped) return;
+  FileRecord& record = slot.record;
+  if (record.error) ReportError(ErrorLine(*record.error, record.error_number));
+  const FileKind kind = KindOf(record);
+  if (Contains(options_.fail_on, kind)) fail_kind_seen_ = true;
+  if (!options_.only || Contains(options_.only, kind)) {
+    if (sorted_) {
+      sorted_->Add(record);  // written once all are in
+    } else {
+      AppendRecord(text_, options_, record);
+      // Digests take long: each file's result is shown as soon as it is there.
+      if (text_.size() >= 1 << 16 || options_.digests.Any()) Flush();
+    }
+  }
+  record = FileRecord();
+}
+
+int Run::Status() {
+  if (Interrupted(hooks_)) return 130;
+  if (out_.Error() != 0) return ReportOutputFailure(out_, err_);
+  if (status_ != 0 || err_.Error() != 0) return 1;
+  return fail_kind_seen_ ? 3 : 0;
+}
+
+int Run::Execute() {
+  if (!CatalogueFileIsThere(options_.fourcc_file, err_) ||
+      !CatalogueFileIsThere(options_.drivers_file, err_)) {
+    return 1;
+  }
+  riff_ = MakeRiff(HostFileSystem());
+  if (options_.format == OutputFormat::kSummary) return Summary(*riff_);
+
+  const unsigned jobs =
+      options_.jobs ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::unique_ptr<Worker>> workers;
+  const bool keep_dump = options_.dump || options_.format == OutputFormat::kRawDump;
+  for (unsigned i = 0; i < jobs; ++i) {
+    workers.push_back(std::make_unique<Worker>(*riff_));
+    workers.back()->inspector.SetBuildDump(keep_dump);
+  }
+  if (options_.sort_column >= 0) sorted_.emplace(keep_dump);
+  if (options_.format == OutputFormat::kCsv) AppendCsvHeader(text_);
+
+  // With digests the files go to the workers in groups that the batch digester reads side by
+  // side; a header read alone takes microseconds, so those go in long runs.
+  const std::size_t run = options_.digests.Any() ? 2 * workers.front()->batch.Width() : 64;
+  const std::size_t window = run * std::max<std::size_t>(4, 2 * std::size_t{jobs});
+  std::vector<Slot> slots(window);
+  FileWalk walk(options_.files, options_.recursive);
+  RunInOrder(
+      jobs,
+      [&](std::size_t i) {
+        if (out_failed_ || Interrupted(hooks_)) return false;
+        Slot& slot = slots[i % window];
+        slot.skipped = false;
+        return walk.Next(slot.item);
+      },
+      [&](unsigned worker, std::size_t first, std::size_t count) {
+        std::vector<Slot*> run_slots;
+        for (std::size_t i = first; i < first + count; ++i) run_slots.push_back(&slots[i % window]);
+        Inspect(*workers[worker], run_slots.data(), count);
+      },
+      [&](std::size_t i) { Emit(slots[i % window]); }, run, window);
+  if (sorted_) {
+    sorted_->WriteSorted(options_.sort_column, options_.sort_sign, [&](const FileRecord& record) {
+      AppendRecord(text_, options_, record);
+      if (text_.size() >= 1 << 16) Flush();
+    });
+  }
+  Flush();
+  return Status();
 }
 
 }  // namespace
@@ -118,113 +340,12 @@ int ReportUsageError(const std::string& message, OutputSink& err) {
 }
 
 int RunCli(const CliOptions& options, OutputSink& out, OutputSink& err, const RunHooks& hooks) {
-  if (options.help) {
-    out.Write(kCliUsage);
-    return 0;
+  if (options.help || options.version) {
+    const bool written =
+        out.Write(options.help ? std::string(kCliUsage) : "peruton-cli " PERUTON_VERSION "\n");
+    return written ? 0 : ReportOutputFailure(out, err);
   }
-  if (options.version) {
-    out.Write("peruton-cli " PERUTON_VERSION "\n");
-    return 0;
-  }
-
-  if (!CatalogueFileIsThere(options.fourcc_file, err) ||
-      !CatalogueFileIsThere(options.drivers_file, err)) {
-    return 1;
-  }
-  std::optional<FileDriverSource> drivers_file;
-  if (!options.drivers_file.empty()) drivers_file.emplace(options.drivers_file);
-  TRiffChecker riff(drivers_file ? static_cast<const DriverListSource&>(*drivers_file)
-                                 : HostDriverListSource());
-  if (!options.fourcc_file.empty()) riff.SetFourCCPath(options.fourcc_file);
-
-  if (options.format == OutputFormat::kSummary) {
-    HeaderInspector inspector(riff);
-    return RunSummary(inspector, options.files.front(), out, err);
-  }
-
-  std::vector<std::string> files =
-      options.recursive ? ExpandDirectories(options.files) : options.files;
-  unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-  std::vector<std::unique_ptr<Worker>> workers;
-  bool keep_dump = options.dump || options.format == OutputFormat::kRawDump;
-  for (unsigned i = 0; i < jobs; ++i) {
-    workers.push_back(std::make_unique<Worker>(riff));
-    workers.back()->inspector.SetBuildDump(keep_dump);
-  }
-  std::vector<FileRecord> records(files.size());
-  std::vector<char> skipped(files.size(), 0);  // not started because of an interrupt
-  const DigestRequest& digests = options.digests;
-  ProgressLine progress(digests.Any() && hooks.progress, err, hooks.progress_after, hooks.clock);
-  const bool sorting = options.sort_column >= 0;
-
-  int status = 0;
-  std::string text;
-  auto flush = [&] {
-    progress.Clear();
-    out.Write(text);
-    text.clear();
-  };
-  if (options.format == OutputFormat::kCsv) AppendCsvHeader(text);
-  // With digests the files go to the workers in groups that the batch digester reads side by
-  // side; a group with one file to digest leaves it to the single-file digester.
-  const std::size_t group = digests.Any() ? 2 * workers.front()->batch.Width() : 1;
-  const std::size_t groups = (files.size() + group - 1) / group;
-  auto group_end = [&](std::size_t g) { return std::min(files.size(), (g + 1) * group); };
-  RunInOrder(
-      groups, jobs,
-      [&](unsigned worker, std::size_t g) {
-        std::vector<std::size_t> to_digest;
-        for (std::size_t i = g * group; i < group_end(g); ++i) {
-          if (Interrupted(hooks)) {
-            skipped[i] = 1;
-            continue;
-          }
-          records[i] = InspectRecord(workers[worker]->inspector, files[i]);
-          if (!digests.Any()) continue;
-          if (records[i].error) {
-            Digest(*workers[worker], digests, progress, hooks, records[i]);
-          } else {
-            to_digest.push_back(i);
-          }
-        }
-        if (to_digest.size() == 1) {
-          Digest(*workers[worker], digests, progress, hooks, records[to_digest[0]]);
-        }
-        if (to_digest.size() < 2) return;
-        std::vector<FileRecord*> group_records;
-        for (std::size_t i : to_digest) group_records.push_back(&records[i]);
-        const std::vector<char> started = DigestGroup(
-            workers[worker]->batch, digests, group_records, [&] { return Interrupted(hooks); },
-            progress);
-        for (std::size_t k = 0; k < to_digest.size(); ++k) {
-          if (!started[k]) skipped[to_digest[k]] = 1;
-        }
-      },
-      [&](std::size_t g) {
-        for (std::size_t i = g * group; i < group_end(g); ++i) {
-          if (skipped[i]) continue;
-          const FileRecord& record = records[i];
-          if (record.error) {
-            flush();  // keep stdout and stderr in argument order on a shared terminal
-            err.Write("peruton-cli: " + *record.error + "\n");
-            status = 1;
-          }
-          if (sorting) continue;  // written once all are in
-          AppendRecord(text, options, record);
-          records[i] = FileRecord();
-          // Digests take long: each group's results are shown as soon as they are there.
-          if (text.size() >= 1 << 16 || digests.Any()) flush();
-        }
-      },
-      // A digest is long work; a header read takes microseconds.
-      digests.Any() ? 1 : 64);
-  if (sorting) {
-    for (std::size_t i : SortedOrder(records, skipped, options.sort_column, options.sort_sign)) {
-      AppendRecord(text, options, records[i]);
-    }
-  }
-  flush();
-  return Interrupted(hooks) ? 130 : status;
+  return Run(options, out, err, hooks).Execute();
 }
 
 }  // namespace peruton

@@ -3,11 +3,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/sink.h"
+#include "platform/file.h"
 
 namespace peruton {
 
@@ -22,11 +25,14 @@ struct RunHooks {
   // (the steady clock when empty).
   std::chrono::steady_clock::duration progress_after = std::chrono::seconds(1);
   ProgressLine::Now clock;
+  // Opens standard input, for the argument "-".
+  std::function<std::unique_ptr<InputFile>()> standard_input = StandardInput;
 };
 
 // Runs peruton-cli with parsed, valid `options`, writing results to `out` and messages to
-// `err`, and returns the exit status: 0 when every file was inspected, 1 when one could not be
-// opened or read, 130 when interrupted.
+// `err`, and returns the exit status: 130 when interrupted; else 1 when a file or folder could
+// not be opened or read or a write failed (a failed standard output is named on `err`, except
+// a closed pipe); else 3 when a file of a --fail-on kind was seen; else 0.
 int RunCli(const CliOptions& options, OutputSink& out, OutputSink& err, const RunHooks& hooks);
 
 // Writes the message of bad usage with the usage text to `err`; returns status 2.

@@ -20,12 +20,17 @@ namespace {
 
 class PosixFile final : public InputFile {
  public:
-  PosixFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  ~PosixFile() override { ::close(fd_); }
+  // `size` < 0: a stream, whose size is what has been read; `owned` false leaves fd open.
+  PosixFile(int fd, std::int64_t size, bool owned = true) : fd_(fd), size_(size), owned_(owned) {}
+  ~PosixFile() override {
+    if (owned_) ::close(fd_);
+  }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
 
-  std::uint64_t Size() const override { return size_; }
+  std::uint64_t Size() const override {
+    return size_ < 0 ? position_ : static_cast<std::uint64_t>(size_);
+  }
   std::uint64_t Position() const override { return position_; }
   int ReadError() const override { return error_; }
 
@@ -65,7 +70,8 @@ class PosixFile final : public InputFile {
 
  private:
   int fd_;
-  std::uint64_t size_;
+  std::int64_t size_;
+  bool owned_;
   std::uint64_t position_ = 0;
   bool failed_ = false;
   int error_ = 0;
@@ -95,7 +101,7 @@ class HostFs final : public FileSystem {
       throw FileError(OpenErrorText(path), error);
     }
     // Regular files ignore O_NONBLOCK for reads, so it can stay set.
-    return std::make_unique<PosixFile>(fd, static_cast<std::uint64_t>(st.st_size));
+    return std::make_unique<PosixFile>(fd, static_cast<std::int64_t>(st.st_size));
   }
 };
 
@@ -104,6 +110,10 @@ class HostFs final : public FileSystem {
 const FileSystem& HostFileSystem() {
   static const HostFs fs;
   return fs;
+}
+
+std::unique_ptr<InputFile> StandardInput() {
+  return std::make_unique<PosixFile>(STDIN_FILENO, -1, false);
 }
 
 }  // namespace peruton

@@ -69,4 +69,8 @@ class FileSystem {
 
 const FileSystem& HostFileSystem();
 
+// The process's standard input as a stream read once from where it stands. Its length is known
+// only at its end, so Size() gives the number of bytes read so far.
+std::unique_ptr<InputFile> StandardInput();
+
 }  // namespace peruton

@@ -110,11 +110,14 @@ TEST_F(CliAvi, WalkerErrorsAreReportedLikeReadErrors) {
       RunCli(dir_, "--json " + catalogue_ + Quote(zero) + " " + Quote(cut) + " " + Quote(zip));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "peruton-cli: ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です\nperuton-cli: ｽﾄﾘｰﾑからの読み込みｴﾗｰ\n");
-  EXPECT_NE(r.out.find("\"recognised\":false,\"type_code\":\"\",\"description\":\"\","
-                       "\"ext_matches\":false,\"error\":\"ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です\"}"),
+  EXPECT_NE(
+      r.out.find("\"recognised\":false,\"type_code\":\"\",\"description\":\"\","
+                 "\"ext_matches\":false,\"error\":\"ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です\",\"errno_name\":null}"),
+      std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\",\"errno_name\":null}"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\"}"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"description\":\"ZIP書庫ファイル\""), std::string::npos) << r.out;
 }
 

@@ -131,13 +131,15 @@ TEST(CliDigest, JsonHasTheAskedKeysWithNullForAFailedDigest) {
             "{\"path\":\"" + digits +
                 "\",\"name\":\"d\",\"ext\":\"\",\"exists\":true,\"size\":9,\"size_text\":\"9\","
                 "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":"
-                "false,\"error\":null,\"md5\":\"25f9e794323b453885f5181f1b624d0b\",\"crc32\":"
+                "false,\"error\":null,\"errno_name\":null,\"md5\":"
+                "\"25f9e794323b453885f5181f1b624d0b\",\"crc32\":"
                 "\"cbf43926\"}\n"
                 "{\"path\":\"" +
                 missing +
                 "\",\"name\":\"missing\",\"ext\":\"\",\"exists\":false,\"size\":0,\"size_text\":"
                 "\"0\",\"recognised\":false,\"type_code\":\"\",\"description\":\"\","
-                "\"ext_matches\":false,\"error\":null,\"md5\":null,\"crc32\":null}\n");
+                "\"ext_matches\":false,\"error\":null,\"errno_name\":null,\"md5\":null,\"crc32\":"
+                "null}\n");
 }
 
 TEST(CliDigest, CsvDigestCellIsTheListsCell) {

@@ -40,4 +40,16 @@ inline CliResult RunCli(const TempDir& dir, const std::string& args,
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
 }
 
+// Runs `before` peruton-cli `args` `after` through the shell: `before` may pipe standard input
+// in ("cat 'f' |") and `after` may redirect a stream again (">/dev/full"), since the later
+// redirection wins. Collects what reached the usual files.
+inline CliResult RunCliShell(const TempDir& dir, const std::string& before, const std::string& args,
+                             const std::string& after = "") {
+  std::string out = dir.Path("stdout"), err = dir.Path("stderr");
+  std::string command = before + " " + std::string(PERUTON_CLI) + " " + args + " >'" + out +
+                        "' 2>'" + err + "' " + after;
+  int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+}
+
 }  // namespace peruton::test

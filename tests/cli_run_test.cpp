@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,6 +142,89 @@ TEST(RunCli, InterruptCancelsTheDigestAndStartsNoFurtherFile) {
   EXPECT_NE(r.out.find("\n  キャンセル！！\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(after), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
+}
+
+TEST(RunCli, AFailedWriteIsNamedOnceAndEndsTheRun) {
+  test::TempDir dir;
+  std::vector<std::string> args{"--json", "--jobs", "2"};
+  for (int i = 0; i < 500; ++i) args.push_back(dir.Write("f" + std::to_string(i), "PK"));
+  struct Case {
+    const char* name;
+    int error;
+    std::string err;
+  } cases[] = {
+      {"disk full", ENOSPC,
+       "peruton-cli: cannot write to standard output: No space left on device\n"},
+      {"I/O error", EIO, "peruton-cli: cannot write to standard output: Input/output error\n"},
+      {"closed pipe", EPIPE, ""},
+  };
+  for (const Case& c : cases) {
+    StringSink out(100, c.error), err;
+    EXPECT_EQ(RunCli(Parse(args), out, err, {}), 1) << c.name;
+    EXPECT_EQ(out.Text(), "") << c.name;
+    EXPECT_EQ(err.Text(), c.err) << c.name;
+  }
+  // Standard error failing too: nothing can be said, the status still tells.
+  StringSink out(100, ENOSPC), err(0, ENOSPC);
+  EXPECT_EQ(RunCli(Parse(args), out, err, {}), 1);
+}
+
+// Standard input that fails after some bytes: an error row with the system's reason.
+class FailingInput final : public InputFile {
+ public:
+  std::uint64_t Size() const override { return position_; }
+  std::uint64_t Position() const override { return position_; }
+  std::size_t Read(void* buffer, std::size_t n) override {
+    if (position_ >= 20000) {
+      error_ = EIO;
+      return 0;
+    }
+    n = std::min<std::size_t>(n, 10000);
+    std::memset(buffer, 'P', n);
+    position_ += n;
+    return n;
+  }
+  std::size_t ReadAt(std::uint64_t, void*, std::size_t) override { return 0; }
+  int ReadError() const override { return error_; }
+
+ private:
+  std::uint64_t position_ = 0;
+  int error_ = 0;
+};
+
+TEST(RunCli, AFailedReadOfStandardInputIsAnErrorRow) {
+  RunHooks hooks;
+  hooks.standard_input = [] { return std::make_unique<FailingInput>(); };
+  RunResult r = RunIn({"--json", "--md5", "-"}, hooks);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "peruton-cli: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: Input/output error\n");
+  EXPECT_EQ(r.out,
+            "{\"path\":\"-\",\"name\":\"-\",\"ext\":\"\",\"exists\":true,\"size\":20000,"
+            "\"size_text\":\"20,000\",\"recognised\":false,\"type_code\":\"\",\"description\":\"\","
+            "\"ext_matches\":false,\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\",\"errno_name\":\"EIO\","
+            "\"md5\":null}\n");
+}
+
+// The compact rows of --sort give back every byte the unsorted run writes: files given in name
+// order come out sorted by name exactly as without --sort, in every format that sorts.
+TEST(RunCli, SortedRowsKeepEveryByte) {
+  test::TempDir dir;
+  const std::vector<std::string> files = {dir.Write("a-big.bin", std::string(3000, 'x')),
+                                          dir.Write("b.zip", "PK\3\4"), dir.Path("c-missing.gif"),
+                                          dir.Write("d, \"odd\".jpg", "MZ"),
+                                          dir.Write("e.txt", std::string(300, 'y'))};
+  for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+           {"--json", "--hash"}, {"--csv", "--crc32"}, {"--dump"}, {"--md5"}, {}}) {
+    std::vector<std::string> plain = options;
+    plain.insert(plain.end(), files.begin(), files.end());
+    std::vector<std::string> sorted = options;
+    sorted.insert(sorted.end(), {"--sort", "name"});
+    sorted.insert(sorted.end(), files.begin(), files.end());
+    RunResult a = RunIn(plain), b = RunIn(sorted);
+    EXPECT_EQ(b.status, a.status);
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_GT(a.out.size(), 200u);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "cli/csv.h"
 #include "cli/json.h"
 #include "cli/options.h"
+#include "cli/walk.h"
 #include "cli_run.h"
 #include "testutil.h"
 
@@ -98,27 +99,27 @@ TEST(CliRun, JsonLinesInArgumentOrder) {
       "{\"path\":\"" + zip +
       "\",\"name\":\"a.Zip\",\"ext\":\".Zip\",\"exists\":true,\"size\":1234,\"size_text\":"
       "\"1,234\",\"recognised\":true,\"type_code\":\"ZIP\",\"description\":\"ZIP書庫ファイル\","
-      "\"ext_matches\":true,\"error\":null}\n"
+      "\"ext_matches\":true,\"error\":null,\"errno_name\":null}\n"
       "{\"path\":\"" +
       text +
       "\",\"name\":\"notes.txt\",\"ext\":\".txt\",\"exists\":true,\"size\":5,\"size_text\":\"5\","
       "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":false,"
-      "\"error\":null}\n"
+      "\"error\":null,\"errno_name\":null}\n"
       "{\"path\":\"" +
       missing +
       "\",\"name\":\"missing.gif\",\"ext\":\".gif\",\"exists\":false,\"size\":0,\"size_text\":"
       "\"0\",\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":false,"
-      "\"error\":null}\n"
+      "\"error\":null,\"errno_name\":null}\n"
       "{\"path\":\"" +
       dir.Path("") +
       "\",\"name\":\"\",\"ext\":\"\",\"exists\":false,\"size\":0,\"size_text\":\"0\","
       "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":false,"
-      "\"error\":null}\n"
+      "\"error\":null,\"errno_name\":null}\n"
       "{\"path\":\"" +
       exe +
       "\",\"name\":\"tool.dat\",\"ext\":\".dat\",\"exists\":true,\"size\":2,\"size_text\":\"2\","
       "\"recognised\":true,\"type_code\":\"EXE\",\"description\":\"DOSアプリケーションファイル\","
-      "\"ext_matches\":false,\"error\":null}\n";
+      "\"ext_matches\":false,\"error\":null,\"errno_name\":null}\n";
   EXPECT_EQ(r.out, expected);
 }
 
@@ -142,7 +143,7 @@ TEST(CliRun, UnreadableFileIsReportedAndTheOthersGoOn) {
                 "\",\"name\":\"online\",\"ext\":\"\",\"exists\":true,\"size\":4096,"
                 "\"size_text\":\"4,096\",\"recognised\":false,\"type_code\":\"\","
                 "\"description\":\"\",\"ext_matches\":false,"
-                "\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\"}");
+                "\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\",\"errno_name\":null}");
   EXPECT_NE(r.out.find("\"description\":\"ZIP書庫ファイル\"", first_line), std::string::npos);
 }
 
@@ -181,7 +182,7 @@ TEST(CliRun, UsageErrorsExitWithTwo) {
     CliResult r = RunCli(dir, args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(r.out, "") << args;
-    EXPECT_NE(r.err.find("使い方"), std::string::npos) << args;
+    EXPECT_NE(r.err.find("Usage: peruton-cli"), std::string::npos) << args;
   }
   EXPECT_EQ(RunCli(dir, "--help").status, 0);
   EXPECT_EQ(RunCli(dir, "--version").out.rfind("peruton-cli ", 0), 0u);
@@ -206,18 +207,31 @@ TEST(Batch, EveryItemIsWorkedOnceAndEmittedInOrder) {
     std::vector<int> worked(c.count, 0);
     std::vector<std::size_t> emitted;
     std::atomic<bool> bad_worker{false};
+    std::size_t fetched = 0;  // fetch comes in order and keeps within the window
+    std::size_t most_ahead = 0;
+    std::atomic<std::size_t> emitted_count{0};
     RunInOrder(
-        c.count, c.jobs,
-        [&](unsigned worker, std::size_t i) {
+        c.jobs,
+        [&](std::size_t i) {
+          EXPECT_EQ(i, fetched);
+          if (i >= c.count) return false;
+          ++fetched;
+          most_ahead = std::max(most_ahead, fetched - emitted_count.load());
+          return true;
+        },
+        [&](unsigned worker, std::size_t first, std::size_t count) {
           if (worker >= c.jobs) bad_worker = true;
-          ++worked[i];
+          if (count == 0 || count > c.run) bad_worker = true;
+          for (std::size_t i = first; i < first + count; ++i) ++worked[i];
         },
         [&](std::size_t i) {
           EXPECT_EQ(worked[i], 1);
           emitted.push_back(i);
+          ++emitted_count;
         },
         c.run, c.window);
     EXPECT_FALSE(bad_worker);
+    EXPECT_LE(most_ahead, std::max<std::size_t>(c.window, 1));
     ASSERT_EQ(emitted.size(), c.count);
     for (std::size_t i = 0; i < c.count; ++i) {
       EXPECT_EQ(emitted[i], i);
@@ -239,8 +253,14 @@ TEST(Batch, DirectoriesExpandToTheirRegularFilesSortedByName) {
   std::filesystem::create_symlink(dir.Path("top/a.txt"), dir.Path("top/e-file-link"));
   ASSERT_EQ(::mkfifo(dir.Path("top/f-fifo").c_str(), 0600), 0);
 
-  std::vector<std::string> files =
-      ExpandDirectories({dir.Path("top"), dir.Path("missing.bin"), dir.Path("top/c.txt")});
+  const std::vector<std::string> arguments = {dir.Path("top"), dir.Path("missing.bin"),
+                                              dir.Path("top/c.txt")};
+  FileWalk walk(arguments, true);
+  std::vector<std::string> files;
+  for (WalkItem item; walk.Next(item);) {
+    EXPECT_FALSE(item.unlisted) << item.path;
+    files.push_back(item.path);
+  }
   std::vector<std::string> expected = {
       dir.Path("top/a.txt"), dir.Path("top/b/inner/z.bin"), dir.Path("top/b/y.bin"),
       dir.Path("top/c.txt"), dir.Path("top/e-file-link"),   dir.Path("missing.bin"),

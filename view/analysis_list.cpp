@@ -75,24 +75,30 @@ void AnalysisList::Sort() {
   if (on_sorted) on_sorted();
 }
 
-int AnalysisList::FileReportCompare(const ReportRow& a, const ReportRow& b) const {
-  if (FBatchRunning || FSortColumn < 0 || FSortColumn >= kSortSigns) return 0;
-  const int s = FSortOrder[FSortColumn];
-  switch (FSortColumn) {
+int CompareRowTexts(int column, int sign, const RowTexts& a, const RowTexts& b) {
+  switch (column) {
     case 0:
-      return CompareNoCase(a.name, b.name) * s;
+      return CompareNoCase(a.name, b.name) * sign;
     case 1:
-      return SizeValue(a.cells[0]) > SizeValue(b.cells[0]) ? s : -s;
+      return SizeValue(a.cells[0]) > SizeValue(b.cells[0]) ? sign : -sign;
     case 2:
     case 3:
     case 4: {
-      // std::string compares bytes as unsigned values, a beginning being the smaller.
-      const std::size_t cell = static_cast<std::size_t>(FSortColumn) - 1;
-      return a.cells[cell] > b.cells[cell] ? s : -s;
+      // string_view compares bytes as unsigned values, a beginning being the smaller.
+      const std::size_t cell = static_cast<std::size_t>(column) - 1;
+      return a.cells[cell] > b.cells[cell] ? sign : -sign;
     }
     default:
       return 0;
   }
+}
+
+int AnalysisList::FileReportCompare(const ReportRow& a, const ReportRow& b) const {
+  if (FBatchRunning || FSortColumn < 0 || FSortColumn >= kSortSigns) return 0;
+  auto texts = [](const ReportRow& row) {
+    return RowTexts{row.name, {row.cells[0], row.cells[1], row.cells[2], row.cells[3]}};
+  };
+  return CompareRowTexts(FSortColumn, FSortOrder[FSortColumn], texts(a), texts(b));
 }
 
 }  // namespace peruton

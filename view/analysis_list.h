@@ -36,6 +36,18 @@ std::string DigitsOnly(std::string_view text);
 // difference (as unsigned values); a text that begins the other gives the length difference.
 int CompareNoCase(std::string_view a, std::string_view b);
 
+// The texts of one row as the comparison reads them: the file name and the cells of columns 1-4.
+struct RowTexts {
+  std::string_view name;
+  std::array<std::string_view, 4> cells;
+};
+
+// The row comparison by `column` with sign `sign` (+1, -1 or 0): negative when `a` goes before
+// `b`. Column 0 compares names with CompareNoCase, column 1 the digits of the size texts as
+// numbers, columns 2-4 the cells' bytes; a greater `a` gives `sign`, any other `-sign`, so equal
+// keys give the same sign both ways. Columns 5 and above give 0 (they have no cells).
+int CompareRowTexts(int column, int sign, const RowTexts& a, const RowTexts& b);
+
 // Sorts `items` stably with `compare`, which gives a negative, zero or positive int. An item
 // from the right half goes first only when the comparison is positive, so a comparison that
 // gives the same sign for both orders cannot make the sort read outside the items or loop.
