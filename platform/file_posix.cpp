@@ -1,0 +1,76 @@
+// POSIX binding of the file seam: O_RDONLY | O_CLOEXEC, reads retried on EINTR and short reads.
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace peruton {
+namespace {
+
+class PosixFile final : public InputFile {
+ public:
+  PosixFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  ~PosixFile() override { ::close(fd_); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  std::uint64_t Size() const override { return size_; }
+  std::uint64_t Position() const override { return position_; }
+
+  std::size_t Read(void* buffer, std::size_t n) override {
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < n && !failed_) {
+      ssize_t got = ::read(fd_, out + done, n - done);
+      if (got > 0) {
+        done += static_cast<std::size_t>(got);
+      } else if (got == 0) {
+        break;
+      } else if (errno != EINTR) {
+        failed_ = true;  // a failed device does not come back within one inspection
+      }
+    }
+    position_ += done;
+    return failed_ ? 0 : done;
+  }
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+  std::uint64_t position_ = 0;
+  bool failed_ = false;
+};
+
+class HostFs final : public FileSystem {
+ public:
+  bool IsRegularFile(const std::string& path, std::uint64_t* size) const override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (size) *size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+  }
+
+  std::unique_ptr<InputFile> Open(const std::string& path) const override {
+    // O_NONBLOCK keeps a FIFO swapped in after the regular-file test from hanging the open.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw FileError(OpenErrorText(path));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      throw FileError(OpenErrorText(path));
+    }
+    // Regular files ignore O_NONBLOCK for reads, so it can stay set.
+    return std::make_unique<PosixFile>(fd, static_cast<std::uint64_t>(st.st_size));
+  }
+};
+
+}  // namespace
+
+const FileSystem& HostFileSystem() {
+  static const HostFs fs;
+  return fs;
+}
+
+}  // namespace peruton

@@ -1,0 +1,110 @@
+// Win32 binding of the file seam: CreateFileW on the UTF-16 path, 64-bit sizes and reads.
+#include <windows.h>
+
+#include <limits>
+
+#include "platform/file.h"
+#include "platform/utf16.h"
+
+namespace peruton {
+namespace {
+
+// One ReadFile call moves at most this much, well inside its 32-bit count.
+constexpr std::size_t kMaxReadChunk = std::size_t{1} << 30;
+
+class Win32File final : public InputFile {
+ public:
+  Win32File(HANDLE handle, std::uint64_t size) : handle_(handle), size_(size) {}
+  ~Win32File() override { ::CloseHandle(handle_); }
+  Win32File(const Win32File&) = delete;
+  Win32File& operator=(const Win32File&) = delete;
+
+  std::uint64_t Size() const override { return size_; }
+  std::uint64_t Position() const override { return position_; }
+
+  std::size_t Read(void* buffer, std::size_t n) override {
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < n && !failed_) {
+      DWORD want = static_cast<DWORD>(std::min(n - done, kMaxReadChunk));
+      DWORD got = 0;
+      if (!::ReadFile(handle_, out + done, want, &got, nullptr)) {
+        failed_ = true;  // a failed device does not come back within one inspection
+      } else if (got == 0) {
+        break;
+      } else {
+        done += got;
+      }
+    }
+    position_ += done;
+    return failed_ ? 0 : done;
+  }
+
+ private:
+  HANDLE handle_;
+  std::uint64_t size_;
+  std::uint64_t position_ = 0;
+  bool failed_ = false;
+};
+
+// Opens path with the given access and sharing, following symbolic links; a directory opens
+// too (for its attributes), so the caller checks what it got.
+HANDLE OpenHandle(const std::string& path, DWORD access, DWORD share) {
+  if (path.empty()) return INVALID_HANDLE_VALUE;
+  return ::CreateFileW(WideFromUtf8(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// True when the handle is a file on a disk rather than a directory, pipe or device; its
+// length goes to *size.
+bool IsRegularHandle(HANDLE handle, std::uint64_t* size) {
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return false;
+  }
+  if (size) *size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  return true;
+}
+
+class HostFs final : public FileSystem {
+ public:
+  bool IsRegularFile(const std::string& path, std::uint64_t* size) const override {
+    // No access asked for: the test works whatever share mode others hold the file in.
+    HANDLE handle = OpenHandle(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    bool regular = IsRegularHandle(handle, size);
+    ::CloseHandle(handle);
+    return regular;
+  }
+
+  std::unique_ptr<InputFile> Open(const std::string& path) const override {
+    return OpenShared(path, FILE_SHARE_READ);
+  }
+
+  std::unique_ptr<InputFile> OpenUnshared(const std::string& path) const override {
+    return OpenShared(path, 0);
+  }
+
+ private:
+  static std::unique_ptr<InputFile> OpenShared(const std::string& path, DWORD share) {
+    HANDLE handle = OpenHandle(path, GENERIC_READ, share);
+    if (handle == INVALID_HANDLE_VALUE) throw FileError(OpenErrorText(path));
+    std::uint64_t size = 0;
+    if (!IsRegularHandle(handle, &size)) {
+      ::CloseHandle(handle);
+      throw FileError(OpenErrorText(path));
+    }
+    return std::make_unique<Win32File>(handle, size);
+  }
+};
+
+}  // namespace
+
+const FileSystem& HostFileSystem() {
+  static const HostFs fs;
+  return fs;
+}
+
+}  // namespace peruton
