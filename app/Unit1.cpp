@@ -354,18 +354,18 @@ void TMainForm::Bind() {
 
   logic.on_state_changed = [this] { ShowState(); };
   logic.on_page_changed = [this](Page page) { ShowPage(page); };
-  logic.FView.on_changed = [this] { ShowFields(); };
-  logic.FList.on_cleared = [this] {
+  logic.View().on_changed = [this] { ShowFields(); };
+  logic.List().on_cleared = [this] {
     FileReport->clear();
     shown_rows_ = 0;
   };
-  logic.FList.on_row_added = [this](std::size_t index) { RowAdded(index); };
-  logic.FList.on_cell_changed = [this](std::size_t index, std::size_t cell) {
+  logic.List().on_row_added = [this](std::size_t index) { RowAdded(index); };
+  logic.List().on_cell_changed = [this](std::size_t index, std::size_t cell) {
     ShowPendingRows();
     FileReport->topLevelItem(int(index))
-        ->setText(int(cell) + 1, Q(logic_->FList.Rows()[index].cells[cell]));
+        ->setText(int(cell) + 1, Q(logic_->List().Rows()[index].cells[cell]));
   };
-  logic.FList.on_sorted = [this] { ShowSortedRows(); };
+  logic.List().on_sorted = [this] { ShowSortedRows(); };
 }
 
 void TMainForm::ShowState() {
@@ -384,7 +384,7 @@ void TMainForm::ShowPage(Page page) {
 }
 
 void TMainForm::ShowFields() {
-  const SingleFileFields& fields = logic_->FView.Fields();
+  const SingleFileFields& fields = logic_->View().Fields();
   setWindowTitle(QFile::decodeName(QByteArray::fromStdString(fields.title)));
   if (fields.dump != shown_dump_) {
     shown_dump_ = fields.dump;
@@ -418,14 +418,14 @@ QTreeWidgetItem* TMainForm::NewItem(const ReportRow& row) {
 // 100 ms, and at once when a digest is about to run for them so that it shows its progress word.
 void TMainForm::RowAdded(std::size_t index) {
   constexpr std::chrono::milliseconds kBunchInterval{100};
-  const bool digesting = logic_->FList.Rows()[index].cells[kDigestCell] != " ";
+  const bool digesting = logic_->List().Rows()[index].cells[kDigestCell] != " ";
   if (digesting || std::chrono::steady_clock::now() - rows_shown_at_ >= kBunchInterval) {
     ShowPendingRows();
   }
 }
 
 void TMainForm::ShowPendingRows() {
-  const std::vector<ReportRow>& rows = logic_->FList.Rows();
+  const std::vector<ReportRow>& rows = logic_->List().Rows();
   if (shown_rows_ == rows.size()) return;
   QList<QTreeWidgetItem*> items;
   items.reserve(qsizetype(rows.size() - shown_rows_));
@@ -444,7 +444,7 @@ void TMainForm::ShowSortedRows() {
   }
   QList<QTreeWidgetItem*> ordered;
   ordered.reserve(items.size());
-  for (const ReportRow& row : logic_->FList.Rows()) {
+  for (const ReportRow& row : logic_->List().Rows()) {
     auto shown = by_id.find(row.id);
     ordered.push_back(shown != by_id.end() ? shown->second : NewItem(row));
   }

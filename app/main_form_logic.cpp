@@ -91,7 +91,7 @@ bool MainFormLogic::DropFiles(const std::vector<std::string>& paths) {
 }
 
 void MainFormLogic::RunBatch(const std::vector<std::string>& paths, bool events_between_files) {
-  FList.FBatchRunning = true;
+  FList.SetBatchRunning(true);
   FRemaining = static_cast<int>(paths.size());
   SetPage(Page::kList);
   for (const std::string& path : paths) {
@@ -99,7 +99,7 @@ void MainFormLogic::RunBatch(const std::vector<std::string>& paths, bool events_
     if (events_between_files) host_.ProcessEvents();
     --FRemaining;
   }
-  FList.FBatchRunning = false;
+  FList.SetBatchRunning(false);
   FList.SetAllSignsPositive();
 }
 
@@ -108,7 +108,7 @@ void MainFormLogic::Guarded(const std::function<void()>& load) {
     load();
   } catch (const std::exception& e) {
     // The load ends here; the window goes back to idle so that the next load can start.
-    FList.FBatchRunning = false;
+    FList.SetBatchRunning(false);
     SetIdle();
     questions_.ShowError(kAppTitle, e.what());
     return;

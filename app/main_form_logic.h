@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "view/analysis_list.h"
-#include "view/single_file_view.h"
 #include "hash/QuorHash.h"
 #include "inspect/header.h"
 #include "riff/UnitRiff.h"
+#include "view/analysis_list.h"
+#include "view/single_file_view.h"
 
 namespace peruton {
 
@@ -95,16 +95,15 @@ class MainFormLogic {
   bool HashDown() const { return hash_down_; }
   int ResPanelHeight() const { return hash_down_ ? kResPanelHeightHashOn : kResPanelHeightHashOff; }
 
-  bool FCancelled = false;
-  int FRemaining = 0;
-  // The window's own AVI walker and digester, held for its whole life.
-  TRiffChecker FRiffChecker;
-  HeaderInspector FInspector;
-  // The list's rows show no dump, so their inspector builds none.
-  HeaderInspector FListInspector;
-  TQuorHashDig FHashDig;
-  SingleFileView FView;
-  AnalysisList FList;
+  // True from a Cancel or Exit click until the next load starts.
+  bool Cancelled() const { return FCancelled; }
+  // Files of the running load not yet added; the progress text shows it.
+  int Remaining() const { return FRemaining; }
+  // The dump tab's fields and the analysis list; the window subscribes to their notifications.
+  SingleFileView& View() { return FView; }
+  const SingleFileView& View() const { return FView; }
+  AnalysisList& List() { return FList; }
+  const AnalysisList& List() const { return FList; }
 
  private:
   void SetBusy(const std::string* caption);
@@ -117,6 +116,16 @@ class MainFormLogic {
   // Runs `load`; on an error it returns to the idle state, ends the batch and reports it.
   void Guarded(const std::function<void()>& load);
 
+  bool FCancelled = false;
+  int FRemaining = 0;
+  // The window's own AVI walker and digester, held for its whole life.
+  TRiffChecker FRiffChecker;
+  HeaderInspector FInspector;
+  // The list's rows show no dump, so their inspector builds none.
+  HeaderInspector FListInspector;
+  TQuorHashDig FHashDig;
+  SingleFileView FView;
+  AnalysisList FList;
   UserQuestions& questions_;
   WindowHost& host_;
   bool busy_ = false;

@@ -11,8 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "view/analysis_list.h"
-#include "view/single_file_view.h"
 #include "cli/batch.h"
 #include "cli/digest.h"
 #include "cli/options.h"
@@ -20,6 +18,8 @@
 #include "cli/progress.h"
 #include "cli/record.h"
 #include "riff/driver_sources.h"
+#include "view/analysis_list.h"
+#include "view/single_file_view.h"
 
 namespace {
 
@@ -117,9 +117,8 @@ std::vector<std::size_t> SortedOrder(const std::vector<peruton::FileRecord>& rec
     const peruton::FileRecord& r = records[i];
     list.Append(r.name, {r.size_text, r.ext, r.description, r.digest_cell});
   }
-  // A heading click negates the column's sign before it sorts.
-  list.FSortOrder[column] = -sign;
-  list.FileReportColumnClick(column);
+  list.SortBy(column,
+              sign > 0 ? peruton::SortDirection::kAscending : peruton::SortDirection::kDescending);
   std::vector<std::size_t> kept;
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (!skipped[i]) kept.push_back(i);

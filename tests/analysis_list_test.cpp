@@ -21,6 +21,16 @@ int Sign(int value) {
   return (value > 0) - (value < 0);
 }
 
+// Makes `list` compare by `column` with `sign`, as the user would: a first click on a fresh list
+// leaves the sign at 0, and SortBy sets either direction.
+void SetSortState(AnalysisList& list, int column, int sign) {
+  if (sign == 0) {
+    list.FileReportColumnClick(column);
+  } else {
+    list.SortBy(column, sign > 0 ? SortDirection::kAscending : SortDirection::kDescending);
+  }
+}
+
 TEST(DigitsOnly, KeepsTheDigitsInOrder) {
   struct Case {
     const char* text;
@@ -65,8 +75,7 @@ TEST(FileReportCompare, TableOfCases) {
   };
   for (const Case& c : cases) {
     AnalysisList list;
-    list.FSortColumn = c.column;
-    list.FSortOrder[c.column] = c.sign;
+    SetSortState(list, c.column, c.sign);
     EXPECT_EQ(Sign(list.FileReportCompare(c.a, c.b)), c.expected) << c.name;
   }
 }
@@ -76,11 +85,10 @@ TEST(FileReportCompare, EqualKeysGiveTheSameSignInBothOrders) {
     AnalysisList list;
     ReportRow a = Row("a", "5", ".x", "d", " ");
     ReportRow b = Row("b", "5", ".x", "d", " ");
-    list.FSortColumn = column;
-    list.FSortOrder[column] = 1;
+    list.SortBy(column, SortDirection::kAscending);
     EXPECT_EQ(list.FileReportCompare(a, b), -1) << column;
     EXPECT_EQ(list.FileReportCompare(b, a), -1) << column;
-    list.FSortOrder[column] = -1;
+    list.SortBy(column, SortDirection::kDescending);
     EXPECT_EQ(list.FileReportCompare(a, b), 1) << column;
     EXPECT_EQ(list.FileReportCompare(b, a), 1) << column;
   }
@@ -89,7 +97,7 @@ TEST(FileReportCompare, EqualKeysGiveTheSameSignInBothOrders) {
 TEST(FileReportCompare, NothingIsComparedWhileABatchRuns) {
   AnalysisList list;
   list.SetAllSignsPositive();
-  list.FBatchRunning = true;
+  list.SetBatchRunning(true);
   EXPECT_EQ(list.FileReportCompare(Row("a"), Row("b")), 0);
 }
 
@@ -117,34 +125,50 @@ TEST_F(ColumnClickTest, EachClickReversesThatColumnOnly) {
   list.SetAllSignsPositive();
   list.FileReportColumnClick(0);
   EXPECT_EQ(Names(), (Names_{"C.txt", "b.txt", "a.txt"}));
-  EXPECT_EQ(list.FSortOrder[0], -1);
+  EXPECT_EQ(list.SortSign(0), -1);
   list.FileReportColumnClick(1);
   EXPECT_EQ(Names(), (Names_{"b.txt", "a.txt", "C.txt"}));
   list.FileReportColumnClick(0);
   EXPECT_EQ(Names(), (Names_{"a.txt", "b.txt", "C.txt"}));
-  EXPECT_EQ(list.FSortColumn, 0);
-  EXPECT_EQ(list.FSortOrder[0], 1);
-  EXPECT_EQ(list.FSortOrder[1], -1);
+  EXPECT_EQ(list.SortColumn(), 0);
+  EXPECT_EQ(list.SortSign(0), 1);
+  EXPECT_EQ(list.SortSign(1), -1);
   EXPECT_EQ(sorted, 3);
 }
 
 TEST_F(ColumnClickTest, SignsOfZeroKeepTheOrder) {
   list.FileReportColumnClick(0);
   EXPECT_EQ(Names(), (Names_{"b.txt", "C.txt", "a.txt"}));
-  EXPECT_EQ(list.FSortOrder[0], 0);
-  EXPECT_EQ(list.FSortColumn, 0);
+  EXPECT_EQ(list.SortSign(0), 0);
+  EXPECT_EQ(list.SortColumn(), 0);
 }
 
 TEST_F(ColumnClickTest, IgnoredWhileABatchRunsAndOutsideTheSigns) {
   list.SetAllSignsPositive();
-  list.FBatchRunning = true;
+  list.SetBatchRunning(true);
   list.FileReportColumnClick(0);
-  list.FBatchRunning = false;
+  list.SetBatchRunning(false);
   list.FileReportColumnClick(-1);
   list.FileReportColumnClick(kSortSigns);
   EXPECT_EQ(Names(), (Names_{"b.txt", "C.txt", "a.txt"}));
-  EXPECT_EQ(list.FSortOrder[0], 1);
+  EXPECT_EQ(list.SortSign(0), 1);
   EXPECT_EQ(sorted, 0);
+}
+
+TEST_F(ColumnClickTest, SortByGivesEitherDirectionAsAClickWould) {
+  list.SortBy(1, SortDirection::kDescending);
+  EXPECT_EQ(Names(), (Names_{"b.txt", "a.txt", "C.txt"}));
+  EXPECT_EQ(list.SortColumn(), 1);
+  EXPECT_EQ(list.SortSign(1), -1);
+  list.SortBy(0, SortDirection::kAscending);
+  EXPECT_EQ(Names(), (Names_{"a.txt", "b.txt", "C.txt"}));
+  EXPECT_EQ(list.SortSign(0), 1);
+  list.FileReportColumnClick(0);
+  EXPECT_EQ(Names(), (Names_{"C.txt", "b.txt", "a.txt"}));
+  list.SetBatchRunning(true);
+  list.SortBy(0, SortDirection::kAscending);
+  EXPECT_EQ(Names(), (Names_{"C.txt", "b.txt", "a.txt"}));
+  EXPECT_EQ(sorted, 3);
 }
 
 TEST_F(ColumnClickTest, ColumnFiveKeepsTheOrder) {
@@ -152,7 +176,7 @@ TEST_F(ColumnClickTest, ColumnFiveKeepsTheOrder) {
   list.FileReportColumnClick(5);
   list.FileReportColumnClick(5);
   EXPECT_EQ(Names(), (Names_{"b.txt", "C.txt", "a.txt"}));
-  EXPECT_EQ(list.FSortColumn, 5);
+  EXPECT_EQ(list.SortColumn(), 5);
 }
 
 TEST(AnalysisList, ClearAndCellsNotify) {

@@ -41,7 +41,7 @@ class WindowLogicTest : public ::testing::Test {
 
   std::vector<std::string> Column(std::size_t cell) const {
     std::vector<std::string> texts;
-    for (const ReportRow& row : logic.FList.Rows()) {
+    for (const ReportRow& row : logic.List().Rows()) {
       texts.push_back(cell == 0 ? row.name : row.cells[cell - 1]);
     }
     return texts;
@@ -81,9 +81,9 @@ TEST_F(WindowLogicTest, StartsIdleOnTheDumpTab) {
   EXPECT_EQ(logic.ActivePage(), Page::kDump);
   EXPECT_FALSE(logic.HashDown());
   EXPECT_EQ(logic.ResPanelHeight(), 22);
-  EXPECT_EQ(logic.FRemaining, 0);
-  EXPECT_EQ(logic.FList.FSortColumn, 0);
-  for (int sign : logic.FList.FSortOrder) EXPECT_EQ(sign, 0);
+  EXPECT_EQ(logic.Remaining(), 0);
+  EXPECT_EQ(logic.List().SortColumn(), 0);
+  for (int c = 0; c < kSortSigns; ++c) EXPECT_EQ(logic.List().SortSign(c), 0) << c;
 }
 
 TEST_F(WindowLogicTest, DialogBatchListsInDialogOrderWithEventsAfterEachFile) {
@@ -93,9 +93,9 @@ TEST_F(WindowLogicTest, DialogBatchListsInDialogOrderWithEventsAfterEachFile) {
   Texts seen;
   host.on_events = [&] {
     EXPECT_TRUE(logic.Busy());
-    EXPECT_TRUE(logic.FList.FBatchRunning);
-    seen.push_back(std::to_string(logic.FList.Rows().size()) + "/" +
-                   std::to_string(logic.FRemaining));
+    EXPECT_TRUE(logic.List().BatchRunning());
+    seen.push_back(std::to_string(logic.List().Rows().size()) + "/" +
+                   std::to_string(logic.Remaining()));
   };
   logic.HexMemoClick();
   EXPECT_EQ(seen, (Texts{"1/3", "2/2", "3/1"}));
@@ -106,20 +106,20 @@ TEST_F(WindowLogicTest, DialogBatchListsInDialogOrderWithEventsAfterEachFile) {
   EXPECT_EQ(Column(4), (Texts{" ", " ", " "}));
   EXPECT_EQ(logic.ActivePage(), Page::kList);
   EXPECT_FALSE(logic.Busy());
-  EXPECT_FALSE(logic.FList.FBatchRunning);
-  EXPECT_EQ(logic.FRemaining, 0);
-  for (int sign : logic.FList.FSortOrder) EXPECT_EQ(sign, 1);
+  EXPECT_FALSE(logic.List().BatchRunning());
+  EXPECT_EQ(logic.Remaining(), 0);
+  for (int c = 0; c < kSortSigns; ++c) EXPECT_EQ(logic.List().SortSign(c), 1) << c;
   logic.FileReportColumnClick(0);
   EXPECT_EQ(Column(0), (Texts{"missing.txt", "b.bin", "a.zip"}));
 }
 
 TEST_F(WindowLogicTest, BusyWhileTheDialogIsShownAndIdleAfterADismissedOne) {
-  logic.FList.Append("kept", {"1", "", "", " "});
+  logic.List().Append("kept", {"1", "", "", " "});
   questions.answers = {std::nullopt};
   questions.while_dialog_shown = [&] {
     EXPECT_TRUE(logic.Busy());
     EXPECT_EQ(logic.ProgressCaption(), "処理中...");
-    EXPECT_EQ(logic.FRemaining, 1);
+    EXPECT_EQ(logic.Remaining(), 1);
   };
   logic.HexMemoClick();
   EXPECT_EQ(questions.asked, (Texts{"dialog"}));
@@ -128,16 +128,16 @@ TEST_F(WindowLogicTest, BusyWhileTheDialogIsShownAndIdleAfterADismissedOne) {
 }
 
 TEST_F(WindowLogicTest, OneFileFromTheDialogGoesToTheDumpTabAndEmptiesTheList) {
-  logic.FList.Append("old", {"1", "", "", " "});
+  logic.List().Append("old", {"1", "", "", " "});
   std::string zip = dir.Write("x.zip", "PK\x03\x04");
   questions.answers = {Texts{zip}};
   logic.HexMemoClick();
-  EXPECT_TRUE(logic.FList.Rows().empty());
+  EXPECT_TRUE(logic.List().Rows().empty());
   EXPECT_EQ(logic.ActivePage(), Page::kDump);
-  EXPECT_EQ(logic.FView.Fields().title, zip);
-  EXPECT_EQ(logic.FView.Fields().verdict, "ZIP書庫ファイル");
+  EXPECT_EQ(logic.View().Fields().title, zip);
+  EXPECT_EQ(logic.View().Fields().verdict, "ZIP書庫ファイル");
   EXPECT_EQ(host.events, 1);  // once at the start of the inspection
-  for (int sign : logic.FList.FSortOrder) EXPECT_EQ(sign, 0);
+  for (int c = 0; c < kSortSigns; ++c) EXPECT_EQ(logic.List().SortSign(c), 0) << c;
 }
 
 TEST_F(WindowLogicTest, DropBatchLetsNoEventsThroughAndSingleDropEmptiesTheList) {
@@ -147,12 +147,12 @@ TEST_F(WindowLogicTest, DropBatchLetsNoEventsThroughAndSingleDropEmptiesTheList)
   EXPECT_EQ(host.events, 0);
   EXPECT_EQ(Column(0), (Texts{"a.bin", "b.bin"}));
   EXPECT_EQ(logic.ActivePage(), Page::kList);
-  for (int sign : logic.FList.FSortOrder) EXPECT_EQ(sign, 1);
+  for (int c = 0; c < kSortSigns; ++c) EXPECT_EQ(logic.List().SortSign(c), 1) << c;
   EXPECT_TRUE(logic.DropFiles({b}));
-  EXPECT_TRUE(logic.FList.Rows().empty());
+  EXPECT_TRUE(logic.List().Rows().empty());
   EXPECT_EQ(logic.ActivePage(), Page::kDump);
-  EXPECT_EQ(logic.FView.Fields().size_panel, "Size：");
-  EXPECT_EQ(logic.FView.Fields().ext_panel, "拡張子：.bin");
+  EXPECT_EQ(logic.View().Fields().size_panel, "Size：");
+  EXPECT_EQ(logic.View().Fields().ext_panel, "拡張子：.bin");
 }
 
 TEST_F(WindowLogicTest, ADropDuringALoadIsIgnored) {
@@ -167,12 +167,12 @@ TEST_F(WindowLogicTest, ADropDuringALoadIsIgnored) {
 
 TEST_F(WindowLogicTest, ColumnClicksDuringABatchAreIgnored) {
   std::string a = dir.Write("b.bin", "1"), b = dir.Write("a.bin", "2");
-  logic.FList.SetAllSignsPositive();
+  logic.List().SetAllSignsPositive();
   questions.answers = {Texts{a, b}};
   host.on_events = [&] { logic.FileReportColumnClick(0); };
   logic.HexMemoClick();
   EXPECT_EQ(Column(0), (Texts{"b.bin", "a.bin"}));
-  EXPECT_EQ(logic.FList.FSortOrder[0], 1);
+  EXPECT_EQ(logic.List().SortSign(0), 1);
 }
 
 TEST_F(WindowLogicTest, CancelDuringTheSecondOfFourDigests) {
@@ -180,7 +180,7 @@ TEST_F(WindowLogicTest, CancelDuringTheSecondOfFourDigests) {
   Texts paths = {Large("1.bin"), Large("2.bin"), Large("3.bin"), Large("4.bin")};
   questions.answers = {paths};
   host.on_events = [&] {
-    const auto& rows = logic.FList.Rows();
+    const auto& rows = logic.List().Rows();
     if (rows.size() == 2 && rows[1].cells[kDigestCell] == kHashingText) logic.btnCancelClick();
   };
   logic.HexMemoClick();
@@ -190,7 +190,7 @@ TEST_F(WindowLogicTest, CancelDuringTheSecondOfFourDigests) {
   EXPECT_EQ(digests[1], "キャンセル！！");
   EXPECT_EQ(digests[2], " ");
   EXPECT_EQ(digests[3], " ");
-  EXPECT_TRUE(logic.FCancelled);
+  EXPECT_TRUE(logic.Cancelled());
   EXPECT_FALSE(logic.Busy());
   EXPECT_GT(host.sleeps, 0);
 
@@ -198,7 +198,7 @@ TEST_F(WindowLogicTest, CancelDuringTheSecondOfFourDigests) {
   host.on_events = nullptr;
   questions.answers = {Texts{paths[2], paths[3]}};
   logic.HexMemoClick();
-  EXPECT_FALSE(logic.FCancelled);
+  EXPECT_FALSE(logic.Cancelled());
   EXPECT_EQ(Column(4), (Texts{digests[0], digests[0]}));
 }
 
@@ -222,17 +222,17 @@ TEST_F(WindowLogicTest, SingleFileDigestLineAndItsFailures) {
   std::string digits = dir.Write("digits.txt", "123456789");
   HashingOn(true, true, true);
   logic.InspectFile(digits);
-  EXPECT_EQ(logic.FView.Fields().hash,
+  EXPECT_EQ(logic.View().Fields().hash,
             "  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC16 = 6f91  CRC32 = cbf43926");
   HashingOn(false, false, true);
   logic.InspectFile(digits);
-  EXPECT_EQ(logic.FView.Fields().hash, "  CRC32 = cbf43926");
+  EXPECT_EQ(logic.View().Fields().hash, "  CRC32 = cbf43926");
   HashingOn(false, false, false);
   logic.InspectFile(digits);
-  EXPECT_EQ(logic.FView.Fields().hash, "キャンセル！！");
+  EXPECT_EQ(logic.View().Fields().hash, "キャンセル！！");
   logic.btnHashClick(false);
   logic.InspectFile(digits);
-  EXPECT_EQ(logic.FView.Fields().hash, "");
+  EXPECT_EQ(logic.View().Fields().hash, "");
 }
 
 TEST_F(WindowLogicTest, HashingOnWithoutSwitchesGivesCancelledRowsAndMissingFilesToo) {
@@ -277,12 +277,12 @@ TEST_F(WindowLogicTest, AnErrorInABatchIsReportedAndLeavesTheWindowUsable) {
   EXPECT_EQ(questions.asked.back(), "error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません");
   EXPECT_EQ(Column(0), (Texts{"a.bin"}));
   EXPECT_FALSE(logic.Busy());
-  EXPECT_FALSE(logic.FList.FBatchRunning);
+  EXPECT_FALSE(logic.List().BatchRunning());
 
   fs.fail_read_at[c] = 0;
   EXPECT_TRUE(logic.DropFiles({c}));
   EXPECT_EQ(questions.asked.back(), "error ぺるとん|ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
-  EXPECT_EQ(logic.FView.Fields().title, c);
+  EXPECT_EQ(logic.View().Fields().title, c);
   EXPECT_FALSE(logic.Busy());
 
   questions.answers = {Texts{a, a}};
@@ -329,7 +329,7 @@ TEST_F(WindowLogicTest, StartWithSeveralArgumentsListsThemAndSortsLikeOtherBatch
   EXPECT_EQ(Column(3), (Texts{"ZIP書庫ファイル", ""}));
   EXPECT_EQ(logic.ActivePage(), Page::kList);
   EXPECT_FALSE(logic.Busy());
-  EXPECT_FALSE(logic.FCancelled);
+  EXPECT_FALSE(logic.Cancelled());
   EXPECT_EQ(host.events, 0);
   logic.FileReportColumnClick(0);
   EXPECT_EQ(Column(0), (Texts{"b.zip", "a.missing"}));
@@ -360,11 +360,11 @@ TEST_F(WindowLogicTest, LongPathsAreNotCut) {
   ASSERT_EQ(path.size(), 4095u);
   std::ofstream(path, std::ios::binary) << "PK\x03\x04";
   EXPECT_TRUE(logic.DropFiles({path}));
-  EXPECT_EQ(logic.FView.Fields().title, path);
-  EXPECT_EQ(logic.FView.Fields().verdict, "ZIP書庫ファイル");
+  EXPECT_EQ(logic.View().Fields().title, path);
+  EXPECT_EQ(logic.View().Fields().verdict, "ZIP書庫ファイル");
   EXPECT_TRUE(logic.DropFiles({path + "more"}));
-  EXPECT_EQ(logic.FView.Fields().title, path);
-  EXPECT_EQ(logic.FView.Fields().dump, "");
+  EXPECT_EQ(logic.View().Fields().title, path);
+  EXPECT_EQ(logic.View().Fields().dump, "");
   EXPECT_TRUE(logic.DropFiles({path + "more", path}));
   EXPECT_EQ(Column(0),
             (Texts{std::string(FileNameOf(path)) + "more", std::string(FileNameOf(path))}));

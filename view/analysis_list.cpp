@@ -59,6 +59,17 @@ void AnalysisList::FileReportColumnClick(int column) {
   if (FBatchRunning || column < 0 || column >= kSortSigns) return;
   FSortColumn = column;
   FSortOrder[column] = -FSortOrder[column];
+  Sort();
+}
+
+void AnalysisList::SortBy(int column, SortDirection direction) {
+  if (FBatchRunning || column < 0 || column >= kSortSigns) return;
+  FSortColumn = column;
+  FSortOrder[column] = static_cast<int>(direction);
+  Sort();
+}
+
+void AnalysisList::Sort() {
   StableMergeSort(
       rows_, [this](const ReportRow& a, const ReportRow& b) { return FileReportCompare(a, b); });
   if (on_sorted) on_sorted();

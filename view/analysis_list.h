@@ -65,16 +65,12 @@ void StableMergeSort(std::vector<T>& items, Compare compare) {
   if (from != &items) items = std::move(*from);
 }
 
+// The order a column sorts in: the sign its comparison is multiplied by.
+enum class SortDirection { kAscending = 1, kDescending = -1 };
+
 class AnalysisList {
  public:
   AnalysisList() { FSortOrder.fill(0); }
-
-  // While true, column clicks and comparisons do nothing.
-  bool FBatchRunning = false;
-  // Index of the column whose heading was clicked last.
-  int FSortColumn = 0;
-  // Sort sign of each column index: 0, +1 or -1.
-  std::array<int, kSortSigns> FSortOrder;
 
   // Change notifications for a view: the list was emptied, a row was appended at the end, cell
   // `cell` (0-3) of the row at `index` changed, the rows were reordered.
@@ -92,6 +88,17 @@ class AnalysisList {
   // Replaces cell `cell` (0-3) of the row at `index`; both must exist.
   void SetCell(std::size_t index, std::size_t cell, std::string text);
 
+  // While a batch runs, column clicks, sorts and comparisons do nothing.
+  bool BatchRunning() const { return FBatchRunning; }
+  void SetBatchRunning(bool running) { FBatchRunning = running; }
+
+  // Index of the column whose heading was clicked (or sorted by) last.
+  int SortColumn() const { return FSortColumn; }
+  // Sort sign of a column index 0-9: 0, +1 or -1; 0 for an index outside them.
+  int SortSign(int column) const {
+    return column >= 0 && column < kSortSigns ? FSortOrder[static_cast<std::size_t>(column)] : 0;
+  }
+
   // Sets every sort sign to +1, as each finished batch does.
   void SetAllSignsPositive() { FSortOrder.fill(1); }
 
@@ -99,12 +106,21 @@ class AnalysisList {
   // remembers the column, negates its sign and sorts the rows with FileReportCompare.
   void FileReportColumnClick(int column);
 
+  // Sorts by `column` in `direction`, leaving the column and its sign as a click that sorted
+  // that way would. Ignored as a click would be.
+  void SortBy(int column, SortDirection direction);
+
   // Negative when `a` goes before `b`, positive when after, by column FSortColumn and its sign.
   // 0 while a batch runs, for a sign of 0, and for column 5 and above (no cells to compare, so
   // a click there keeps the order).
   int FileReportCompare(const ReportRow& a, const ReportRow& b) const;
 
  private:
+  void Sort();
+
+  bool FBatchRunning = false;
+  int FSortColumn = 0;
+  std::array<int, kSortSigns> FSortOrder;
   std::vector<ReportRow> rows_;
   std::uint64_t next_id_ = 0;
 };
