@@ -1,7 +1,8 @@
 // Standard streams as Win32 handles (UTF-16 to a console), Ctrl-C through SetConsoleCtrlHandler,
 // arguments from the UTF-16 command line.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <shellapi.h>
 
 #include <atomic>
 

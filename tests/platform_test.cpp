@@ -1,7 +1,9 @@
 // The host layer: file access and its errors, number formatting, CP932 decoding.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdint>
@@ -96,15 +98,60 @@ TEST(Paths, FileNameAndExtension) {
   EXPECT_EQ(UpperAscii("a.zip\xE3\x81\x82z"), "A.ZIP\xE3\x81\x82Z");
 }
 
+#ifdef _WIN32
+TEST(Paths, WindowsNamesSplitOnBackslashSlashAndColon) {
+  struct Case {
+    const char* path;
+    const char* name;
+    const char* ext;
+  } cases[] = {
+      {"C:\\Users\\a.Zip", "a.Zip", ".Zip"},
+      {"C:/dir.x/file", "file", ""},
+      {"D:movie.avi", "movie.avi", ".avi"},
+      {"\\\\server\\share\\x.tar.gz", "x.tar.gz", ".gz"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
+    EXPECT_EQ(ExtensionOf(c.path), c.ext) << c.path;
+  }
+}
+#endif
+
 TEST(Paths, ProgramDirectoryEndsInOneSlash) {
   EXPECT_EQ(DirectoryWithSlash("/usr/bin/peruton"), "/usr/bin/");
+#ifdef _WIN32
+  EXPECT_EQ(DirectoryWithSlash("C:\\Program Files\\peruton.exe"), "C:\\Program Files\\");
+  EXPECT_EQ(DirectoryWithSlash("C:peruton.exe"), "C:");
+  EXPECT_EQ(DirectoryWithSlash("peruton.exe"), "\\");
+  const char separator = '\\';
+#else
   EXPECT_EQ(DirectoryWithSlash("/peruton"), "/");
+  const char separator = '/';
+#endif
   std::string dir = ExeDir();
   ASSERT_FALSE(dir.empty());
-  EXPECT_EQ(dir.back(), '/');
-  EXPECT_TRUE(std::filesystem::is_directory(dir));
+  EXPECT_EQ(dir.back(), separator);
+  EXPECT_TRUE(std::filesystem::is_directory(test::FsPath(dir)));
 }
 
+#ifdef _WIN32
+TEST(Files, OnlyRegularFilesCountAsFiles) {
+  test::TempDir dir;
+  std::string file = dir.Write("f.bin", "12345");
+  const FileSystem& fs = HostFileSystem();
+  std::uint64_t size = 0;
+  EXPECT_TRUE(fs.IsRegularFile(file, &size));
+  EXPECT_EQ(size, 5u);
+  EXPECT_FALSE(fs.IsRegularFile(dir.Path("")));
+  EXPECT_FALSE(fs.IsRegularFile(dir.Path("missing")));
+  // Devices: the null device and the console.
+  EXPECT_FALSE(fs.IsRegularFile("NUL"));
+  EXPECT_FALSE(fs.IsRegularFile("\\\\.\\NUL"));
+  EXPECT_FALSE(fs.IsRegularFile("CONIN$"));
+  EXPECT_FALSE(fs.IsRegularFile(""));
+  EXPECT_THROW(fs.Open("NUL"), FileError);
+}
+#else
 TEST(Files, OnlyRegularFilesCountAsFiles) {
   test::TempDir dir;
   std::string file = dir.Write("f.bin", "12345");
@@ -126,6 +173,7 @@ TEST(Files, OnlyRegularFilesCountAsFiles) {
   EXPECT_FALSE(fs.IsRegularFile("/dev/null"));
   EXPECT_FALSE(fs.IsRegularFile(""));
 }
+#endif
 
 TEST(Files, OpenAndReadErrorsCarryTheSystemTexts) {
   test::TempDir dir;
@@ -136,10 +184,13 @@ TEST(Files, OpenAndReadErrorsCarryTheSystemTexts) {
   } catch (const FileError& e) {
     EXPECT_EQ(std::string(e.what()), "ﾌｧｲﾙ " + missing + " は開けません");
   }
-  // A FIFO must be refused by the open itself, never waited on.
+#ifndef _WIN32
+  // A FIFO must be refused by the open itself, never waited on. (Windows has no FIFO in its
+  // file system; its named pipes live apart, under \\.\pipe\.)
   std::string fifo = dir.Path("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_THROW(HostFileSystem().Open(fifo), FileError);
+#endif
 
   auto file = HostFileSystem().Open(dir.Write("short.bin", "abc"));
   EXPECT_EQ(file->Size(), 3u);

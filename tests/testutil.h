@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 
 #include "platform/file.h"
@@ -12,13 +13,29 @@
 
 namespace peruton::test {
 
+// Paths in the tests are UTF-8 texts, as the program keeps them; these turn them into
+// std::filesystem paths and back the same way on every host (std::string would mean the ANSI
+// code page on Windows).
+inline std::filesystem::path FsPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string Utf8Path(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 // A fresh folder under the system's temporary directory, removed with everything in it.
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "peruton-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
+    std::random_device random;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    for (int tries = 0;; ++tries) {
+      path_ = temp / ("peruton-test-" + std::to_string(random()));
+      // create_directory is false when the name is taken: try another.
+      if (std::filesystem::create_directory(path_)) break;
+      if (tries == 100) std::abort();
+    }
   }
   ~TempDir() {
     std::error_code ignored;
@@ -27,14 +44,13 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+  std::string Path(const std::string& name) const { return Utf8Path(path_ / FsPath(name)); }
 
   // Writes `bytes` to the file `name` in this folder and returns its path.
   std::string Write(const std::string& name, const std::string& bytes) const {
-    std::string p = Path(name);
-    std::ofstream(p, std::ios::binary)
+    std::ofstream(path_ / FsPath(name), std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return p;
+    return Path(name);
   }
 
  private:
