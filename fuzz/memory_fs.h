@@ -1,6 +1,7 @@
 // A file system of one file whose bytes are the fuzzer's input.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -35,6 +36,13 @@ class MemoryFileSystem final : public FileSystem {
       std::size_t count = n < available ? n : available;
       std::memcpy(buffer, bytes_.data() + position_, count);
       position_ += count;
+      return count;
+    }
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+      if (offset >= bytes_.size()) return 0;
+      std::size_t count =
+          static_cast<std::size_t>(std::min<std::uint64_t>(n, bytes_.size() - offset));
+      std::memcpy(buffer, bytes_.data() + offset, count);
       return count;
     }
 

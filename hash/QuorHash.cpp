@@ -2,12 +2,7 @@
 // a pause for the host after every 65 blocks.
 #include "hash/QuorHash.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -24,74 +19,20 @@ constexpr int kBlocksPerPause = 65;
 // GB/s, well below what the CRC kernels do.
 constexpr std::size_t kReadSize = 32 * kBlockSize;
 
-// Closes the descriptor it holds.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Opens a regular file read-only, or gives -1. The path is tested first and the open file again,
-// so a path that is (or becomes) a FIFO or a device is never read; O_NONBLOCK keeps the open of
-// such a path from hanging and changes nothing for a regular file.
-int OpenRegularFile(const std::string& path, std::uint64_t& size) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  size = static_cast<std::uint64_t>(st.st_size);
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return fd;
-}
-
-// Reads up to n bytes at the current file position, retrying interrupted and short reads.
-// Stops early at the end of the file; `failed` is set by a read error.
-std::size_t ReadFull(int fd, std::uint8_t* buffer, std::size_t n, bool& failed) {
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t got = ::read(fd, buffer + done, n - done);
-    if (got > 0) {
-      done += static_cast<std::size_t>(got);
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      failed = true;
-      break;
-    }
-  }
-  return done;
-}
-
 // Hands out a file in the blocks that 8192-byte reads would deliver (full blocks, then a short
 // one at the end), reading 32 blocks at a time. Like those reads it stops only at a read that
 // delivers nothing, so a file that grows while it is read is read to its new end. A failed read
 // ends the blocks as the end of the file would, after the bytes read before it.
 class BlockReader {
  public:
-  explicit BlockReader(int fd) : fd_(fd), buffer_(new std::uint8_t[kReadSize]) {}
+  explicit BlockReader(InputFile& file) : file_(file), buffer_(new std::uint8_t[kReadSize]) {}
 
   // The next block and its length; length 0 at the end.
   const std::uint8_t* Next(std::size_t& length) {
     if (offset_ == filled_ && !end_) {
-      bool failed = false;
-      filled_ = ReadFull(fd_, buffer_.get(), kReadSize, failed);
+      filled_ = file_.Read(buffer_.get(), kReadSize);
       offset_ = 0;
-      end_ = failed || filled_ == 0;
+      end_ = filled_ == 0;
     }
     length = std::min(kBlockSize, filled_ - offset_);
     const std::uint8_t* block = buffer_.get() + offset_;
@@ -104,7 +45,7 @@ class BlockReader {
   std::uint64_t Position() const { return position_; }
 
  private:
-  int fd_;
+  InputFile& file_;
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t filled_ = 0;
   std::size_t offset_ = 0;
@@ -112,16 +53,13 @@ class BlockReader {
   std::uint64_t position_ = 0;
 };
 
-// position / size x 100 rounded to the nearest integer, an exact half to the even one. A file
-// that grew while it was read would go past 100 (or divide by zero from an empty start): such a
-// run reads 100.
-int ProgressPercent(std::uint64_t position, std::uint64_t size) {
+}  // namespace
+
+int DigestProgressPercent(std::uint64_t position, std::uint64_t size) {
   if (position >= size) return 100;
   return static_cast<int>(
       std::nearbyint(static_cast<double>(position) / static_cast<double>(size) * 100.0));
 }
-
-}  // namespace
 
 // Everything that belongs to one run: nested runs started from a pause have their own.
 //
@@ -135,7 +73,7 @@ struct TQuorHashDig::TRun {
     std::uint64_t fed = 0;
   };
 
-  int fd = -1;
+  InputFile* file = nullptr;
   std::uint64_t size = 0;
   std::uint64_t digested = 0;
   TMD5Context md5{};
@@ -158,26 +96,29 @@ struct TQuorHashDig::TRun {
     while (lane.fed < digested) {
       const std::size_t want =
           static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, digested - lane.fed));
-      const ssize_t got = ::pread(fd, scratch.get(), want, static_cast<off_t>(lane.fed));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) throw std::runtime_error("file changed while it was digested");
-      feed(scratch.get(), static_cast<std::size_t>(got));
-      lane.fed += static_cast<std::uint64_t>(got);
+      const std::size_t got = file->ReadAt(lane.fed, scratch.get(), want);
+      if (got == 0) throw std::runtime_error("file changed while it was digested");
+      feed(scratch.get(), got);
+      lane.fed += got;
     }
   }
 };
 
-TQuorHashDig::TQuorHashDig() : FDigestBits(128) {}
+TQuorHashDig::TQuorHashDig(const FileSystem& files) : FDigestBits(128), FFiles(&files) {}
 
 bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest)[40]) {
   if (!FUseMD5 && !FUseCRC16 && !FUseCRC32) return false;
   FCancelRequest = false;
   FProgress = 0;
   try {
+    // The path is tested before it is opened, so a FIFO or a device is never opened; the open
+    // file is tested again in case the path changed in between.
+    if (!FFiles->IsRegularFile(path)) return false;
+    const std::unique_ptr<InputFile> file = FFiles->Open(path);
+    file->AdviseSequential();
     TRun run;
-    const FileHandle file(OpenRegularFile(path, run.size));
-    if (file.fd() < 0) return false;
-    run.fd = file.fd();
+    run.file = file.get();
+    run.size = file->Size();
 
     auto md5_init = [&] { FMD5Engine.Init(run.md5); };
     auto md5_feed = [&](const std::uint8_t* p, std::size_t n) { FMD5Engine.Update(run.md5, p, n); };
@@ -198,7 +139,7 @@ bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest
     };
     catch_up();
 
-    BlockReader reader(run.fd);
+    BlockReader reader(*file);
     std::size_t n = 0;
     const std::uint8_t* block = reader.Next(n);
     int blocks_since_pause = 0;
@@ -221,7 +162,7 @@ bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest
       block = reader.Next(n);
       if (++blocks_since_pause >= kBlocksPerPause) {
         blocks_since_pause = 0;
-        FProgress = ProgressPercent(reader.Position(), run.size);
+        FProgress = DigestProgressPercent(reader.Position(), run.size);
         // A copy, so a hook that replaces itself stays alive until it returns.
         if (const PauseHook hook = FPauseHook) hook(reader.Position(), run.size);
       }

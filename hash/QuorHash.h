@@ -10,13 +10,20 @@
 #include "hash/QuorHashCRC16.h"
 #include "hash/QuorHashCRC32.h"
 #include "hash/QuorHashMD5.h"
+#include "platform/file.h"
 
 namespace peruton {
 
+// position / size x 100 rounded to the nearest integer, an exact half to the even one. A file
+// that grew while it was read would go past 100 (or divide by zero from an empty start): such a
+// run reads 100.
+int DigestProgressPercent(std::uint64_t position, std::uint64_t size);
+
 class TQuorHashDig {
  public:
-  // All switches off, no cancel request, progress 0, empty texts.
-  TQuorHashDig();
+  // All switches off, no cancel request, progress 0, empty texts. Files are read through
+  // `files`, which must outlive the digester.
+  explicit TQuorHashDig(const FileSystem& files = HostFileSystem());
 
   // The switches; writing one stores it and does nothing else. Each is read where it is
   // needed, so a switch changed during a pause takes effect for the rest of that run.
@@ -71,6 +78,7 @@ class TQuorHashDig {
   std::string FCRC32Text;
   int FDigestBits;  // length of the MD5 digest in bits
   PauseHook FPauseHook;
+  const FileSystem* FFiles;
 };
 
 }  // namespace peruton

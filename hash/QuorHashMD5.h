@@ -29,8 +29,6 @@ class THashAlgMD5Engine {
   static void Encode(std::uint8_t* output, const std::uint32_t* input, std::size_t length);
   // Each 4 bytes to a 32-bit word, the first byte least significant.
   static void Decode(std::uint32_t* output, const std::uint8_t* input, std::size_t length);
-
- private:
   // Compresses `blocks` consecutive 64-byte blocks, keeping the chaining words in registers.
   static void TransformBlocks(std::uint32_t state[4], const std::uint8_t* data, std::size_t blocks);
 };

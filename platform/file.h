@@ -26,10 +26,20 @@ class InputFile {
   virtual ~InputFile() = default;
   // Length of the file in bytes, taken from the open file.
   virtual std::uint64_t Size() const = 0;
-  // Reads up to n bytes; fewer only at the end of the file, 0 also after a read failure.
+  // Reads up to n bytes at the position. Fewer only at the end of the file or where a read
+  // fails: the bytes before the failure are delivered, and every later Read delivers 0, as a
+  // failed device does not come back within one inspection. Reads past the length taken at
+  // the open go on to the file's current end.
   virtual std::size_t Read(void* buffer, std::size_t n) = 0;
   // Number of bytes read so far.
   virtual std::uint64_t Position() const = 0;
+  // Reads up to n bytes starting at `offset` without moving the position; fewer only at the end
+  // of the file or where the read fails (0 when it fails at once). A failure here does not end
+  // the sequential reads.
+  virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) = 0;
+  // Tells the host that the whole file will be read from the start, so it may read further
+  // ahead. Only a hint: a host without one ignores it.
+  virtual void AdviseSequential() {}
 };
 
 // Reads exactly n bytes or raises FileError(kReadErrorText).

@@ -29,12 +29,28 @@ class PosixFile final : public InputFile {
       } else if (got == 0) {
         break;
       } else if (errno != EINTR) {
-        failed_ = true;  // a failed device does not come back within one inspection
+        failed_ = true;
       }
     }
     position_ += done;
-    return failed_ ? 0 : done;
+    return done;
   }
+
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+      ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+      if (got > 0) {
+        done += static_cast<std::size_t>(got);
+      } else if (got == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    return done;
+  }
+
+  void AdviseSequential() override { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
  private:
   int fd_;
@@ -54,7 +70,10 @@ class HostFs final : public FileSystem {
 
   std::unique_ptr<InputFile> Open(const std::string& path) const override {
     // O_NONBLOCK keeps a FIFO swapped in after the regular-file test from hanging the open.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw FileError(OpenErrorText(path));
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

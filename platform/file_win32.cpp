@@ -1,7 +1,7 @@
 // Win32 binding of the file seam: CreateFileW on the UTF-16 path, 64-bit sizes and reads.
 #include <windows.h>
 
-#include <limits>
+#include <algorithm>
 
 #include "platform/file.h"
 #include "platform/utf16.h"
@@ -23,24 +23,42 @@ class Win32File final : public InputFile {
   std::uint64_t Position() const override { return position_; }
 
   std::size_t Read(void* buffer, std::size_t n) override {
-    auto* out = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < n && !failed_) {
-      DWORD want = static_cast<DWORD>(std::min(n - done, kMaxReadChunk));
-      DWORD got = 0;
-      if (!::ReadFile(handle_, out + done, want, &got, nullptr)) {
-        failed_ = true;  // a failed device does not come back within one inspection
-      } else if (got == 0) {
-        break;
-      } else {
-        done += got;
-      }
-    }
+    if (failed_) return 0;
+    std::size_t done = ReadFrom(position_, buffer, n, failed_);
     position_ += done;
-    return failed_ ? 0 : done;
+    return done;
+  }
+
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    bool failed = false;
+    return ReadFrom(offset, buffer, n, failed);
   }
 
  private:
+  // Every read names its offset (OVERLAPPED on a synchronous handle), so the sequential
+  // position and positioned reads never disturb each other. Stops at the end of the file;
+  // `failed` is set when ReadFile fails.
+  std::size_t ReadFrom(std::uint64_t offset, void* buffer, std::size_t n, bool& failed) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+      const std::uint64_t at = offset + done;
+      OVERLAPPED where{};
+      where.Offset = static_cast<DWORD>(at);
+      where.OffsetHigh = static_cast<DWORD>(at >> 32);
+      DWORD want = static_cast<DWORD>(std::min(n - done, kMaxReadChunk));
+      DWORD got = 0;
+      if (!::ReadFile(handle_, out + done, want, &got, &where)) {
+        // Reading at or past the end reports ERROR_HANDLE_EOF: no bytes, no failure.
+        if (::GetLastError() != ERROR_HANDLE_EOF) failed = true;
+        break;
+      }
+      if (got == 0) break;
+      done += got;
+    }
+    return done;
+  }
+
   HANDLE handle_;
   std::uint64_t size_;
   std::uint64_t position_ = 0;

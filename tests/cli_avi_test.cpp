@@ -9,7 +9,6 @@
 #include "avi_builder.h"
 #include "cli/options.h"
 #include "cli_run.h"
-#include "riff/ffmpeg_drivers.h"
 #include "testutil.h"
 
 namespace peruton {
@@ -21,12 +20,6 @@ using test::strl;
 using test::CliResult;
 using test::Quote;
 using test::RunCli;
-
-bool FfmpegInstalled() {
-  std::vector<std::string> lines;
-  FfmpegDriverSource().FillDriverList(lines);
-  return !lines.empty();
-}
 
 class CliAvi : public ::testing::Test {
  protected:
@@ -138,7 +131,7 @@ TEST_F(CliAvi, FfmpegIsLoadedOnlyWhenAnAviFileIsMet) {
   EXPECT_NE(ldd.out.find("libc.so"), std::string::npos) << ldd.out;
   EXPECT_EQ(ldd.out.find("libav"), std::string::npos) << ldd.out;
 
-  if (!FfmpegInstalled()) GTEST_SKIP() << "FFmpeg libraries are not installed";
+  if (!test::FfmpegInstalled()) GTEST_SKIP() << "FFmpeg libraries are not installed";
   CliResult walked = RunCli(dir_, "--json " + Quote(avi_), "LD_DEBUG=files");
   EXPECT_NE(walked.err.find("libavformat"), std::string::npos);
   EXPECT_NE(walked.out.find("再生可"), std::string::npos) << walked.out;

@@ -214,5 +214,21 @@ TEST(Files, ReadsArePartialOnlyAtTheEnd) {
   EXPECT_EQ(file->Position(), 10000u);
 }
 
+TEST(Files, PositionedReadsLeaveThePositionAlone) {
+  test::TempDir dir;
+  std::string bytes(10000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+  auto file = HostFileSystem().Open(dir.Write("f.bin", bytes));
+  std::string buffer(8192, '\0');
+  ASSERT_EQ(file->Read(buffer.data(), 100), 100u);
+  EXPECT_EQ(file->ReadAt(5000, buffer.data(), 8192), 5000u);  // fewer only at the end
+  EXPECT_EQ(buffer.substr(0, 5000), bytes.substr(5000));
+  EXPECT_EQ(file->ReadAt(10000, buffer.data(), 1), 0u);
+  EXPECT_EQ(file->ReadAt(1u << 20, buffer.data(), 1), 0u);
+  EXPECT_EQ(file->Position(), 100u);
+  ASSERT_EQ(file->Read(buffer.data(), 10), 10u);
+  EXPECT_EQ(buffer.substr(0, 10), bytes.substr(100, 10));
+}
+
 }  // namespace
 }  // namespace peruton

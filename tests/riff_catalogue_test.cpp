@@ -289,12 +289,8 @@ TEST(WindowsDriverSource, BranchTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Lines list = before;
-    std::string error;
-    try {
-      WindowsDriverSource(c.system).FillDriverList(list);
-    } catch (const FileError& e) {
-      error = e.what();
-    }
+    const std::string error =
+        test::FileErrorOf([&] { WindowsDriverSource(c.system).FillDriverList(list); });
     EXPECT_EQ(list, c.after);
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(c.system.asked_ini, c.asked_ini);
@@ -312,12 +308,8 @@ TEST(WindowsDriverSource, ARegistryErrorPassesThroughCheckAviAndLeavesTheListsUn
   TRiffChecker riff(source, HostFileSystem(), dir.Path(""));
   AviInfo info;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      riff.CheckAvi(dir.Path("missing.avi"), info);
-      ADD_FAILURE() << "no error raised";
-    } catch (const FileError& e) {
-      EXPECT_EQ(e.what(), RegistryTypeErrorText("bad"));
-    }
+    EXPECT_EQ(test::FileErrorOf([&] { riff.CheckAvi(dir.Path("missing.avi"), info); }),
+              RegistryTypeErrorText("bad"));
     EXPECT_FALSE(riff.ListsLoaded());
   }
   EXPECT_EQ(system.closes, 2);

@@ -4,7 +4,6 @@
 #include "avi_builder.h"
 #include "inspect/header.h"
 #include "riff/driver_sources.h"
-#include "riff/ffmpeg_drivers.h"
 #include "testutil.h"
 
 namespace peruton {
@@ -106,18 +105,11 @@ TEST_F(Describe, WalkerResultAndErrorsReachTheCaller) {
   EXPECT_EQ(description, "Windows汎用動画ファイル");
 
   std::string zero_scale = dir_.Write("zero.avi", avi(8, 8, strl("vids", "XVID", 0, 25)));
-  try {
-    Inspect(inspector_, zero_scale);
-    ADD_FAILURE() << "no error raised";
-  } catch (const FileError& e) {
-    EXPECT_STREQ(e.what(), kZeroScaleErrorText);
-  }
+  EXPECT_EQ(test::FileErrorOf([&] { Inspect(inspector_, zero_scale); }), kZeroScaleErrorText);
 }
 
 TEST(DescribeWithFfmpeg, XvidVideoIsPlayableWhereFfmpegDecodesIt) {
-  std::vector<std::string> probe;
-  FfmpegDriverSource().FillDriverList(probe);
-  if (probe.empty()) GTEST_SKIP() << "FFmpeg libraries are not installed";
+  if (!test::FfmpegInstalled()) GTEST_SKIP() << "FFmpeg libraries are not installed";
 
   test::TempDir dir;
   std::string path = dir.Write("xvid.avi", avi(640, 480, strl("vids", "XVID", 1001, 30000)));

@@ -49,6 +49,24 @@ constexpr const char* kDrivers =
     "vidc.dvsd = dvvideo\n"
     "msacm.mp4a = aac\n";
 
+// What a walk gives for one XVID video stream, with the catalogue above.
+AviInfo XvidVideo(std::string stream_info) {
+  return {.video_installed = true,
+          .video_fourcc = "XVID",
+          .video_name = "Xvid MPEG-4 ",
+          .type_code = "AVI",
+          .stream_info = std::move(stream_info)};
+}
+
+// The same video stream followed by an AAC audio stream.
+AviInfo XvidVideoAacAudio(std::string stream_info) {
+  AviInfo info = XvidVideo(std::move(stream_info));
+  info.audio_installed = true;
+  info.audio_fourcc = "mp4a";
+  info.audio_name = "AAC 音声 ";
+  return info;
+}
+
 // A checker whose catalogue comes from files in a temporary folder.
 class Walk : public ::testing::Test {
  protected:
@@ -81,14 +99,7 @@ TEST_F(Walk, Table) {
   const WalkCase cases[] = {
       {"video then audio stream lists",
        avi(640, 480, strl("vids", "XVID", 1001, 30000, "XVID") + strl("auds", "mp4a", 1, 48000)),
-       {.video_installed = true,
-        .audio_installed = true,
-        .video_fourcc = "XVID",
-        .audio_fourcc = "mp4a",
-        .video_name = "Xvid MPEG-4 ",
-        .audio_name = "AAC 音声 ",
-        .type_code = "AVI",
-        .stream_info = "640x480 fps：29.97  "}},
+       XvidVideoAacAudio("640x480 fps：29.97  ")},
       {"two video streams: code and flag from the second, names and pieces from both",
        avi(320, 240, strl("vids", "XVID", 1, 25) + strl("vids", "H264", 1001, 60000)),
        {.video_fourcc = "H264",
@@ -116,57 +127,28 @@ TEST_F(Walk, Table) {
        avi(320, 240,
            strl("vids", "XVID", 1, 25) +
                list("strl", chunk("JUNK", "") + chunk("strh", strh_body("auds", "mp4a", 1, 1)))),
-       {.video_installed = true,
-        .video_fourcc = "XVID",
-        .video_name = "Xvid MPEG-4 ",
-        .type_code = "AVI",
-        .stream_info = "320x240 fps：25.00  "}},
+       XvidVideo("320x240 fps：25.00  ")},
       {"MIDI and text streams add their notes after the video piece",
        avi(320, 240,
            strl("vids", "XVID", 1, 25) + strl("mids", kZero4, 1, 1) + strl("txts", kZero4, 1, 1)),
-       {.video_installed = true,
-        .video_fourcc = "XVID",
-        .video_name = "Xvid MPEG-4 ",
-        .type_code = "AVI",
-        .stream_info = "320x240 fps：25.00  Midi Stream  Text Stream  "}},
+       XvidVideo("320x240 fps：25.00  Midi Stream  Text Stream  ")},
       {"a 64-byte stream header is consumed whole and the walk stays in step",
        avi(320, 240,
            list("strl", chunk("strh", strh_body("vids", "XVID", 1, 25, 64)) +
                             chunk("strf", bitmap_info("XVID"))) +
                strl("auds", "mp4a", 1, 1)),
-       {.video_installed = true,
-        .audio_installed = true,
-        .video_fourcc = "XVID",
-        .audio_fourcc = "mp4a",
-        .video_name = "Xvid MPEG-4 ",
-        .audio_name = "AAC 音声 ",
-        .type_code = "AVI",
-        .stream_info = "320x240 fps：25.00  "}},
+       XvidVideoAacAudio("320x240 fps：25.00  ")},
       {"an odd-sized stream header is followed by no pad byte",
        avi(320, 240,
            list("strl", chunk("strh", strh_body("vids", "XVID", 1, 25, 57)) +
                             chunk("strf", bitmap_info("XVID"))) +
                strl("auds", "mp4a", 1, 1)),
-       {.video_installed = true,
-        .audio_installed = true,
-        .video_fourcc = "XVID",
-        .audio_fourcc = "mp4a",
-        .video_name = "Xvid MPEG-4 ",
-        .audio_name = "AAC 音声 ",
-        .type_code = "AVI",
-        .stream_info = "320x240 fps：25.00  "}},
+       XvidVideoAacAudio("320x240 fps：25.00  ")},
       {"stream headers shorter than 28 bytes: missing bytes count as zero",
        avi(320, 240,
            list("strl", chunk("strh", strh_body("vids", "XVID", 1, 25, 24))) +
                list("strl", chunk("strh", strh_body("auds", "mp4a", 1, 1, 8)))),
-       {.video_installed = true,
-        .audio_installed = true,
-        .video_fourcc = "XVID",
-        .audio_fourcc = "mp4a",
-        .video_name = "Xvid MPEG-4 ",
-        .audio_name = "AAC 音声 ",
-        .type_code = "AVI",
-        .stream_info = "320x240 fps：0.00  "}},
+       XvidVideoAacAudio("320x240 fps：0.00  ")},
       {"values of 2^31 and more are negative",
        avi(static_cast<std::uint32_t>(-640), 0x80000000u,
            strl("vids", "H264", 1001, static_cast<std::uint32_t>(-30000))),
@@ -186,11 +168,7 @@ TEST_F(Walk, Table) {
        {.type_code = "WAV"}},
       {"a chunk header that ends at offset 2046 is examined",
        chunk("RIFF", "AVI " + list("hdrl", to_2038 + video) + chunk_header("idx1", 0)),
-       {.video_installed = true,
-        .video_fourcc = "XVID",
-        .video_name = "Xvid MPEG-4 ",
-        .type_code = "AVI",
-        .stream_info = "320x240 fps：25.00  "}},
+       XvidVideo("320x240 fps：25.00  ")},
       {"a chunk header that ends past offset 2046 is read but not examined",
        chunk("RIFF", "AVI " + list("hdrl", to_2038 + chunk_header("fill", 0) + video)),
        {.type_code = "AVI"}},
@@ -217,22 +195,11 @@ TEST_F(Walk, FailureTable) {
   std::string full = avi(320, 240, strl("vids", "XVID", 1, 25));
   const FailureCase cases[] = {
       {"a file shorter than 12 bytes", std::string("RIFF\4\0\0\0AVI", 11), kReadErrorText, {}},
-      {"a file cut inside a format chunk",
-       full.substr(0, full.find("strf") + 20),
-       kReadErrorText,
-       {.video_installed = true,
-        .video_fourcc = "XVID",
-        .video_name = "Xvid MPEG-4 ",
-        .type_code = "AVI",
-        .stream_info = "320x240 fps：25.00  "}},
+      {"a file cut inside a format chunk", full.substr(0, full.find("strf") + 20), kReadErrorText,
+       XvidVideo("320x240 fps：25.00  ")},
       {"a small AVI file without JUNK runs into its end",
-       chunk("RIFF", main_header + strl("vids", "XVID", 1, 25)),
-       kReadErrorText,
-       {.video_installed = true,
-        .video_fourcc = "XVID",
-        .video_name = "Xvid MPEG-4 ",
-        .type_code = "AVI",
-        .stream_info = "320x240 fps：25.00  "}},
+       chunk("RIFF", main_header + strl("vids", "XVID", 1, 25)), kReadErrorText,
+       XvidVideo("320x240 fps：25.00  ")},
       {"a stream header size of almost 4 GiB",
        chunk("RIFF",
              main_header + chunk_header("strh", 0xFFFFFFF0u) + strh_body("vids", "XVID", 1, 25)),
@@ -242,13 +209,8 @@ TEST_F(Walk, FailureTable) {
        "RIFF" + le32(0) + main_header + chunk_header("strh", 57) + strh_body("vids", "XVID", 1, 25),
        kReadErrorText,
        {.type_code = "AVI"}},
-      {"a zero scale",
-       avi(320, 240, strl("vids", "XVID", 0, 25)),
-       kZeroScaleErrorText,
-       {.video_installed = true,
-        .video_fourcc = "XVID",
-        .video_name = "Xvid MPEG-4 ",
-        .type_code = "AVI"}},
+      {"a zero scale", avi(320, 240, strl("vids", "XVID", 0, 25)), kZeroScaleErrorText,
+       XvidVideo("")},
   };
   AviInfo warm;
   riff_.CheckAvi(dir_.Path("missing"), warm);  // loads the catalogue before tracking starts
@@ -259,13 +221,9 @@ TEST_F(Walk, FailureTable) {
     std::string path = dir_.Write("case.avi", c.bytes);
     AviInfo got;
     test::StartAllocationProbe();
-    try {
-      riff_.CheckAvi(path, got);
-      ADD_FAILURE() << "no error raised";
-    } catch (const FileError& e) {
-      EXPECT_STREQ(e.what(), c.error.c_str());
-    }
+    const std::string error = test::FileErrorOf([&] { riff_.CheckAvi(path, got); });
     std::size_t largest = test::StopAllocationProbe();
+    EXPECT_EQ(error, c.error);
     EXPECT_EQ(got, want);
     EXPECT_LT(largest, 64u * 1024u);  // never sized from the chunk's size field
   }
@@ -302,20 +260,9 @@ TEST_F(Walk, OpenAndReadFailuresCarryTheSystemTexts) {
   fs_.fail_read_at[failing] = 100;
 
   AviInfo got{false, false, "v", "a", "vn", "an", 0, "", "si"};
-  try {
-    riff_.CheckAvi(locked, got);
-    ADD_FAILURE() << "no error raised";
-  } catch (const FileError& e) {
-    EXPECT_EQ(e.what(), OpenErrorText(locked));
-  }
+  EXPECT_EQ(test::FileErrorOf([&] { riff_.CheckAvi(locked, got); }), OpenErrorText(locked));
   EXPECT_EQ(got, (AviInfo{}));  // the texts were cleared before the open
-
-  try {
-    riff_.CheckAvi(failing, got);
-    ADD_FAILURE() << "no error raised";
-  } catch (const FileError& e) {
-    EXPECT_STREQ(e.what(), kReadErrorText);
-  }
+  EXPECT_EQ(test::FileErrorOf([&] { riff_.CheckAvi(failing, got); }), kReadErrorText);
 
   // A failure past the bytes the walk reads goes unnoticed.
   std::string long_file = dir_.Write("long.avi", bytes + std::string(8000, 'x'));
@@ -348,12 +295,17 @@ class SparseFileSystem final : public FileSystem {
     std::uint64_t Size() const override { return fs_.size_; }
     std::uint64_t Position() const override { return position_; }
     std::size_t Read(void* buffer, std::size_t n) override {
-      n = static_cast<std::size_t>(std::min<std::uint64_t>(n, fs_.size_ - position_));
+      n = ReadAt(position_, buffer, n);
+      position_ += n;
+      return n;
+    }
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+      n = static_cast<std::size_t>(
+          std::min<std::uint64_t>(n, fs_.size_ - std::min(offset, fs_.size_)));
       auto* out = static_cast<char*>(buffer);
       for (std::size_t i = 0; i < n; ++i) {
-        out[i] = position_ + i < fs_.prefix_.size() ? fs_.prefix_[position_ + i] : '\0';
+        out[i] = offset + i < fs_.prefix_.size() ? fs_.prefix_[offset + i] : '\0';
       }
-      position_ += n;
       fs_.bytes_read += n;
       return n;
     }

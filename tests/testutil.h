@@ -1,6 +1,8 @@
 // Fixtures shared by the tests: a temporary folder and a file system whose reads can fail.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 
 #include "platform/file.h"
 #include "riff/UnitRiff.h"
+#include "riff/ffmpeg_drivers.h"
 
 namespace peruton::test {
 
@@ -58,11 +61,14 @@ class TempDir {
 };
 
 // The host's file system, except that opening a path listed in `fail_open` raises the open
-// error and reads of a path listed in `fail_read_at` deliver no byte at or past that offset.
+// error, reads of a path listed in `fail_read_at` fail at that offset (the bytes before it are
+// delivered, nothing after), and positioned reads of a path listed in `fail_read_at_offset` fail
+// at that offset.
 class FaultyFileSystem final : public FileSystem {
  public:
   std::map<std::string, bool> fail_open;
   std::map<std::string, std::uint64_t> fail_read_at;
+  std::map<std::string, std::uint64_t> fail_read_at_offset;
 
   bool IsRegularFile(const std::string& path, std::uint64_t* size) const override {
     return HostFileSystem().IsRegularFile(path, size);
@@ -71,28 +77,68 @@ class FaultyFileSystem final : public FileSystem {
   std::unique_ptr<InputFile> Open(const std::string& path) const override {
     if (fail_open.count(path)) throw FileError(OpenErrorText(path));
     auto file = HostFileSystem().Open(path);
-    auto it = fail_read_at.find(path);
-    if (it == fail_read_at.end()) return file;
-    return std::make_unique<FailingFile>(std::move(file), it->second);
+    const std::uint64_t read_fails = FailureOf(fail_read_at, path);
+    const std::uint64_t read_at_fails = FailureOf(fail_read_at_offset, path);
+    if (read_fails == kNever && read_at_fails == kNever) return file;
+    return std::make_unique<FailingFile>(std::move(file), read_fails, read_at_fails);
   }
 
  private:
+  static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+  static std::uint64_t FailureOf(const std::map<std::string, std::uint64_t>& failures,
+                                 const std::string& path) {
+    auto it = failures.find(path);
+    return it == failures.end() ? kNever : it->second;
+  }
+
   class FailingFile final : public InputFile {
    public:
-    FailingFile(std::unique_ptr<InputFile> inner, std::uint64_t fail_at)
-        : inner_(std::move(inner)), fail_at_(fail_at) {}
+    FailingFile(std::unique_ptr<InputFile> inner, std::uint64_t read_fails,
+                std::uint64_t read_at_fails)
+        : inner_(std::move(inner)), read_fails_(read_fails), read_at_fails_(read_at_fails) {}
     std::uint64_t Size() const override { return inner_->Size(); }
     std::uint64_t Position() const override { return inner_->Position(); }
     std::size_t Read(void* buffer, std::size_t n) override {
-      if (inner_->Position() + n > fail_at_) return 0;
-      return inner_->Read(buffer, n);
+      if (failed_) return 0;
+      const std::uint64_t position = inner_->Position();
+      if (n <= read_fails_ - std::min(position, read_fails_)) return inner_->Read(buffer, n);
+      // The read reaches the failure: what lies before it arrives, then the file is done.
+      failed_ = true;
+      const std::size_t before = static_cast<std::size_t>(read_fails_ - position);
+      return before > 0 ? inner_->Read(buffer, before) : 0;
+    }
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+      if (offset >= read_at_fails_) return 0;
+      const std::uint64_t before = read_at_fails_ - offset;
+      return inner_->ReadAt(offset, buffer,
+                            static_cast<std::size_t>(std::min<std::uint64_t>(n, before)));
     }
 
    private:
     std::unique_ptr<InputFile> inner_;
-    std::uint64_t fail_at_;
+    std::uint64_t read_fails_;
+    std::uint64_t read_at_fails_;
+    bool failed_ = false;
   };
 };
+
+// The text of the FileError that `action` raises, or "" when it raises none.
+template <typename Action>
+std::string FileErrorOf(Action&& action) {
+  try {
+    action();
+  } catch (const FileError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// True when FFmpeg's libraries load and list at least one decoder on this machine.
+inline bool FfmpegInstalled() {
+  std::vector<std::string> lines;
+  FfmpegDriverSource().FillDriverList(lines);
+  return !lines.empty();
+}
 
 // A driver list source with no drivers, so that tests never load the host's.
 class NoDrivers final : public DriverListSource {

@@ -19,9 +19,11 @@ namespace {
 
 using crc::Kernel;
 
-std::string Crc16Text(const std::vector<std::uint8_t>& bytes, std::size_t piece) {
-  THashAlgCRC16Engine engine;
-  TCRC16Value running;
+// The text of one CRC engine over `bytes` fed in pieces of `piece` bytes.
+template <typename Engine, typename Value>
+std::string CrcText(const std::vector<std::uint8_t>& bytes, std::size_t piece) {
+  Engine engine;
+  Value running;
   engine.Init(running);
   for (std::size_t i = 0; i < bytes.size(); i += piece) {
     engine.Update(running, bytes.data() + i, std::min(piece, bytes.size() - i));
@@ -30,15 +32,16 @@ std::string Crc16Text(const std::vector<std::uint8_t>& bytes, std::size_t piece)
   return engine.HashText();
 }
 
+std::string Crc16Text(const std::vector<std::uint8_t>& bytes, std::size_t piece) {
+  return CrcText<THashAlgCRC16Engine, TCRC16Value>(bytes, piece);
+}
 std::string Crc32Text(const std::vector<std::uint8_t>& bytes, std::size_t piece) {
-  THashAlgCRC32Engine engine;
-  TCRC32Value running;
-  engine.Init(running);
-  for (std::size_t i = 0; i < bytes.size(); i += piece) {
-    engine.Update(running, bytes.data() + i, std::min(piece, bytes.size() - i));
-  }
-  engine.Final(running);
-  return engine.HashText();
+  return CrcText<THashAlgCRC32Engine, TCRC32Value>(bytes, piece);
+}
+
+// Test names from the kernel names.
+std::string KernelParamName(const ::testing::TestParamInfo<Kernel>& info) {
+  return crc::KernelName(info.param);
 }
 
 TEST(CrcTables, EntriesOfTheByteTables) {
@@ -150,15 +153,11 @@ TEST_P(FastKernelTest, EqualsTheReferenceOnRandomInputs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, KernelTest, ::testing::ValuesIn(crc::kAllKernels),
-                         [](const ::testing::TestParamInfo<Kernel>& info) {
-                           return std::string(crc::KernelName(info.param));
-                         });
+                         KernelParamName);
 
 INSTANTIATE_TEST_SUITE_P(FastKernels, FastKernelTest,
                          ::testing::Values(Kernel::kSlice8, Kernel::kPclmul, Kernel::kVpclmul),
-                         [](const ::testing::TestParamInfo<Kernel>& info) {
-                           return std::string(crc::KernelName(info.param));
-                         });
+                         KernelParamName);
 
 TEST(KernelDispatch, BestSupportedKernelByDefault) {
   Kernel best = Kernel::kBytewise;

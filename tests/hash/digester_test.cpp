@@ -1,5 +1,5 @@
 // TQuorHashDig: results, pauses and progress, cancel, switches, failures and nested runs, on
-// files built in a temporary directory.
+// files built in a temporary directory; read failures through the tests' faulty file system.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,6 +15,7 @@
 
 #include "hash/QuorHash.h"
 #include "tests/hash/hash_vectors.h"
+#include "tests/testutil.h"
 
 namespace peruton {
 namespace {
@@ -309,6 +310,89 @@ TEST_F(DigesterTest, FileGrowingDuringTheRun) {
   EXPECT_EQ(pauses_[0], (Pause{540672, 600000, 90}));
   for (std::size_t i = 1; i < pauses_.size(); ++i) EXPECT_EQ(pauses_[i].progress, 100);
   ExpectTexts("CF2C05DD3FF779C9B2E078F7394B85E4", "6EB0", "11D3D739");
+}
+
+struct ReadFailureCase {
+  const char* name;
+  std::uint64_t fail_at;
+  std::vector<Pause> pauses;
+};
+
+// A read that fails ends the blocks as the end of the file would, after the bytes delivered
+// before the failure: the run completes with the digests of those bytes.
+TEST_F(DigesterTest, ReadFailingAtByteNDigestsTheBytesBeforeIt) {
+  const ReadFailureCase cases[] = {
+      {"AtOnce", 0, {}},
+      {"InTheFirstBlock", 1, {}},
+      {"BeforeABlockEdge", 8191, {}},
+      {"AtABlockEdge", 8192, {}},
+      {"InsideARead", 100000, {}},
+      {"AtTheFirstPause", 532480, {{532480, 2000000, 27}}},
+      {"AfterTheFirstPause", 1000000, {{540672, 2000000, 27}}},
+  };
+  const std::vector<std::uint8_t> bytes = testing::CycleBytes(2000000);
+  const std::string path = WriteFile("whole", bytes);
+  test::FaultyFileSystem files;
+  TQuorHashDig dig(files);
+  dig.SetUseMD5(true);
+  dig.SetUseCRC16(true);
+  dig.SetUseCRC32(true);
+  AllOn();  // dig_ digests the expected prefixes
+  for (const ReadFailureCase& c : cases) {
+    files.fail_read_at[path] = c.fail_at;
+    std::vector<Pause> pauses;
+    dig.SetPauseHook([&](std::uint64_t position, std::uint64_t size) {
+      pauses.push_back({position, size, dig.Progress()});
+    });
+    EXPECT_TRUE(dig.HashFile(path)) << c.name;
+    EXPECT_EQ(pauses, c.pauses) << c.name;
+    EXPECT_EQ(dig.Progress(), 100) << c.name;
+    ASSERT_TRUE(dig_.HashFile(WriteFile(c.name, {bytes.begin(), bytes.begin() + c.fail_at})));
+    EXPECT_EQ(dig.MD5Text(), dig_.MD5Text()) << c.name;
+    EXPECT_EQ(dig.CRC16Text(), dig_.CRC16Text()) << c.name;
+    EXPECT_EQ(dig.CRC32Text(), dig_.CRC32Text()) << c.name;
+  }
+}
+
+struct CatchUpFailureCase {
+  const char* name;
+  std::uint64_t fail_at;  // offset where positioned reads fail
+  bool result;
+};
+
+// MD5 turned on at the first pause catches up by reading the 532,480 bytes digested so far at
+// their offsets. When that read fails the run fails: texts unchanged, progress left at the
+// pause's value. A failure past the bytes it needs goes unnoticed.
+TEST_F(DigesterTest, CatchUpReadFailing) {
+  const CatchUpFailureCase cases[] = {
+      {"AtOnce", 0, false},
+      {"InsideTheFirstRead", 100000, false},
+      {"AtTheLastByteNeeded", 532479, false},
+      {"PastTheBytesNeeded", 532480, true},
+  };
+  const std::string path = CycleFile(2000000);
+  AllOn();
+  ASSERT_TRUE(dig_.HashFile(path));
+  test::FaultyFileSystem files;
+  for (const CatchUpFailureCase& c : cases) {
+    files.fail_read_at_offset[path] = c.fail_at;
+    TQuorHashDig dig(files);
+    dig.SetUseMD5(true);
+    dig.SetUseCRC32(true);
+    ASSERT_TRUE(dig.HashFile(WriteFile("digits", {'1', '2', '3', '4', '5', '6', '7', '8', '9'})));
+    dig.SetUseMD5(false);
+    dig.SetPauseHook([&](std::uint64_t, std::uint64_t) { dig.SetUseMD5(true); });
+    EXPECT_EQ(dig.HashFile(path), c.result) << c.name;
+    if (c.result) {
+      EXPECT_EQ(dig.Progress(), 100) << c.name;
+      EXPECT_EQ(dig.MD5Text(), dig_.MD5Text()) << c.name;
+      EXPECT_EQ(dig.CRC32Text(), dig_.CRC32Text()) << c.name;
+    } else {
+      EXPECT_EQ(dig.Progress(), 27) << c.name;
+      EXPECT_EQ(dig.MD5Text(), "25F9E794323B453885F5181F1B624D0B") << c.name;
+      EXPECT_EQ(dig.CRC32Text(), "CBF43926") << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,172 @@
+// The batch digester: a lane per open file, each refilled with the file's next piece as soon as
+// its MD5 lane has consumed the previous one.
+#include "hash/batch_digester.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "hash/QuorHash.h"
+#include "hash/QuorHashCRC16.h"
+#include "hash/QuorHashCRC32.h"
+#include "hash/hex.h"
+#include "hash/md5_lanes.h"
+
+namespace peruton {
+namespace {
+
+// One piece of a file per read: 8 blocks of 8192 bytes. Sixteen lanes of these stay within a
+// core's second-level cache between the read, the CRCs and the MD5 lanes.
+constexpr std::size_t kPieceSize = 8 * 8192;
+// Progress is reported where the single-file digester pauses: after every 65 blocks.
+constexpr std::uint64_t kBlockSize = 8192;
+constexpr std::uint64_t kBlocksPerPause = 65;
+
+}  // namespace
+
+BatchDigester::BatchDigester(const FileSystem& files, md5::LaneKernel kernel)
+    : files_(files), kernel_(kernel) {}
+
+void BatchDigester::SetUse(bool md5, bool crc16, bool crc32) {
+  use_md5_ = md5;
+  use_crc16_ = crc16;
+  use_crc32_ = crc32;
+}
+
+std::size_t BatchDigester::Width() const {
+  return md5::LaneWidth(kernel_);
+}
+
+void BatchDigester::DigestAll(
+    const std::vector<std::string>& paths,
+    const std::function<void(std::size_t index, BatchDigest digest)>& done) {
+  struct Lane {
+    std::unique_ptr<InputFile> file;  // null while the lane is free
+    std::size_t index = 0;
+    std::uint64_t size = 0;
+    std::uint64_t position = 0;
+    std::uint64_t pauses_made = 0;
+    TCRC16Value crc16 = 0;
+    TCRC32Value crc32 = 0;
+    std::unique_ptr<std::uint8_t[]> buffer{new std::uint8_t[kPieceSize]};
+  };
+  if (!use_md5_ && !use_crc16_ && !use_crc32_) {
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      done(i, BatchDigest{BatchDigest::Outcome::kFailed, {}, {}, {}});
+    return;
+  }
+  md5::Md5Lanes md5(kernel_);
+  THashAlgCRC16Engine crc16_engine;
+  THashAlgCRC32Engine crc32_engine;
+  std::vector<Lane> lanes(md5.Width());
+  std::size_t next = 0;
+  bool stopped = false;
+  auto stop_requested = [&] {
+    if (!stopped && stop_ && stop_()) stopped = true;
+    return stopped;
+  };
+  auto end_file = [&](std::size_t lane, BatchDigest::Outcome outcome) {
+    Lane& l = lanes[lane];
+    BatchDigest digest;
+    digest.outcome = outcome;
+    if (outcome == BatchDigest::Outcome::kDigested) {
+      if (use_md5_) {
+        std::uint8_t bytes[16];
+        md5.Final(lane, bytes);
+        digest.md5 = HexUpper(bytes, 16);
+      }
+      if (use_crc16_) {
+        crc16_engine.Final(l.crc16);
+        digest.crc16 = crc16_engine.HashText();
+      }
+      if (use_crc32_) {
+        crc32_engine.Final(l.crc32);
+        digest.crc32 = crc32_engine.HashText();
+      }
+    }
+    l.file.reset();
+    done(l.index, std::move(digest));
+  };
+  // Opens the next path in the lane; false when there is none left to open.
+  auto open_next = [&](std::size_t lane) {
+    Lane& l = lanes[lane];
+    while (next < paths.size() && !stop_requested()) {
+      const std::size_t index = next++;
+      try {
+        // Tested before it is opened, so a FIFO or a device is never opened.
+        if (files_.IsRegularFile(paths[index])) {
+          l.file = files_.Open(paths[index]);
+          l.file->AdviseSequential();
+        }
+      } catch (...) {
+        l.file.reset();
+      }
+      if (!l.file) {
+        done(index, BatchDigest{BatchDigest::Outcome::kFailed, {}, {}, {}});
+        continue;
+      }
+      l.index = index;
+      l.size = l.file->Size();
+      l.position = 0;
+      l.pauses_made = 0;
+      md5.Init(lane);
+      crc16_engine.Init(l.crc16);
+      crc32_engine.Init(l.crc32);
+      return true;
+    }
+    return false;
+  };
+  // Reads the lane's next piece and feeds it; false when the file has ended (or failed).
+  auto feed = [&](std::size_t lane) {
+    Lane& l = lanes[lane];
+    const std::size_t n = l.file->Read(l.buffer.get(), kPieceSize);
+    if (n > 0) {
+      if (use_crc16_) crc16_engine.Update(l.crc16, l.buffer.get(), n);
+      if (use_crc32_) crc32_engine.Update(l.crc32, l.buffer.get(), n);
+      if (use_md5_) md5.Give(lane, l.buffer.get(), n);
+      l.position += n;
+    }
+    // The single-file digester pauses once block 65k is digested, with block 65k + 1 read: the
+    // report waits until that block is known to be there, or the piece was the file's last.
+    const bool last = n < kPieceSize;
+    for (;;) {
+      const std::uint64_t pause_block = l.pauses_made * kBlocksPerPause + kBlocksPerPause;
+      if (l.position <= (pause_block - 1) * kBlockSize) break;
+      const std::uint64_t ahead = (pause_block + 1) * kBlockSize;
+      if (l.position < ahead && !last) break;
+      const std::uint64_t reported = std::min(ahead, l.position);
+      ++l.pauses_made;
+      if (progress_) progress_(l.index, reported, l.size, DigestProgressPercent(reported, l.size));
+    }
+    return n > 0;
+  };
+
+  for (;;) {
+    bool open = false;
+    for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
+      Lane& l = lanes[lane];
+      while (!md5.Pending(lane)) {
+        if (!l.file) {
+          if (!open_next(lane)) break;
+        }
+        bool more = false;
+        try {
+          more = !stop_requested() && feed(lane);
+        } catch (...) {
+          md5.Init(lane);
+          end_file(lane, BatchDigest::Outcome::kFailed);
+          continue;
+        }
+        if (!more) {
+          end_file(lane,
+                   stopped ? BatchDigest::Outcome::kCancelled : BatchDigest::Outcome::kDigested);
+        }
+      }
+      open = open || l.file != nullptr;
+    }
+    if (!open) break;
+    md5.Run();
+  }
+  while (next < paths.size()) done(next++, BatchDigest{});
+}
+
+}  // namespace peruton

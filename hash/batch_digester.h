@@ -1,0 +1,67 @@
+// Digests of many files at once: one MD5 lane per file on the widest lane kernel, CRC-16 and
+// CRC-32 of each piece right after it is read, while it is in cache.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hash/md5_lane_kernels.h"
+#include "platform/file.h"
+
+namespace peruton {
+
+// What the batch gave for one file.
+struct BatchDigest {
+  enum class Outcome {
+    kDigested,    // the texts of the digests asked for belong to the file
+    kFailed,      // not a regular file, could not be opened, or a failure while digesting
+    kCancelled,   // started, then stopped by the stop request
+    kNotStarted,  // the stop request came before the file was opened
+  };
+  Outcome outcome = Outcome::kNotStarted;
+  std::string md5, crc16, crc32;  // upper-case hex digits of the digests asked for, when digested
+};
+
+class BatchDigester {
+ public:
+  // Files are read through `files`, which must outlive the digester. The lane kernel decides how
+  // many files are read at once.
+  explicit BatchDigester(const FileSystem& files = HostFileSystem(),
+                         md5::LaneKernel kernel = md5::ActiveLaneKernel());
+
+  // The digests to compute. With none on, DigestAll reads nothing and every file fails.
+  void SetUse(bool md5, bool crc16, bool crc32);
+  // Files digested side by side.
+  std::size_t Width() const;
+
+  // Called after every 65 blocks of 8192 bytes of a file (532,480 bytes), with the file's index,
+  // the bytes read of it, its size taken when it was opened and the percentage the single-file
+  // digester would show (rounded, an exact half to even, 100 once the size is passed). A hook
+  // that raises makes that file fail.
+  using ProgressHook = std::function<void(std::size_t file, std::uint64_t position,
+                                          std::uint64_t size, int percent)>;
+  void SetProgressHook(ProgressHook hook) { progress_ = std::move(hook); }
+  // Asked before each file is opened and before each piece of a file is read; once it returns
+  // true, the files being read end as cancelled and no further file is opened.
+  void SetStopRequest(std::function<bool()> stop) { stop_ = std::move(stop); }
+
+  // Digests every path, each lane taking the next path when its file ends, and calls
+  // done(index, digest) for every path once, in the order the files finish (a path not started
+  // because of the stop request last). Gives the same texts as TQuorHashDig for every file: a
+  // file that grows while it is read is read to its new end, and a read that fails ends the file
+  // after the bytes read before it. Never raises from a file's failure.
+  void DigestAll(const std::vector<std::string>& paths,
+                 const std::function<void(std::size_t index, BatchDigest digest)>& done);
+
+ private:
+  const FileSystem& files_;
+  md5::LaneKernel kernel_;
+  bool use_md5_ = false, use_crc16_ = false, use_crc32_ = false;
+  ProgressHook progress_;
+  std::function<bool()> stop_;
+};
+
+}  // namespace peruton

@@ -1,0 +1,254 @@
+// The batch digester against the single-file digester: the same texts and progress for every
+// file on every lane kernel, failures that stay with their file, the stop request.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "hash/QuorHash.h"
+#include "hash/batch_digester.h"
+#include "tests/hash/hash_vectors.h"
+#include "tests/testutil.h"
+
+namespace peruton {
+namespace {
+
+using md5::LaneKernel;
+using Outcome = BatchDigest::Outcome;
+
+struct Pause {
+  std::uint64_t position, size;
+  int percent;
+  bool operator==(const Pause&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Pause& p) {
+  return os << "{" << p.position << ", " << p.size << ", " << p.percent << "}";
+}
+
+// What the single-file digester gives for one file, and its pauses.
+struct Single {
+  bool ok;
+  std::string md5, crc16, crc32;
+  std::vector<Pause> pauses;
+};
+
+Single DigestAlone(const FileSystem& files, const std::string& path, bool md5, bool crc16,
+                   bool crc32) {
+  TQuorHashDig dig(files);
+  dig.SetUseMD5(md5);
+  dig.SetUseCRC16(crc16);
+  dig.SetUseCRC32(crc32);
+  Single r;
+  dig.SetPauseHook([&](std::uint64_t position, std::uint64_t size) {
+    r.pauses.push_back({position, size, dig.Progress()});
+  });
+  r.ok = dig.HashFile(path);
+  if (r.ok && md5) r.md5 = dig.MD5Text();
+  if (r.ok && crc16) r.crc16 = dig.CRC16Text();
+  if (r.ok && crc32) r.crc32 = dig.CRC32Text();
+  return r;
+}
+
+struct Batch {
+  std::vector<BatchDigest> digests;
+  std::vector<std::vector<Pause>> pauses;
+  std::vector<int> reports;  // calls of done for each index
+};
+
+class BatchTest : public ::testing::TestWithParam<LaneKernel> {
+ protected:
+  void SetUp() override {
+    if (!md5::LaneKernelSupported(GetParam())) {
+      GTEST_SKIP() << md5::LaneKernelName(GetParam()) << " is not supported on this CPU";
+    }
+  }
+
+  Batch Run(BatchDigester& batch, const std::vector<std::string>& paths) {
+    Batch r;
+    r.digests.resize(paths.size());
+    r.pauses.resize(paths.size());
+    r.reports.resize(paths.size());
+    batch.SetProgressHook(
+        [&](std::size_t i, std::uint64_t position, std::uint64_t size, int percent) {
+          r.pauses[i].push_back({position, size, percent});
+        });
+    batch.DigestAll(paths, [&](std::size_t i, BatchDigest d) {
+      r.digests[i] = std::move(d);
+      ++r.reports[i];
+    });
+    return r;
+  }
+
+  // Every file: digested exactly when the single-file digester succeeds, with its texts and its
+  // pauses.
+  void ExpectAsAlone(const FileSystem& files, const std::vector<std::string>& paths, bool md5,
+                     bool crc16, bool crc32) {
+    BatchDigester batch(files, GetParam());
+    batch.SetUse(md5, crc16, crc32);
+    const Batch got = Run(batch, paths);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      SCOPED_TRACE(paths[i]);
+      const Single want = DigestAlone(files, paths[i], md5, crc16, crc32);
+      EXPECT_EQ(got.reports[i], 1);
+      EXPECT_EQ(got.digests[i].outcome, want.ok ? Outcome::kDigested : Outcome::kFailed);
+      EXPECT_EQ(got.digests[i].md5, want.md5);
+      EXPECT_EQ(got.digests[i].crc16, want.crc16);
+      EXPECT_EQ(got.digests[i].crc32, want.crc32);
+      if (want.ok) {
+        EXPECT_EQ(got.pauses[i], want.pauses);
+      }
+    }
+  }
+
+  std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    return dir_.Write(name, std::string(bytes.begin(), bytes.end()));
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_P(BatchTest, SharedVectorsAndPauseEdgesAsOneBatch) {
+  std::vector<std::string> paths;
+  for (const testing::HashVector& row : testing::HashVectors()) {
+    paths.push_back(Write(row.name, row.Bytes()));
+  }
+  // 524,288 bytes never pause, 524,289 pause on a 1-byte block, 532,480 at their end; 4,268,033
+  // pauses after block 520, the first pause whose next block starts a new read of the batch.
+  for (std::size_t size : {524288, 524289, 532480, 2000000, 4268033}) {
+    paths.push_back(Write("cycle" + std::to_string(size), testing::CycleBytes(size)));
+  }
+  ExpectAsAlone(HostFileSystem(), paths, true, true, true);
+  ExpectAsAlone(HostFileSystem(), paths, true, false, false);
+  ExpectAsAlone(HostFileSystem(), paths, false, true, true);
+  // The texts of the rows themselves, not only agreement.
+  BatchDigester batch(HostFileSystem(), GetParam());
+  batch.SetUse(true, true, true);
+  const Batch got = Run(batch, paths);
+  for (std::size_t i = 0; i < testing::HashVectors().size(); ++i) {
+    const testing::HashVector& row = testing::HashVectors()[i];
+    EXPECT_EQ(got.digests[i].md5, row.md5) << row.name;
+    EXPECT_EQ(got.digests[i].crc16, row.crc16) << row.name;
+    EXPECT_EQ(got.digests[i].crc32, row.crc32) << row.name;
+  }
+}
+
+TEST_P(BatchTest, ManyFilesOfRandomSizes) {
+  std::mt19937_64 random(7);
+  std::vector<std::string> paths;
+  for (int i = 0; i < 60; ++i) {
+    std::vector<std::uint8_t> bytes(i % 3 == 0 ? random() % 200 : random() % 400000);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    paths.push_back(Write("r" + std::to_string(i), bytes));
+  }
+  ExpectAsAlone(HostFileSystem(), paths, true, true, true);
+}
+
+// A file that cannot be opened, is no regular file, or fails mid-read stays with its own result;
+// the files beside it in other lanes are digested as alone.
+TEST_P(BatchTest, FailuresStayWithTheirFile) {
+  test::FaultyFileSystem files;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 20; ++i) {
+    paths.push_back(Write("f" + std::to_string(i), testing::CycleBytes(100000 + 77777 * i)));
+  }
+  const std::string fifo = dir_.Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  files.fail_open[paths[2]] = true;
+  files.fail_read_at[paths[3]] = 0;
+  files.fail_read_at[paths[5]] = 100000;   // inside the first piece
+  files.fail_read_at[paths[11]] = 900001;  // after a pause
+  paths.insert(paths.begin() + 7, dir_.Path("missing"));
+  paths.insert(paths.begin() + 8, dir_.Path(""));
+  paths.insert(paths.begin() + 9, fifo);
+  paths.insert(paths.begin() + 10, "/dev/zero");
+  ExpectAsAlone(files, paths, true, true, true);
+  BatchDigester batch(files, GetParam());
+  batch.SetUse(true, true, true);
+  const Batch got = Run(batch, paths);
+  for (std::size_t i : {2, 7, 8, 9, 10}) EXPECT_EQ(got.digests[i].outcome, Outcome::kFailed) << i;
+  EXPECT_EQ(got.digests[5].outcome, Outcome::kDigested);
+}
+
+TEST_P(BatchTest, HookFailureFailsOnlyItsFile) {
+  const std::vector<std::string> paths = {Write("a", testing::CycleBytes(3000017)),
+                                          Write("b", testing::CycleBytes(1000000))};
+  BatchDigester batch(HostFileSystem(), GetParam());
+  batch.SetUse(true, true, true);
+  std::vector<BatchDigest> got(2);
+  batch.SetProgressHook([](std::size_t i, std::uint64_t, std::uint64_t, int) {
+    if (i == 0) throw std::runtime_error("hook");
+  });
+  batch.DigestAll(paths, [&](std::size_t i, BatchDigest d) { got[i] = std::move(d); });
+  EXPECT_EQ(got[0].outcome, Outcome::kFailed);
+  EXPECT_EQ(got[0].md5, "");
+  EXPECT_EQ(got[1].outcome, Outcome::kDigested);
+  EXPECT_EQ(got[1].md5, "5D750C14710D842964256840E7231402");
+}
+
+// After the stop request the files being read end cancelled and no other file is opened; every
+// file is reported once.
+TEST_P(BatchTest, StopRequest) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 40; ++i)
+    paths.push_back(Write("s" + std::to_string(i), testing::CycleBytes(2000000)));
+  BatchDigester batch(HostFileSystem(), GetParam());
+  batch.SetUse(true, true, true);
+  bool stop = false;
+  batch.SetStopRequest([&] { return stop; });
+  batch.SetProgressHook([&](std::size_t, std::uint64_t, std::uint64_t, int) { stop = true; });
+  std::vector<int> reports(paths.size());
+  std::vector<Outcome> outcomes(paths.size());
+  batch.DigestAll(paths, [&](std::size_t i, BatchDigest d) {
+    ++reports[i];
+    outcomes[i] = d.outcome;
+  });
+  const std::size_t width = batch.Width();
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(reports[i], 1) << i;
+    EXPECT_EQ(outcomes[i], i < width ? Outcome::kCancelled : Outcome::kNotStarted) << i;
+  }
+}
+
+TEST_P(BatchTest, NoDigestAskedForFailsEveryFile) {
+  BatchDigester batch(HostFileSystem(), GetParam());
+  std::vector<Outcome> outcomes;
+  batch.DigestAll({Write("a", {1, 2, 3}), dir_.Path("missing")},
+                  [&](std::size_t, BatchDigest d) { outcomes.push_back(d.outcome); });
+  EXPECT_EQ(outcomes, (std::vector<Outcome>{Outcome::kFailed, Outcome::kFailed}));
+}
+
+// A file that grows while it is read is read to its new end, as alone.
+TEST_P(BatchTest, FileGrowingDuringTheRun) {
+  const std::vector<std::uint8_t> all = testing::CycleBytes(3000017);
+  const std::string path = Write("growing", {all.begin(), all.begin() + 600000});
+  BatchDigester batch(HostFileSystem(), GetParam());
+  batch.SetUse(true, true, true);
+  BatchDigest got;
+  bool grown = false;
+  batch.SetProgressHook([&](std::size_t, std::uint64_t, std::uint64_t, int) {
+    if (grown) return;
+    grown = true;
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(all.data()) + 600000, 3000017 - 600000);
+  });
+  batch.DigestAll({path, Write("other", testing::CycleBytes(1000))},
+                  [&](std::size_t i, BatchDigest d) {
+                    if (i == 0) got = std::move(d);
+                  });
+  EXPECT_EQ(got.md5, "CF2C05DD3FF779C9B2E078F7394B85E4");
+  EXPECT_EQ(got.crc32, "11D3D739");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLaneKernels, BatchTest, ::testing::ValuesIn(md5::kAllLaneKernels),
+                         [](const ::testing::TestParamInfo<LaneKernel>& info) {
+                           return std::string(md5::LaneKernelName(info.param));
+                         });
+
+}  // namespace
+}  // namespace peruton
