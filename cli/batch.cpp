@@ -67,6 +67,16 @@ void RunInOrder(std::size_t count, unsigned jobs,
 
 namespace {
 
+// Paths are UTF-8 texts inside the program; std::filesystem takes and gives them as char8_t, which
+// is the same bytes on POSIX and the UTF-16 conversion on Windows.
+std::filesystem::path FsPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+std::string Utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 void AddFilesBelow(const std::filesystem::path& dir, std::vector<std::string>& out) {
   std::vector<std::filesystem::directory_entry> entries;
   std::error_code ec;
@@ -74,16 +84,16 @@ void AddFilesBelow(const std::filesystem::path& dir, std::vector<std::string>& o
     entries.push_back(*it);
   }
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return a.path().filename().native() < b.path().filename().native();
+    return a.path().filename().u8string() < b.path().filename().u8string();
   });
   for (const auto& entry : entries) {
     std::error_code ignored;
     if (entry.is_symlink(ignored)) {
-      if (entry.is_regular_file(ignored)) out.push_back(entry.path().native());
+      if (entry.is_regular_file(ignored)) out.push_back(Utf8(entry.path()));
     } else if (entry.is_directory(ignored)) {
       AddFilesBelow(entry.path(), out);
     } else if (entry.is_regular_file(ignored)) {
-      out.push_back(entry.path().native());
+      out.push_back(Utf8(entry.path()));
     }
   }
 }
@@ -94,8 +104,8 @@ std::vector<std::string> ExpandDirectories(const std::vector<std::string>& args)
   std::vector<std::string> files;
   for (const std::string& arg : args) {
     std::error_code ec;
-    if (std::filesystem::is_directory(arg, ec)) {
-      AddFilesBelow(arg, files);
+    if (std::filesystem::is_directory(FsPath(arg), ec)) {
+      AddFilesBelow(FsPath(arg), files);
     } else {
       files.push_back(arg);
     }

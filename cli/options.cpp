@@ -4,6 +4,7 @@
 #include "view/analysis_list.h"
 
 #include <iterator>
+#include <optional>
 #include <string_view>
 
 namespace peruton {
@@ -77,103 +78,169 @@ std::string ParseSort(std::string_view value, int& column, int& sign) {
   return error;
 }
 
-}  // namespace
-
-std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& options) {
+// Where a parse has got to: the output format given so far, for the check that only one is.
+struct ParseState {
+  CliOptions& options;
   bool format_given = false;
-  auto set_format = [&](OutputFormat f, std::string_view name) -> std::string {
-    if (format_given && options.format != f) {
-      return std::string(name) + " cannot be combined with another output format";
-    }
-    options.format = f;
-    format_given = true;
-    return {};
-  };
-  bool options_done = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    std::string error;
-    if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
-      options.files.emplace_back(arg);
-    } else if (arg == "--") {
-      options_done = true;
-    } else if (arg == "--json") {
-      error = set_format(OutputFormat::kJson, arg);
-    } else if (arg == "--csv") {
-      error = set_format(OutputFormat::kCsv, arg);
-    } else if (arg == "--summary") {
-      error = set_format(OutputFormat::kSummary, arg);
-    } else if (arg == "--raw-dump") {
-      error = set_format(OutputFormat::kRawDump, arg);
-    } else if (arg == "-r" || arg == "--recursive") {
-      options.recursive = true;
-    } else if (arg == "-j" || arg == "--jobs" || arg.starts_with("--jobs=")) {
-      std::string_view value;
-      if (arg.starts_with("--jobs=")) {
-        value = arg.substr(7);
-      } else if (i + 1 < argc) {
-        value = argv[++i];
-      }
-      error = ParseJobs(value, options.jobs);
-    } else if (arg == "--md5") {
-      options.digests.md5 = true;
-    } else if (arg == "--crc16") {
-      options.digests.crc16 = true;
-    } else if (arg == "--crc32") {
-      options.digests.crc32 = true;
-    } else if (arg == "--hash") {
-      options.digests = {true, true, true};
-    } else if (arg == "--fourcc" || arg.starts_with("--fourcc=") || arg == "--drivers" ||
-               arg.starts_with("--drivers=")) {
-      bool fourcc = arg.starts_with("--fourcc");
-      std::string_view name = fourcc ? "--fourcc" : "--drivers";
-      std::string_view value;
-      if (arg.size() > name.size()) {
-        value = arg.substr(name.size() + 1);
-      } else if (i + 1 < argc) {
-        value = argv[++i];
-      }
-      if (value.empty()) {
-        error = std::string(name) + " takes a FILE";
-      } else {
-        (fourcc ? options.fourcc_file : options.drivers_file) = value;
-      }
-    } else if (arg == "--sort" || arg.starts_with("--sort=")) {
-      std::string_view value;
-      if (arg.starts_with("--sort=")) {
-        value = arg.substr(7);
-      } else if (i + 1 < argc) {
-        value = argv[++i];
-      }
-      error = ParseSort(value, options.sort_column, options.sort_sign);
-    } else if (arg == "--dump") {
-      options.dump = true;
-    } else if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else {
-      error = "unknown option: " + std::string(arg);
-    }
-    if (!error.empty()) return error;
+};
+
+std::string SetFormat(ParseState& state, OutputFormat format, std::string_view name) {
+  if (state.format_given && state.options.format != format) {
+    return std::string(name) + " cannot be combined with another output format";
   }
+  state.options.format = format;
+  state.format_given = true;
+  return {};
+}
+
+std::string TakesFile(std::string_view name, std::string_view value, std::string& file) {
+  if (value.empty()) return std::string(name) + " takes a FILE";
+  file = value;
+  return {};
+}
+
+// One option: its names, whether it takes a value, and what it sets. A value comes from
+// "--name=VALUE" or from the next argument; an option without its value gets an empty one, so
+// its own message names what it takes.
+struct OptionRow {
+  std::string_view short_name;  // "-r", or empty
+  std::string_view long_name;   // "--recursive"
+  bool takes_value;
+  std::string (*apply)(ParseState& state, std::string_view name, std::string_view value);
+};
+
+constexpr OptionRow kOptionTable[] = {
+    {"", "--json", false,
+     [](ParseState& s, std::string_view n, std::string_view) {
+       return SetFormat(s, OutputFormat::kJson, n);
+     }},
+    {"", "--csv", false,
+     [](ParseState& s, std::string_view n, std::string_view) {
+       return SetFormat(s, OutputFormat::kCsv, n);
+     }},
+    {"", "--summary", false,
+     [](ParseState& s, std::string_view n, std::string_view) {
+       return SetFormat(s, OutputFormat::kSummary, n);
+     }},
+    {"", "--raw-dump", false,
+     [](ParseState& s, std::string_view n, std::string_view) {
+       return SetFormat(s, OutputFormat::kRawDump, n);
+     }},
+    {"-r", "--recursive", false,
+     [](ParseState& s, std::string_view, std::string_view) {
+       s.options.recursive = true;
+       return std::string();
+     }},
+    {"-j", "--jobs", true,
+     [](ParseState& s, std::string_view, std::string_view v) {
+       return ParseJobs(v, s.options.jobs);
+     }},
+    {"", "--md5", false,
+     [](ParseState& s, std::string_view, std::string_view) {
+       s.options.digests.md5 = true;
+       return std::string();
+     }},
+    {"", "--crc16", false,
+     [](ParseState& s, std::string_view, std::string_view) {
+       s.options.digests.crc16 = true;
+       return std::string();
+     }},
+    {"", "--crc32", false,
+     [](ParseState& s, std::string_view, std::string_view) {
+       s.options.digests.crc32 = true;
+       return std::string();
+     }},
+    {"", "--hash", false,
+     [](ParseState& s, std::string_view, std::string_view) {
+       s.options.digests = {true, true, true};
+       return std::string();
+     }},
+    {"", "--fourcc", true,
+     [](ParseState& s, std::string_view n, std::string_view v) {
+       return TakesFile(n, v, s.options.fourcc_file);
+     }},
+    {"", "--drivers", true,
+     [](ParseState& s, std::string_view n, std::string_view v) {
+       return TakesFile(n, v, s.options.drivers_file);
+     }},
+    {"", "--sort", true,
+     [](ParseState& s, std::string_view, std::string_view v) {
+       return ParseSort(v, s.options.sort_column, s.options.sort_sign);
+     }},
+    {"", "--dump", false,
+     [](ParseState& s, std::string_view, std::string_view) {
+       s.options.dump = true;
+       return std::string();
+     }},
+    {"-h", "--help", false,
+     [](ParseState& s, std::string_view, std::string_view) {
+       s.options.help = true;
+       return std::string();
+     }},
+    {"", "--version", false,
+     [](ParseState& s, std::string_view, std::string_view) {
+       s.options.version = true;
+       return std::string();
+     }},
+};
+
+// The row of `arg` and the value written into it ("--sort=name"), or null.
+const OptionRow* FindOption(std::string_view arg, std::optional<std::string_view>& inline_value) {
+  for (const OptionRow& row : kOptionTable) {
+    if (arg == row.long_name || (!row.short_name.empty() && arg == row.short_name)) return &row;
+    if (row.takes_value && arg.size() > row.long_name.size() && arg.starts_with(row.long_name) &&
+        arg[row.long_name.size()] == '=') {
+      inline_value = arg.substr(row.long_name.size() + 1);
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+// The usage message for options that do not fit together, or an empty text.
+std::string CheckCombination(const CliOptions& options) {
   if (options.help || options.version) return {};
   if (options.files.empty()) return "no FILE given";
   if (options.dump && options.format != OutputFormat::kText) {
     return "--dump belongs to the text output";
   }
-  if (options.digests.Any() &&
-      (options.format == OutputFormat::kSummary || options.format == OutputFormat::kRawDump)) {
+  const bool summary_or_raw =
+      options.format == OutputFormat::kSummary || options.format == OutputFormat::kRawDump;
+  if (options.digests.Any() && summary_or_raw) {
     return "digests belong to the text, JSON and CSV outputs";
   }
-  if (options.sort_column >= 0 &&
-      (options.format == OutputFormat::kSummary || options.format == OutputFormat::kRawDump)) {
+  if (options.sort_column >= 0 && summary_or_raw) {
     return "--sort belongs to the text, --json and --csv outputs";
   }
   if (options.format == OutputFormat::kSummary && options.files.size() != 1) {
     return "--summary takes exactly one FILE";
   }
   return {};
+}
+
+}  // namespace
+
+std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& options) {
+  ParseState state{options};
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.files.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_done = true;
+      continue;
+    }
+    std::optional<std::string_view> value;
+    const OptionRow* row = FindOption(arg, value);
+    if (!row) return "unknown option: " + std::string(arg);
+    if (row->takes_value && !value) value = i + 1 < argc ? argv[++i] : std::string_view();
+    std::string error = row->apply(state, arg.substr(0, arg.find('=')), value.value_or(""));
+    if (!error.empty()) return error;
+  }
+  return CheckCombination(options);
 }
 
 }  // namespace peruton

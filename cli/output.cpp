@@ -1,10 +1,10 @@
 // The command line's output forms for one file: text block, summary, dump.
 #include "cli/output.h"
 
-#include "view/analysis_list.h"
 #include "cli/csv.h"
 #include "cli/json.h"
 #include "platform/cp932.h"
+#include "view/analysis_list.h"
 
 namespace peruton {
 

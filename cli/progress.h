@@ -3,20 +3,31 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
+#include "cli/sink.h"
+
 namespace peruton {
 
-// One status line on stderr, redrawn in place. Files that finish within the first second never
-// show it; after that it is redrawn at most ten times a second. Several workers may report;
-// the line shows whichever reported last.
+// One status line on stderr, redrawn in place. Files that finish within `show_after` (a second)
+// never show it; after that it is redrawn at most ten times a second. Several workers may
+// report; the line shows whichever reported last.
 class ProgressLine {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `enabled` false makes every call do nothing (stderr is not a terminal).
-  explicit ProgressLine(bool enabled) : enabled_(enabled) {}
+  using Now = std::function<Clock::time_point()>;
+
+  // `enabled` false makes every call do nothing (stderr is not a terminal). The line goes to
+  // `err`; `now` reads the clock (the steady clock when empty).
+  ProgressLine(bool enabled, OutputSink& err, Clock::duration show_after = std::chrono::seconds(1),
+               Now now = {})
+      : enabled_(enabled), err_(err), show_after_(show_after), now_(std::move(now)) {}
+
+  // The time by the line's clock; a digest takes its start from it.
+  Clock::time_point Time() const { return now_ ? now_() : Clock::now(); }
 
   // A digest of `name` that started at `start` has read `done` of `size` bytes, `percent` done.
   void Report(const std::string& name, Clock::time_point start, std::uint64_t done,
@@ -26,6 +37,9 @@ class ProgressLine {
 
  private:
   const bool enabled_;
+  OutputSink& err_;
+  const Clock::duration show_after_;
+  const Now now_;
   std::mutex mutex_;
   bool shown_ = false;
   Clock::time_point last_draw_{};

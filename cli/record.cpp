@@ -1,9 +1,9 @@
 // What peruton-cli learns of one file: existence, header, verdict, digests.
 #include "cli/record.h"
 
-#include "view/single_file_view.h"
 #include "platform/numfmt.h"
 #include "platform/text.h"
+#include "view/single_file_view.h"
 
 namespace peruton {
 

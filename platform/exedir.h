@@ -1,4 +1,4 @@
-// The directory of the running executable, where the side file fourcc.txt lives.
+// The directory of the running executable, where fourcc.txt is looked for first.
 #pragma once
 
 #include <string>

@@ -8,7 +8,7 @@ std::string OpenErrorText(const std::string& path) {
 }
 
 void ReadExact(InputFile& file, void* buffer, std::size_t n) {
-  if (file.Read(buffer, n) != n) throw FileError(kReadErrorText);
+  if (file.Read(buffer, n) != n) throw FileError(kReadErrorText, file.ReadError());
 }
 
 }  // namespace peruton

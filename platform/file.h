@@ -9,10 +9,18 @@
 
 namespace peruton {
 
-// A failure of file access or of a header walk. what() is the text shown to the user (UTF-8).
+// A failure of file access or of a header walk. what() is the text shown to the user (UTF-8);
+// ErrorNumber() is the system's error number behind it (errno), 0 when there is none (a file
+// that ended early, a walk that met bad values).
 class FileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  FileError(const std::string& what, int error_number)
+      : std::runtime_error(what), error_number_(error_number) {}
+  int ErrorNumber() const { return error_number_; }
+
+ private:
+  int error_number_ = 0;
 };
 
 // The text of a failed open: "ﾌｧｲﾙ <path> は開けません".
@@ -40,9 +48,11 @@ class InputFile {
   // Tells the host that the whole file will be read from the start, so it may read further
   // ahead. Only a hint: a host without one ignores it.
   virtual void AdviseSequential() {}
+  // The system's error number of the read that failed, 0 while none has.
+  virtual int ReadError() const { return 0; }
 };
 
-// Reads exactly n bytes or raises FileError(kReadErrorText).
+// Reads exactly n bytes or raises FileError(kReadErrorText) with the file's ReadError().
 void ReadExact(InputFile& file, void* buffer, std::size_t n);
 
 // Where files come from. The host's is the real one; tests substitute their own.

@@ -18,6 +18,7 @@ class PosixFile final : public InputFile {
 
   std::uint64_t Size() const override { return size_; }
   std::uint64_t Position() const override { return position_; }
+  int ReadError() const override { return error_; }
 
   std::size_t Read(void* buffer, std::size_t n) override {
     auto* out = static_cast<unsigned char*>(buffer);
@@ -29,7 +30,8 @@ class PosixFile final : public InputFile {
       } else if (got == 0) {
         break;
       } else if (errno != EINTR) {
-        failed_ = true;
+        failed_ = true;  // a failed device does not come back within one inspection
+        error_ = errno;
       }
     }
     position_ += done;
@@ -57,6 +59,7 @@ class PosixFile final : public InputFile {
   std::uint64_t size_;
   std::uint64_t position_ = 0;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 class HostFs final : public FileSystem {
@@ -74,11 +77,13 @@ class HostFs final : public FileSystem {
     do {
       fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw FileError(OpenErrorText(path));
+    if (fd < 0) throw FileError(OpenErrorText(path), errno);
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A path that stopped being a regular file since it was tested has no error number.
+    const int error = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (error != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
-      throw FileError(OpenErrorText(path));
+      throw FileError(OpenErrorText(path), error);
     }
     // Regular files ignore O_NONBLOCK for reads, so it can stay set.
     return std::make_unique<PosixFile>(fd, static_cast<std::uint64_t>(st.st_size));

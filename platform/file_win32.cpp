@@ -21,24 +21,25 @@ class Win32File final : public InputFile {
 
   std::uint64_t Size() const override { return size_; }
   std::uint64_t Position() const override { return position_; }
+  int ReadError() const override { return error_; }
 
   std::size_t Read(void* buffer, std::size_t n) override {
-    if (failed_) return 0;
-    std::size_t done = ReadFrom(position_, buffer, n, failed_);
+    if (error_ != 0) return 0;
+    std::size_t done = ReadFrom(position_, buffer, n, error_);
     position_ += done;
     return done;
   }
 
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
-    bool failed = false;
-    return ReadFrom(offset, buffer, n, failed);
+    int error = 0;
+    return ReadFrom(offset, buffer, n, error);
   }
 
  private:
   // Every read names its offset (OVERLAPPED on a synchronous handle), so the sequential
   // position and positioned reads never disturb each other. Stops at the end of the file;
-  // `failed` is set when ReadFile fails.
-  std::size_t ReadFrom(std::uint64_t offset, void* buffer, std::size_t n, bool& failed) {
+  // `error` gets the system's error code when ReadFile fails.
+  std::size_t ReadFrom(std::uint64_t offset, void* buffer, std::size_t n, int& error) {
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < n) {
@@ -50,7 +51,8 @@ class Win32File final : public InputFile {
       DWORD got = 0;
       if (!::ReadFile(handle_, out + done, want, &got, &where)) {
         // Reading at or past the end reports ERROR_HANDLE_EOF: no bytes, no failure.
-        if (::GetLastError() != ERROR_HANDLE_EOF) failed = true;
+        const DWORD code = ::GetLastError();
+        if (code != ERROR_HANDLE_EOF) error = static_cast<int>(code);
         break;
       }
       if (got == 0) break;
@@ -62,14 +64,28 @@ class Win32File final : public InputFile {
   HANDLE handle_;
   std::uint64_t size_;
   std::uint64_t position_ = 0;
-  bool failed_ = false;
+  // The code of the failed read; every later Read delivers nothing, as a failed device does not
+  // come back within one inspection.
+  int error_ = 0;
 };
 
 // Opens path with the given access and sharing, following symbolic links; a directory opens
 // too (for its attributes), so the caller checks what it got.
 HANDLE OpenHandle(const std::string& path, DWORD access, DWORD share) {
   if (path.empty()) return INVALID_HANDLE_VALUE;
-  return ::CreateFileW(WideFromUtf8(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+  std::wstring wide = WideFromUtf8(path);
+  if (wide.size() >= MAX_PATH - 12 && wide.rfind(L"\\\\?\\", 0) != 0) {
+    // Past MAX_PATH a path opens only in its full "\\?\" form, where no "/" or "." is read for
+    // the caller any more, so the full path is made first.
+    DWORD n = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(n, L'\0');
+    n = ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+    full.resize(n);
+    if (n > 0) {
+      wide = full.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full;
+    }
+  }
+  return ::CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -108,11 +124,14 @@ class HostFs final : public FileSystem {
  private:
   static std::unique_ptr<InputFile> OpenShared(const std::string& path, DWORD share) {
     HANDLE handle = OpenHandle(path, GENERIC_READ, share);
-    if (handle == INVALID_HANDLE_VALUE) throw FileError(OpenErrorText(path));
+    if (handle == INVALID_HANDLE_VALUE) {
+      throw FileError(OpenErrorText(path), static_cast<int>(::GetLastError()));
+    }
     std::uint64_t size = 0;
     if (!IsRegularHandle(handle, &size)) {
+      // No system call failed: the path names no regular file.
       ::CloseHandle(handle);
-      throw FileError(OpenErrorText(path));
+      throw FileError(OpenErrorText(path), 0);
     }
     return std::make_unique<Win32File>(handle, size);
   }

@@ -2,10 +2,11 @@
 #include "riff/UnitRiff.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/text.h"
 #include "riff/text_lines.h"
@@ -78,7 +79,7 @@ class WalkReader {
         static_cast<std::size_t>(std::min<std::uint64_t>(size_ - position_, kWalkWindow));
     window_length_ = file_.Read(window_, want);
     window_start_ = position_;
-    if (window_length_ == 0) throw FileError(kReadErrorText);
+    if (window_length_ == 0) throw FileError(kReadErrorText, file_.ReadError());
   }
 
   InputFile& file_;
@@ -114,13 +115,18 @@ std::string RateText(std::int32_t rate, std::int32_t scale, const NumberSeparato
   if (scale == 0) throw FileError(kZeroScaleErrorText);
   double quotient = static_cast<double>(rate) / static_cast<double>(scale);
   std::string sign = quotient < 0 ? "-" : "";  // never for zero, -0.0 included
-  // A quotient of two 32-bit integers is at least 2^-31 in magnitude, so its exact decimal
-  // expansion has fewer than 80 significant digits: 100 digits print it without rounding.
-  char exact[128];
-  std::snprintf(exact, sizeof exact, "%.100e", std::fabs(quotient));
-  std::string digits(exact, 1);
-  digits.append(exact + 2, 100);
-  int exponent = std::atoi(exact + 103);  // power of ten of the first digit
+  // The quotient is rounded in decimal as people write it: from its shortest decimal form, the
+  // digits that read back as the same double (29985/1000 is 29.985, whose double lies just
+  // below), not from the double's exact binary value.
+  char shortest[64];
+  const auto printed = std::to_chars(shortest, shortest + sizeof shortest, std::fabs(quotient),
+                                     std::chars_format::scientific);
+  const std::string_view text(shortest, static_cast<std::size_t>(printed.ptr - shortest));
+  const std::size_t e = text.find('e');
+  std::string digits(text.substr(0, 1));
+  if (e > 1) digits.append(text.substr(2, e - 2));                    // the digits after "d."
+  int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());  // power of ten of digit 1
+  digits.resize(std::max<std::size_t>(digits.size(), 32), '0');
 
   // Keep digits down to the power `last`: four significant ones, but no more than two decimals.
   int last = std::max(exponent - 3, -2);
@@ -143,13 +149,22 @@ std::string RateText(std::int32_t rate, std::int32_t scale, const NumberSeparato
 TRiffChecker::TRiffChecker(const DriverListSource& drivers, const FileSystem& files,
                            std::string exe_dir)
     : FExeDir(std::move(exe_dir)), drivers_(drivers), files_(files), separators_(UserSeparators()) {
-  if (FExeDir.empty() || FExeDir.back() != '/') FExeDir += '/';
-  fourcc_path_ = FExeDir + "fourcc.txt";
+  if (FExeDir.empty() || kPathSeparators.find(FExeDir.back()) == std::string_view::npos) {
+    FExeDir += kFolderSeparator;
+  }
+}
+
+std::string TRiffChecker::FourCCPath() const {
+  if (!fourcc_path_.empty()) return fourcc_path_;
+  std::string beside = FExeDir + "fourcc.txt";
+  std::string installed = FExeDir + kInstalledFourCCFile;
+  if (!files_.IsRegularFile(beside) && files_.IsRegularFile(installed)) return installed;
+  return beside;
 }
 
 void TRiffChecker::LoadCodecLists() {
   try {
-    FFourCCList = ReadTextLines(files_, fourcc_path_);
+    FFourCCList = ReadTextLines(files_, FourCCPath());
   } catch (const std::exception&) {
     // The catalogue file is optional: without it (or when it cannot be read or held, however it
     // fails) codes are shown without descriptions.

@@ -52,17 +52,22 @@ bool IsChunkPair(const unsigned char* record, std::string_view id, std::string_v
 // The text of a frame rate that a zero scale leaves undefined.
 inline constexpr const char* kZeroScaleErrorText = "ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です";
 
-// rate / scale in floating point, rounded half away from zero to at most four significant digits
-// and at most two decimals. Up to four integer digits it is written with grouped digits and
-// exactly two decimals ("29.97", "1,000.00"); from five on in scientific form without trailing
-// zeros ("1.235E4", "1E5"). Raises FileError(kZeroScaleErrorText) when scale is 0.
+// rate / scale in floating point, its shortest decimal form rounded half away from zero to at most
+// four significant digits and at most two decimals (29985 / 1000 gives 29.99). Up to four integer
+// digits it is written with grouped digits and exactly two decimals ("29.97", "1,000.00"); from
+// five on in scientific form without trailing zeros ("1.235E4", "1E5"). Raises
+// FileError(kZeroScaleErrorText) when scale is 0.
 std::string RateText(std::int32_t rate, std::int32_t scale,
                      const NumberSeparators& separators = UserSeparators());
 
+// Where an installed tree keeps the catalogue, relative to the program's folder:
+// <prefix>/share/peruton/ beside <prefix>/bin/. Read only when there is none beside the program.
+inline constexpr const char* kInstalledFourCCFile = "../share/peruton/fourcc.txt";
+
 class TRiffChecker {
  public:
-  // `exe_dir` is the folder of fourcc.txt; a "/" is appended when it does not end in one.
-  // Nothing is loaded yet.
+  // `exe_dir` is the program's folder, where fourcc.txt is looked for first; a "/" is appended
+  // when it does not end in one. Nothing is loaded yet.
   explicit TRiffChecker(const DriverListSource& drivers = HostDriverListSource(),
                         const FileSystem& files = HostFileSystem(), std::string exe_dir = ExeDir());
 
@@ -80,6 +85,11 @@ class TRiffChecker {
   // is ignored and the list keeps its lines), then lets the driver source fill the driver list.
   void LoadCodecLists();
 
+  // The catalogue file that LoadCodecLists reads now: the one set by SetFourCCPath; else
+  // fourcc.txt beside the program when that is a regular file; else the installed tree's
+  // (kInstalledFourCCFile) when that is one; else the path beside the program.
+  std::string FourCCPath() const;
+
   // True when some driver line, upper-cased, contains `key` ("VIDC." or "MSACM." and a code,
   // upper-cased by the caller). "VIDC.DX50" is looked up as "VIDC.DIVX", "VIDC.MP43" as
   // "VIDC.MP42". An empty key never matches.
@@ -90,7 +100,7 @@ class TRiffChecker {
   // code, leaves `name` unchanged.
   void DescribeFourCC(std::string_view code, std::string& name) const;
 
-  // Reads the catalogue from `path` instead of fourcc.txt beside the program.
+  // Reads the catalogue from `path` instead of looking for fourcc.txt.
   void SetFourCCPath(std::string path) { fourcc_path_ = std::move(path); }
   // Separators of the rate text; the user's locale unless set.
   void SetSeparators(NumberSeparators separators) { separators_ = std::move(separators); }
@@ -105,11 +115,11 @@ class TRiffChecker {
   std::vector<std::string> FDriverList;    // one line per installed driver
   std::atomic<bool> FListsLoaded = false;  // set once LoadCodecLists has completed in CheckAvi
   std::mutex load_mutex_;
-  std::string FExeDir;  // folder of the program, ending in "/"
+  std::string FExeDir;  // folder of the program, ending in a separator
 
   const DriverListSource& drivers_;
   const FileSystem& files_;
-  std::string fourcc_path_;
+  std::string fourcc_path_;  // set by SetFourCCPath; empty: looked for at each load
   NumberSeparators separators_;
 };
 

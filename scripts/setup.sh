@@ -8,6 +8,8 @@ PERUTON_PACKAGES=(
   qt6-base-dev
   libavformat-dev libavcodec-dev
   fonts-ipafont-gothic
+  # the Debian package, and the checks of its manual pages and shell completion
+  dpkg-dev lintian mandoc man-db bash-completion
 )
 
 peruton_install_packages() {

@@ -1,25 +1,58 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and checks that every file lands in its place.
+# Installs the build into a temporary prefix and checks that every file lands in its place, and
+# that the installed peruton-cli finds fourcc.txt in share/peruton/ with none beside it.
 set -euo pipefail
 build=$1
 source=$2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
+# shellcheck source=avi_file.sh
+source "$source/tests/avi_file.sh"
 
-fail=0
-expect() {
-  if [ -e "$prefix/$1" ]; then echo "ok: $1"; else echo "missing: $1"; fail=1; fi
+passed=0
+failed=0
+check() {
+  if [ "$2" = yes ]; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL: $1"
+    failed=$((failed + 1))
+  fi
 }
+expect() { check "installed: $1" "$([ -f "$prefix/$1" ] && echo yes)"; }
+expect_not() { check "not installed: $1" "$([ ! -e "$prefix/$1" ] && echo yes)"; }
+
 expect bin/peruton
 expect bin/peruton-cli
+expect share/peruton/fourcc.txt
+expect_not bin/fourcc.txt
 expect share/applications/peruton.desktop
 expect share/icons/hicolor/scalable/apps/peruton.svg
-if [ -f "$source/data/fourcc.txt" ]; then expect bin/fourcc.txt; fi
+expect share/man/man1/peruton-cli.1.gz
+expect share/man/man1/peruton.1.gz
+expect share/bash-completion/completions/peruton-cli
+expect share/doc/peruton/copyright
+expect share/doc/peruton/changelog.Debian.gz
+check "man pages are gzip'd" "$(gzip -t "$prefix"/share/man/man1/*.gz && echo yes)"
 
 desktop=$prefix/share/applications/peruton.desktop
 for line in 'Type=Application' 'Name=ぺるとん' 'Exec=peruton %F' 'Icon=peruton'; do
-  if grep -qxF "$line" "$desktop"; then echo "ok: $line"; else echo "not in desktop file: $line"; fail=1; fi
+  check "desktop file has $line" "$(grep -qxF "$line" "$desktop" && echo yes)"
 done
-if [ "$fail" -eq 0 ]; then echo "1 passed, 0 failed"; else echo "0 passed, 1 failed"; fi
-exit "$fail"
+
+# The description of XVID comes only from fourcc.txt; without it the code stands alone.
+described='AVI動画ファイル (Xvid MPEG-4 Part 2 (オープンソースのASP互換コーデック) )'
+bare='AVI動画ファイル XVID '
+write_avi "$prefix/movie.avi" XVID
+kind() { "$prefix/bin/peruton-cli" --json "$prefix/movie.avi"; }
+out=$(kind)
+check "installed peruton-cli reads share/peruton/fourcc.txt: $out" \
+  "$([[ $out == *"\"description\":\"$described"* ]] && echo yes)"
+rm "$prefix/share/peruton/fourcc.txt"
+out=$(kind)
+check "without share/peruton/fourcc.txt no description: $out" \
+  "$([[ $out == *"\"description\":\"$bare"* ]] && echo yes)"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,15 +1,19 @@
 // The host layer: file access and its errors, number formatting, CP932 decoding.
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
 
 #include "platform/cp932.h"
+#include "platform/error_text.h"
 #include "platform/exedir.h"
 #include "platform/file.h"
 #include "platform/numfmt.h"
@@ -183,14 +187,16 @@ TEST(Files, OpenAndReadErrorsCarryTheSystemTexts) {
     FAIL() << "open of a missing file succeeded";
   } catch (const FileError& e) {
     EXPECT_EQ(std::string(e.what()), "ﾌｧｲﾙ " + missing + " は開けません");
+    EXPECT_EQ(e.ErrorNumber(), ENOENT);
   }
-#ifndef _WIN32
-  // A FIFO must be refused by the open itself, never waited on. (Windows has no FIFO in its
-  // file system; its named pipes live apart, under \\.\pipe\.)
-  std::string fifo = dir.Path("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_THROW(HostFileSystem().Open(fifo), FileError);
-#endif
+  // A FIFO must be refused by the open itself, never waited on; no system call failed there.
+  test::Fifo fifo(dir);
+  try {
+    HostFileSystem().Open(fifo.Path());
+    FAIL() << "open of a FIFO succeeded";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.ErrorNumber(), 0);
+  }
 
   auto file = HostFileSystem().Open(dir.Write("short.bin", "abc"));
   EXPECT_EQ(file->Size(), 3u);
@@ -200,7 +206,66 @@ TEST(Files, OpenAndReadErrorsCarryTheSystemTexts) {
     FAIL() << "short read succeeded";
   } catch (const FileError& e) {
     EXPECT_STREQ(e.what(), "ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
+    EXPECT_EQ(e.ErrorNumber(), 0) << "a file that ends early has no error number";
   }
+}
+
+// A read the system refuses keeps its error number: this process's memory file is a regular
+// file whose first page is never mapped, so reading it fails with EIO.
+TEST(Files, AFailedReadKeepsTheSystemsErrorNumber) {
+#ifdef _WIN32
+  GTEST_SKIP() << "/proc/self/mem is Linux's; under Wine the path reaches the host's file "
+                  "through drive Z: and fails with a code of Wine's choosing";
+#endif
+  std::unique_ptr<InputFile> file;
+  try {
+    file = HostFileSystem().Open("/proc/self/mem");
+  } catch (const FileError& e) {
+    GTEST_SKIP() << "no /proc/self/mem here: " << e.what();
+  }
+  char buffer[1];
+  try {
+    ReadExact(*file, buffer, 1);
+    FAIL() << "read at address 0 succeeded";
+  } catch (const FileError& e) {
+    EXPECT_STREQ(e.what(), "ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
+    EXPECT_EQ(e.ErrorNumber(), EIO);
+    EXPECT_EQ(file->ReadError(), EIO);
+  }
+}
+
+TEST(ErrorText, NamesAndReasons) {
+  struct Case {
+    int number;
+    const char* name;
+    const char* reason_under_c;
+  } cases[] = {
+      {0, "", ""},
+#ifdef _WIN32
+      // Windows' error codes, with the texts of Wine's English messages.
+      {ERROR_ACCESS_DENIED, "ERROR_ACCESS_DENIED", "Access denied."},
+      {ERROR_FILE_NOT_FOUND, "ERROR_FILE_NOT_FOUND", "File not found."},
+      {ERROR_SHARING_VIOLATION, "ERROR_SHARING_VIOLATION", "Sharing violation."},
+#else
+      {EACCES, "EACCES", "Permission denied"},
+      {ENOENT, "ENOENT", "No such file or directory"},
+      {EIO, "EIO", "Input/output error"},
+      {ENOSPC, "ENOSPC", "No space left on device"},
+#endif
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorName(c.number), c.name) << c.number;
+#ifdef _WIN32
+    // Wine's messages differ from a real Windows' in their wording.
+    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr) {
+      EXPECT_FALSE(ErrorReason(c.number).empty() && c.number != 0) << c.number;
+      continue;
+    }
+#endif
+    // The tests run under LC_ALL=C.UTF-8, whose messages are the untranslated ones.
+    EXPECT_EQ(ErrorReason(c.number), c.reason_under_c) << c.number;
+  }
+  EXPECT_EQ(ErrorName(100000), "");
 }
 
 TEST(Files, ReadsArePartialOnlyAtTheEnd) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <set>
 
@@ -9,7 +10,9 @@
 #include "platform/text.h"
 #include "riff/UnitRiff.h"
 #include "riff/driver_sources.h"
+#ifndef _WIN32
 #include "riff/ffmpeg_drivers.h"
+#endif
 #include "riff/text_lines.h"
 #include "testutil.h"
 
@@ -124,7 +127,13 @@ TEST(LoadCodecLists, ExeDirEndsInASlash) {
   FileDriverSource none("/nonexistent/drivers.txt");
   EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "/opt/peruton").ExeDirectory(), "/opt/peruton/");
   EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "/").ExeDirectory(), "/");
+#ifdef _WIN32
+  EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "").ExeDirectory(), "\\");
+  EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "C:\\peruton").ExeDirectory(), "C:\\peruton\\");
+  EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "C:\\").ExeDirectory(), "C:\\");
+#else
   EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "").ExeDirectory(), "/");
+#endif
   EXPECT_EQ(TRiffChecker(none).ExeDirectory(), ExeDir());
 }
 
@@ -146,6 +155,72 @@ TEST(LoadCodecLists, ReadsFourCCBesideTheProgramAndKeepsTheLinesWhenItCannot) {
   riff.SetFourCCPath(dir.Write("other.txt", "H264 three"));
   riff.LoadCodecLists();
   EXPECT_EQ(riff.FourCCList(), Lines{"H264 three"});
+}
+
+// An installed tree keeps the catalogue in <prefix>/share/peruton/; the build tree and a Windows
+// folder keep it beside the program, which comes first.
+TEST(LoadCodecLists, BesideTheProgramFirstThenTheInstalledTree) {
+  struct Case {
+    const char* name;
+    const char* beside;     // content of bin/fourcc.txt; nullptr: none
+    bool beside_is_folder;  // bin/fourcc.txt is a folder
+    const char* installed;  // content of share/peruton/fourcc.txt; nullptr: none
+    const char* path;       // expected FourCCPath, relative to the prefix
+    Lines lines;
+  } cases[] = {
+      {"beside only", "XVID beside", false, nullptr, "bin/fourcc.txt", {"XVID beside"}},
+      {"installed only",
+       nullptr,
+       false,
+       "XVID installed",
+       "bin/../share/peruton/fourcc.txt",
+       {"XVID installed"}},
+      {"both: beside wins",
+       "XVID beside",
+       false,
+       "XVID installed",
+       "bin/fourcc.txt",
+       {"XVID beside"}},
+      {"a folder beside is none",
+       nullptr,
+       true,
+       "XVID installed",
+       "bin/../share/peruton/fourcc.txt",
+       {"XVID installed"}},
+      {"neither", nullptr, false, nullptr, "bin/fourcc.txt", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir prefix;
+    std::filesystem::create_directories(prefix.Path("bin"));
+    std::filesystem::create_directories(prefix.Path("share/peruton"));
+    if (c.beside) prefix.Write("bin/fourcc.txt", c.beside);
+    if (c.beside_is_folder) std::filesystem::create_directory(prefix.Path("bin/fourcc.txt"));
+    if (c.installed) prefix.Write("share/peruton/fourcc.txt", c.installed);
+    FileDriverSource none(prefix.Path("no-drivers.txt"));
+    TRiffChecker riff(none, HostFileSystem(), prefix.Path("bin"));
+    EXPECT_EQ(riff.FourCCPath(), prefix.Path(c.path));
+    riff.LoadCodecLists();
+    EXPECT_EQ(riff.FourCCList(), c.lines);
+  }
+}
+
+TEST(LoadCodecLists, AFileGivenReplacesTheLookup) {
+  test::TempDir prefix;
+  std::filesystem::create_directories(prefix.Path("bin"));
+  std::filesystem::create_directories(prefix.Path("share/peruton"));
+  prefix.Write("bin/fourcc.txt", "XVID beside");
+  prefix.Write("share/peruton/fourcc.txt", "XVID installed");
+  FileDriverSource none(prefix.Path("no-drivers.txt"));
+  TRiffChecker riff(none, HostFileSystem(), prefix.Path("bin"));
+  riff.SetFourCCPath(prefix.Write("given.txt", "XVID given"));
+  riff.LoadCodecLists();
+  EXPECT_EQ(riff.FourCCList(), Lines{"XVID given"});
+  // A given file that is missing leaves the list empty: the others are not looked for.
+  TRiffChecker missing(none, HostFileSystem(), prefix.Path("bin"));
+  missing.SetFourCCPath(prefix.Path("gone.txt"));
+  missing.LoadCodecLists();
+  EXPECT_EQ(missing.FourCCList(), Lines{});
 }
 
 // A catalogue file too large to hold fails with std::bad_alloc rather than FileError; it is
@@ -315,6 +390,9 @@ TEST(WindowsDriverSource, ARegistryErrorPassesThroughCheckAviAndLeavesTheListsUn
   EXPECT_EQ(system.closes, 2);
 }
 
+// FFmpeg is the driver source of Linux only; Windows reads the registry and SYSTEM.INI, which
+// windows_test covers.
+#ifndef _WIN32
 TEST(FfmpegDriverSource, WithoutTheLibrariesTheListIsUntouched) {
   Lines list{"keep"};
   FfmpegDriverSource("libperuton-absent-avformat.so", "libperuton-absent-avcodec.so")
@@ -349,6 +427,7 @@ TEST(FfmpegDriverSource, OneLinePerDecodableVideoCode) {
   EXPECT_NE(std::find(list.begin(), list.end(), "vidc.XVID = mpeg4"), list.end());
   EXPECT_NE(std::find(list.begin(), list.end(), "vidc.MJPG = mjpeg"), list.end());
 }
+#endif
 
 // Length of the well-formed UTF-8 sequence at `i`, 0 when there is none.
 std::size_t Utf8Length(const std::string& s, std::size_t i) {

@@ -413,6 +413,13 @@ TEST(RateText, Table) {
       {1234567, 100, "1.235E4"},
       {999995, 1000, "1,000.00"},  // 999.995 rounds up to four integer digits
       {125, 1000, "0.13"},         // half away from zero, not to even
+      {1, 8, "0.13"},
+      // Rounded from the quotient's shortest decimal form (29.985, 100.05), not from the
+      // double's binary value just below it.
+      {29985, 1000, "29.99"},
+      {10005, 100, "100.10"},
+      {-29985, 1000, "-29.99"},
+      {2997, 1000, "3.00"},
       {5, 1000, "0.01"},
       {1, 1000, "0.00"},
       {0, 7, "0.00"},

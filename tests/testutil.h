@@ -10,9 +10,17 @@
 #include <random>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 #include "platform/file.h"
 #include "riff/UnitRiff.h"
+#ifndef _WIN32
 #include "riff/ffmpeg_drivers.h"
+#endif
 
 namespace peruton::test {
 
@@ -22,8 +30,10 @@ namespace peruton::test {
 inline std::filesystem::path FsPath(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
+// Forward slashes throughout, which Windows takes as well: the paths then quote and escape the
+// same way on every host.
 inline std::string Utf8Path(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
+  const std::u8string text = path.generic_u8string();
   return std::string(text.begin(), text.end());
 }
 
@@ -59,6 +69,51 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// A FIFO that no one writes to, so that a reader waiting for data would hang: made with mkfifo
+// in `dir` on POSIX; on Windows, whose FIFOs live apart from the file system, a named pipe
+// under \\.\pipe\ that this object serves while it lives.
+class Fifo {
+ public:
+  explicit Fifo([[maybe_unused]] const TempDir& dir) {
+#ifdef _WIN32
+    static int count = 0;
+    path_ = "\\\\.\\pipe\\peruton-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
+            std::to_string(++count);
+    const std::wstring wide(path_.begin(), path_.end());
+    server_ = ::CreateNamedPipeW(wide.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                                 PIPE_UNLIMITED_INSTANCES, 0, 0, 0, nullptr);
+    if (server_ == INVALID_HANDLE_VALUE) std::abort();
+#else
+    path_ = dir.Path("fifo");
+    if (::mkfifo(path_.c_str(), 0600) != 0) std::abort();
+#endif
+  }
+  ~Fifo() {
+#ifdef _WIN32
+    ::CloseHandle(server_);
+#endif
+  }
+  Fifo(const Fifo&) = delete;
+  Fifo& operator=(const Fifo&) = delete;
+  const std::string& Path() const {
+    return path_;
+  }
+
+ private:
+  std::string path_;
+#ifdef _WIN32
+  HANDLE server_;
+#endif
+};
+
+// A device that reads without end: /dev/zero, or the null device on Windows (which reads
+// nothing, but is no file either).
+#ifdef _WIN32
+inline constexpr const char* kDevicePath = "NUL";
+#else
+inline constexpr const char* kDevicePath = "/dev/zero";
+#endif
 
 // The host's file system, except that opening a path listed in `fail_open` raises the open
 // error, reads of a path listed in `fail_read_at` fail at that offset (the bytes before it are
@@ -133,12 +188,14 @@ std::string FileErrorOf(Action&& action) {
   return "";
 }
 
+#ifndef _WIN32
 // True when FFmpeg's libraries load and list at least one decoder on this machine.
 inline bool FfmpegInstalled() {
   std::vector<std::string> lines;
   FfmpegDriverSource().FillDriverList(lines);
   return !lines.empty();
 }
+#endif
 
 // A driver list source with no drivers, so that tests never load the host's.
 class NoDrivers final : public DriverListSource {

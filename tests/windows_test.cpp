@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "avi_builder.h"
+#include "cli_run.h"
 #include "inspect/header.h"
+#include "platform/exedir.h"
 #include "platform/file.h"
 #include "platform/numfmt.h"
 #include "platform/utf16.h"
@@ -149,86 +151,25 @@ TEST(RegionalSettings, SeparatorsComeFromTheNamedLocale) {
 
 // --- peruton-cli.exe as a whole process, with the Windows driver catalogue ---
 
-struct Run {
-  DWORD status;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Quotes one argument the way CommandLineToArgvW splits it back.
-std::wstring QuoteArgument(const std::wstring& arg) {
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, L'\\');
-  return quoted + L"\"";
-}
-
-// Runs `program` with `args` (UTF-8), no standard input, its output in files of `dir`.
-Run RunProgram(const JapaneseTempDir& dir, const fs::path& program,
-               const std::vector<std::string>& args) {
-  std::wstring command = QuoteArgument(program.wstring());
-  for (const std::string& arg : args) command += L" " + QuoteArgument(WideFromUtf8(arg));
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  const fs::path out_path = dir.Root() / L"stdout", err_path = dir.Root() / L"stderr";
-  HANDLE out = ::CreateFileW(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  HANDLE err = ::CreateFileW(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nullptr;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
-  PROCESS_INFORMATION process{};
-  Run run{~DWORD{0}, "", ""};
-  if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &process)) {
-    ::WaitForSingleObject(process.hProcess, INFINITE);
-    ::GetExitCodeProcess(process.hProcess, &run.status);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-  }
-  ::CloseHandle(out);
-  ::CloseHandle(err);
-  run.out = Slurp(out_path);
-  run.err = Slurp(err_path);
-  return run;
-}
-
-fs::path CliPath() {
-  return FsPath(PERUTON_CLI);
-}
+using test::CliResult;
+using test::Quote;
 
 TEST(CommandLine, AJapaneseFileNameFromTheCommandLine) {
-  JapaneseTempDir dir;
+  test::TempDir dir;
   const std::string path = dir.Write("画像.bmp", "BM" + std::string(40, '\0'));
-  Run run = RunProgram(dir, CliPath(), {"--json", path});
-  ASSERT_EQ(run.status, 0u) << run.err;
+  CliResult run = test::RunCli(dir, "--json " + Quote(path));
+  ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("\"path\":\"" + path), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("画像.bmp"), std::string::npos) << run.out;
 }
 
 TEST(CommandLine, RawDumpIsByteExact) {
-  JapaneseTempDir dir;
+  test::TempDir dir;
   std::string bytes;
   for (int i = 0; i < 20; ++i) bytes += static_cast<char>(i == 3 ? '\n' : 'A' + i);
   const std::string path = dir.Write("raw.bin", bytes);
-  Run run = RunProgram(dir, CliPath(), {"--raw-dump", path});
-  ASSERT_EQ(run.status, 0u) << run.err;
+  CliResult run = test::RunCli(dir, "--raw-dump " + Quote(path));
+  ASSERT_EQ(run.status, 0) << run.err;
   // One full line of 16 bytes ends in CR LF; stdout adds no CR of its own.
   EXPECT_EQ(run.out.find("\r\r"), std::string::npos);
   const std::size_t line_end = run.out.find("\r\n");
@@ -278,7 +219,8 @@ TEST(DriverCatalogue, RegistryOrSystemIniByWindowsVersion) {
   // through GetModuleFileNameW.
   const fs::path folder = dir.Root() / L"ぺるとん";
   fs::create_directory(folder);
-  fs::copy_file(fs::path(CliPath()).parent_path() / L"fourcc.txt", folder / L"fourcc.txt");
+  const fs::path bin = FsPath(ExeDir());
+  fs::copy_file(bin / L"fourcc.txt", folder / L"fourcc.txt");
   std::ofstream(folder / L"fourcc.txt", std::ios::app) << "PRTR Registry codec\nPRTI Ini codec\n";
 
   struct Case {
@@ -300,13 +242,14 @@ TEST(DriverCatalogue, RegistryOrSystemIniByWindowsVersion) {
   for (const Case& c : cases) {
     // One copy of the program per case, so that each has its own version setting.
     const std::wstring name = L"peruton-cli-" + std::to_wstring(n++) + L".exe";
-    fs::copy_file(CliPath(), folder / name);
+    fs::copy_file(bin / L"peruton-cli.exe", folder / name);
     SetWineVersion(name, c.version);
     const std::string avi = dir.Write(std::string(c.code) + "動画.avi",
                                       test::avi(320, 240, test::strl("vids", c.code, 1, 25)));
-    Run run = RunProgram(dir, folder / name, {"--json", avi});
+    test::TempDir output;
+    CliResult run = test::RunProgram(output, Utf8(folder / name), "--json " + Quote(avi));
     const std::string label = Utf8(name) + " " + Utf8(c.version) + " " + c.code;
-    ASSERT_EQ(run.status, 0u) << label << run.err;
+    ASSERT_EQ(run.status, 0) << label << run.err;
     EXPECT_EQ(run.out.find("再生可") != std::string::npos, c.playable) << label << run.out;
     // The description comes from the fourcc.txt beside the copy.
     if (std::string(c.code) != "XVID") {

@@ -1,0 +1,35 @@
+// One run of peruton-cli over its options: inspection, digests, order, output and exit status.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include "cli/options.h"
+#include "cli/progress.h"
+#include "cli/sink.h"
+
+namespace peruton {
+
+// What a run takes from the process around it.
+struct RunHooks {
+  // Set when the user interrupts (Ctrl-C): running digests cancel at their next pause, no
+  // further file is started and the run ends with status 130. Null: never.
+  const std::atomic<bool>* interrupted = nullptr;
+  // Draw the progress line of long digests on `err` (it is a terminal).
+  bool progress = false;
+  // How long a digest runs before the progress line shows, and the clock it is measured by
+  // (the steady clock when empty).
+  std::chrono::steady_clock::duration progress_after = std::chrono::seconds(1);
+  ProgressLine::Now clock;
+};
+
+// Runs peruton-cli with parsed, valid `options`, writing results to `out` and messages to
+// `err`, and returns the exit status: 0 when every file was inspected, 1 when one could not be
+// opened or read, 130 when interrupted.
+int RunCli(const CliOptions& options, OutputSink& out, OutputSink& err, const RunHooks& hooks);
+
+// Writes the message of bad usage with the usage text to `err`; returns status 2.
+int ReportUsageError(const std::string& message, OutputSink& err);
+
+}  // namespace peruton

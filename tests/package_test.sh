@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Builds the Debian package with cpack, runs lintian on it (any error fails), and runs the
+# peruton-cli of the unpacked package on an AVI file whose codec description only the packaged
+# fourcc.txt gives. Skipped (status 77) where the Debian tools are missing.
+set -uo pipefail
+build=$1
+source=$2
+with_window=$3  # ON when the window program is built, and so packaged
+for tool in dpkg-deb lintian cpack; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (scripts/setup.sh installs it)"
+    exit 77
+  fi
+done
+# shellcheck source=avi_file.sh
+source "$source/tests/avi_file.sh"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+passed=0
+failed=0
+check() {
+  if [ "$2" = yes ]; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL: $1"
+    failed=$((failed + 1))
+  fi
+}
+finish() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit
+}
+
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1; then
+  cat "$tmp/cpack.log"
+  check "cpack -G DEB" no
+  finish
+fi
+debs=("$tmp"/out/*.deb)
+check "one package: ${debs[*]}" "$([ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] && echo yes)"
+deb=${debs[0]}
+
+# lintian: errors fail, warnings and the rest are shown.
+lintian --info "$deb" >"$tmp/lintian.log" 2>&1
+grep -E '^[EWIPX]: ' "$tmp/lintian.log" || true
+errors=$(grep -c '^E: ' "$tmp/lintian.log")
+check "lintian reports no error ($errors)" "$([ "$errors" -eq 0 ] && echo yes)"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+depends=$(field Depends)
+recommends=$(field Recommends)
+check "Depends names libc6: $depends" "$([[ $depends == *libc6* ]] && echo yes)"
+if [ "$with_window" = ON ]; then
+  for package in libqt6widgets6 fonts-ipafont-gothic qt6-qpa-plugins; do
+    check "Depends names $package: $depends" "$([[ $depends == *"$package"* ]] && echo yes)"
+  done
+fi
+for library in libavformat libavcodec; do
+  check "Recommends names $library: $recommends" "$([[ $recommends == *"$library"[0-9]* ]] && echo yes)"
+  check "Depends leaves $library out: $depends" "$([[ $depends != *"$library"* ]] && echo yes)"
+done
+
+root=$tmp/root
+dpkg-deb -x "$deb" "$root"
+for file in usr/bin/peruton-cli usr/share/peruton/fourcc.txt usr/share/man/man1/peruton-cli.1.gz \
+  usr/share/bash-completion/completions/peruton-cli usr/share/doc/peruton/copyright \
+  usr/share/doc/peruton/changelog.Debian.gz; do
+  check "packaged: $file" "$([ -f "$root/$file" ] && echo yes)"
+done
+check "no fourcc.txt in usr/bin" "$([ ! -e "$root/usr/bin/fourcc.txt" ] && echo yes)"
+for binary in "$root"/usr/bin/*; do
+  check "stripped: ${binary#"$root"/}" "$(readelf -S "$binary" | grep -q '\.symtab' || echo yes)"
+done
+
+# The unpacked tree sits in a temporary folder, away from the build's bin/fourcc.txt, so the
+# description can only come from its usr/share/peruton/fourcc.txt.
+described='AVI動画ファイル (Xvid MPEG-4 Part 2 (オープンソースのASP互換コーデック) )'
+bare='AVI動画ファイル XVID '
+write_avi "$tmp/movie.avi" XVID
+out=$("$root/usr/bin/peruton-cli" --json "$tmp/movie.avi")
+check "packaged peruton-cli describes XVID from its fourcc.txt: $out" \
+  "$([[ $out == *"\"description\":\"$described"* ]] && echo yes)"
+rm "$root/usr/share/peruton/fourcc.txt"
+out=$("$root/usr/bin/peruton-cli" --json "$tmp/movie.avi")
+check "without the packaged fourcc.txt no description: $out" \
+  "$([[ $out == *"\"description\":\"$bare"* ]] && echo yes)"
+finish
