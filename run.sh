@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in build/ and inspects the given files: in the window when a
-# display is there, otherwise printed by peruton-cli.
+# Installs what is missing, builds in build/ (the plain build, with the options test.sh gives it)
+# and inspects the given files: in the window when a display is there, otherwise printed by
+# peruton-cli.
 set -euo pipefail
 caller=$(pwd)
 cd "$(dirname "$0")"
 here=$(pwd)
 source scripts/setup.sh
 peruton_install_packages
-peruton_build build
+peruton_build build "${PERUTON_PLAIN_OPTIONS[@]}"
 
 # Paths given relative to the caller's folder still name the same files.
 cd "$caller"

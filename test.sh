@@ -1,34 +1,58 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in build/ and runs the whole test suite.
-#   ./test.sh             plain build
-#   ./test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer build in build-sanitize/
-#   ./test.sh --windows   the Windows target cross-built with mingw-w64 in build-windows/, its
-#                         suite run under Wine; with --qt it first builds Qt for mingw (once,
-#                         cached) so that the window is built and tested too
+# Installs what is missing, builds and runs the test suite. Each kind of build has a folder of its
+# own and is configured with all its options on every run.
+#   ./test.sh             plain build with warnings as errors in build/, the whole suite
+#   ./test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer in build-sanitize/, the
+#                         whole suite
+#   ./test.sh --tsan      ThreadSanitizer in build-tsan/ (no window), the suites that run work on
+#                         several threads: the command line's, the digests' and the AVI walker's
+#   ./test.sh --windows   the Windows target cross-built with mingw-w64 in build-windows/, the
+#                         whole suite run under Wine in a private prefix; the window too when
+#                         Qt for mingw is in its cache (--qt builds it first, a long build done
+#                         once; scripts/qt-mingw.sh)
+# Arguments after the flag go to ctest (e.g. -R cli_).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
 if [ "${1:-}" = "--windows" ]; then
+  shift
   source scripts/windows.sh
   peruton_install_packages
   peruton_install_windows_packages
-  if [ "${2:-}" = "--qt" ]; then
+  if [ "${1:-}" = "--qt" ]; then
+    shift
     scripts/qt-mingw.sh >/dev/null
   fi
   peruton_windows_build
   peruton_windows_wine
-  ctest --test-dir "$PERUTON_WINDOWS_DIR" --output-on-failure -j2
+  ctest --test-dir "$PERUTON_WINDOWS_DIR" --output-on-failure -j2 "$@"
   exit
 fi
 
 dir=build
-args=(-DPERUTON_WERROR=ON)
-if [ "${1:-}" = "--sanitize" ]; then
-  dir=build-sanitize
-  args+=(-DPERUTON_SANITIZE=ON)
-fi
+args=("${PERUTON_PLAIN_OPTIONS[@]}")
+select=()
+case "${1:-}" in
+  --sanitize)
+    shift
+    dir=build-sanitize
+    args+=(-DPERUTON_SANITIZE=ON)
+    ;;
+  --tsan)
+    shift
+    dir=build-tsan
+    args+=(-DPERUTON_TSAN=ON -DPERUTON_BUILD_GUI=OFF)
+    # hash_large_file_test digests 4 GiB on one thread: four minutes under ThreadSanitizer for
+    # nothing it could find.
+    select=(-R '^(cli_|hash_|riff_test$)' -E '^hash_large_file_test$')
+    # A report stops the process with a non-zero status, which fails its test (the command line's
+    # tests run the instrumented peruton-cli and check its status).
+    export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+    ;;
+esac
 
 peruton_install_packages
 peruton_build "$dir" "${args[@]}"
-ctest --test-dir "$dir" --output-on-failure -j2
+peruton_print_options "$dir"
+ctest --test-dir "$dir" --output-on-failure -j2 "${select[@]}" "$@"

@@ -1,32 +1,43 @@
 // The Qt main window: builds the widgets and binds them to the window logic.
 #include "app/Unit1.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFocusFrame>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <unordered_map>
-
-#include "platform/cp932.h"
 
 namespace peruton {
 
@@ -59,8 +70,48 @@ QFont DumpFont() {
   font.setStyleHint(QFont::Monospace);
   font.setFixedPitch(true);
   font.setPixelSize(15);
+  // One font for every character: a fallback font would make its line taller and its glyph
+  // wider. What the font lacks is drawn with a replacement glyph it has.
+  font.setStyleStrategy(QFont::NoFontMerging);
   return font;
 }
+
+// The dump font's way to draw the decoded dump: a character fits when the font has it and it
+// takes its bytes' columns. A byte without a character is shown as a middle dot (U+00B7, one
+// column, a character no byte of the code page gives); a two-byte code whose character the font
+// lacks, such as a user-defined one, as the geta mark 〓 (U+3013, two columns), which Japanese
+// text has long used for a character that cannot be shown.
+DisplayGlyphs DumpGlyphs(const QFont& font) {
+  auto metrics = std::make_shared<QFontMetricsF>(font);
+  auto known = std::make_shared<QHash<char32_t, bool>>();
+  const qreal column = metrics->horizontalAdvance(QLatin1Char('0'));
+  DisplayGlyphs glyphs;
+  glyphs.fits = [metrics, known, column](char32_t code, int columns) {
+    const char32_t key = code | char32_t(columns) << 24;
+    auto seen = known->constFind(key);
+    if (seen != known->cend()) return *seen;
+    const bool fits =
+        metrics->inFontUcs4(code) &&
+        std::abs(metrics->horizontalAdvance(QString::fromUcs4(&code, 1)) - column * columns) < 0.01;
+    known->insert(key, fits);
+    return fits;
+  };
+  glyphs.one_column = glyphs.fits(U'\u00B7', 1) ? U'\u00B7' : U'.';
+  glyphs.two_columns = glyphs.fits(U'\u3013', 2) ? U'\u3013' : 0;
+  return glyphs;
+}
+
+QColor ToQColor(Rgb colour) {
+  return QColor(colour.r, colour.g, colour.b);
+}
+
+Rgb ToRgb(const QColor& colour) {
+  return {colour.red(), colour.green(), colour.blue()};
+}
+
+// The progress panel's grey and lime.
+constexpr Rgb kInfoGrey{0x80, 0x80, 0x80};
+constexpr Rgb kInfoLime{0x00, 0xFF, 0x00};
 
 QToolButton* FlatButton(QWidget* parent, const char* name, int width, const char* caption,
                         const char* hint, bool toggle) {
@@ -72,7 +123,19 @@ QToolButton* FlatButton(QWidget* parent, const char* name, int width, const char
   button->setToolTip(QString::fromUtf8(hint));
   button->setCheckable(toggle);
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button->setFocusPolicy(Qt::TabFocus);
   return button;
+}
+
+// Widens a button whose caption and picture need more than its width, so that a caption keeps
+// a few pixels of room on each side and never runs into the next one.
+void GiveRoom(QToolButton* button) {
+  constexpr int kRoom = 6;
+  int needed = button->fontMetrics().horizontalAdvance(button->text()) + 2 * kRoom;
+  if (button->toolButtonStyle() != Qt::ToolButtonTextOnly && !button->icon().isNull()) {
+    needed += button->iconSize().width() + kRoom;
+  }
+  if (needed > button->width()) button->setFixedWidth(needed);
 }
 
 QWidget* Gap(QWidget* parent, int width) {
@@ -103,7 +166,11 @@ class TMainForm::DialogQuestions final : public UserQuestions {
 
   std::optional<std::vector<std::string>> ChooseFiles() override {
     QFileDialog* dialog = form_.OpenDialog();
-    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    const int result = dialog->exec();
+    // A completion list still open when the dialog closed would stay on top of the window and
+    // take its next click.
+    for (QCompleter* completer : dialog->findChildren<QCompleter*>()) completer->popup()->hide();
+    if (result != QDialog::Accepted) return std::nullopt;
     std::vector<std::string> paths;
     for (const QString& path : dialog->selectedFiles()) paths.push_back(PathOf(path));
     return paths;
@@ -133,9 +200,52 @@ class TMainForm::EventLoopHost final : public WindowHost {
     QThread::msleep(static_cast<unsigned long>(duration.count()));
   }
   void CloseWindow() override { form_.close(); }
+  void StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) override {
+    form_.Timer1 = new QTimer(&form_);
+    form_.Timer1->setObjectName(QStringLiteral("Timer1"));
+    form_.Timer1->setInterval(interval);
+    QObject::connect(form_.Timer1, &QTimer::timeout, &form_, std::move(tick));
+    form_.Timer1->start();
+  }
 
  private:
   TMainForm& form_;
+};
+
+// The list's cells: grid lines on their right and bottom edges, and a cell whose text does not
+// fit shows the whole text as its tooltip.
+class TMainForm::ReportDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  // Room the style leaves on each side of a cell's text.
+  static int TextMargin(const QWidget* view) {
+    return view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    painter->save();
+    painter->setPen(option.palette.color(QPalette::Mid));
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+  }
+
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip) {
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (option.fontMetrics.horizontalAdvance(text) > option.rect.width() - 2 * TextMargin(view)) {
+      QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
 };
 
 TMainForm::TMainForm(UserQuestions* questions, WindowHost* host, const FileSystem& files,
@@ -149,10 +259,11 @@ TMainForm::TMainForm(UserQuestions* questions, WindowHost* host, const FileSyste
   BuildToolBar();
   BuildStatusBar();
   BuildPages();
-
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setInterval(1000);
+  FocusFrame = new QFocusFrame(this);
+  FocusFrame->setObjectName(QStringLiteral("FocusFrame"));
+  dump_glyphs_ = DumpGlyphs(HexMemo->font());
+  ApplyColours();
+  FitToScreen();
 
   if (!questions) {
     own_questions_ = std::make_unique<DialogQuestions>(*this);
@@ -164,12 +275,15 @@ TMainForm::TMainForm(UserQuestions* questions, WindowHost* host, const FileSyste
   }
   logic_ = std::make_unique<MainFormLogic>(*questions, *host, files, drivers);
   Bind();
+  BindKeys();
   ShowState();
   ShowFields();
-  Timer1->start();
 }
 
-TMainForm::~TMainForm() = default;
+// The focus moves while the widgets are taken down, after this part of the window is gone.
+TMainForm::~TMainForm() {
+  disconnect(focus_followed_);
+}
 
 QFileDialog* TMainForm::OpenDialog() {
   if (!OpenDialog1) {
@@ -177,6 +291,8 @@ QFileDialog* TMainForm::OpenDialog() {
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
     OpenDialog1->setNameFilter(QStringLiteral("全てのファイル (*)"));
+    // Qt's own dialog, so that it speaks Japanese like the window whatever the desktop's dialog.
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
   }
   return OpenDialog1;
 }
@@ -209,17 +325,20 @@ void TMainForm::BuildToolBar() {
   for (QToolButton* button : {btnMD5, btnCRC16, btnCRC32}) {
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   }
+  for (QToolButton* button : {btnCheck, btnCancel, btnHash, btnMD5, btnCRC16, btnCRC32}) {
+    GiveRoom(button);
+  }
 
   pnlInfo = new QLabel(QStringLiteral("処理中... 999(999%)"), strip);
   pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
   pnlInfo->setFixedSize(112, 25);
   pnlInfo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   pnlInfo->setAlignment(Qt::AlignCenter);
+  pnlInfo->setLineWidth(1);
   pnlInfo->setAutoFillBackground(true);
-  QPalette info = pnlInfo->palette();
-  info.setColor(QPalette::Window, Qt::gray);
-  info.setColor(QPalette::WindowText, QColor(0, 255, 0));
-  pnlInfo->setPalette(info);
+  // The tool bar gives its children the button roles; the panel draws with its own colours.
+  pnlInfo->setBackgroundRole(QPalette::Window);
+  pnlInfo->setForegroundRole(QPalette::WindowText);
   pnlInfo->hide();
 
   row->addWidget(Gap(strip, 8));
@@ -241,7 +360,7 @@ void TMainForm::BuildToolBar() {
 void TMainForm::BuildStatusBar() {
   static constexpr int kWidths[3] = {120, 90, 300};
   for (int i = 0; i < 4; ++i) {
-    sbInfo[i] = new QLabel(this);
+    sbInfo[i] = new StatusPanel(this);
     sbInfo[i]->setObjectName(QStringLiteral("sbInfo%1").arg(i));
     if (i < 3) {
       sbInfo[i]->setFixedWidth(kWidths[i]);
@@ -263,9 +382,6 @@ void TMainForm::BuildPages() {
   dump_tab->setContentsMargins(0, 0, 0, 0);
   dump_tab->setSpacing(0);
 
-  const QColor button_face = palette().color(QPalette::Button);
-  const QColor window_colour = palette().color(QPalette::Base);
-
   HexMemo = new QPlainTextEdit(TabSheet1);
   HexMemo->setObjectName(QStringLiteral("HexMemo"));
   HexMemo->setReadOnly(true);
@@ -273,17 +389,14 @@ void TMainForm::BuildPages() {
   HexMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   HexMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   HexMemo->setFont(DumpFont());
-  QPalette memo = HexMemo->palette();
-  memo.setColor(QPalette::Base, button_face);
-  HexMemo->setPalette(memo);
+  // The keyboard moves through the dump as the mouse can, and shows where it is.
+  HexMemo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  HexMemo->setFocusPolicy(Qt::StrongFocus);
   dump_tab->addWidget(HexMemo, 1);
 
   ResPanel = new QWidget(TabSheet1);
   ResPanel->setObjectName(QStringLiteral("ResPanel"));
   ResPanel->setAutoFillBackground(true);
-  QPalette panel = ResPanel->palette();
-  panel.setColor(QPalette::Window, window_colour);
-  ResPanel->setPalette(panel);
   ResPanel->setFixedHeight(kResPanelHeightHashOff);
   dump_tab->addWidget(ResPanel);
 
@@ -294,9 +407,6 @@ void TMainForm::BuildPages() {
   for (QLineEdit* field : {edCheckRes, edHash}) {
     field->setReadOnly(true);
     field->setFixedHeight(21);
-    QPalette face = field->palette();
-    face.setColor(QPalette::Base, button_face);
-    field->setPalette(face);
   }
   edCheckRes->move(0, 0);
   edHash->move(0, 21);
@@ -317,9 +427,7 @@ void TMainForm::BuildPages() {
   FileReport->setSelectionBehavior(QAbstractItemView::SelectRows);
   FileReport->setSelectionMode(QAbstractItemView::SingleSelection);
   FileReport->setAllColumnsShowFocus(true);
-  FileReport->setStyleSheet(
-      QStringLiteral("QTreeWidget::item { border-right: 1px solid palette(mid);"
-                     " border-bottom: 1px solid palette(mid); }"));
+  FileReport->setItemDelegate(new ReportDelegate(FileReport));
   QStringList headings;
   for (const char* heading : kReportHeadings) headings << QString::fromUtf8(heading);
   FileReport->setHeaderLabels(headings);
@@ -327,9 +435,18 @@ void TMainForm::BuildPages() {
   for (int column = 0; column < 6; ++column) {
     FileReport->setColumnWidth(column, kColumnWidths[column]);
   }
+  // The size column holds a size of 13 characters (2,147,483,648) whole.
+  const QFontMetrics metrics = FileReport->fontMetrics();
+  int digit = 0;
+  for (char c = '0'; c <= '9'; ++c)
+    digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+  const int size_text = 10 * digit + 3 * metrics.horizontalAdvance(QLatin1Char(','));
+  FileReport->setColumnWidth(
+      1, std::max(kColumnWidths[1], size_text + 2 * ReportDelegate::TextMargin(FileReport) + 2));
   FileReport->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   FileReport->header()->setSectionsClickable(true);
   FileReport->header()->setStretchLastSection(false);
+  FileReport->header()->setSortIndicatorShown(false);
   list_tab->addWidget(FileReport);
 
   PageControl1->addTab(TabSheet1, QStringLiteral("ファイルダンプ"));
@@ -348,9 +465,14 @@ void TMainForm::Bind() {
           [&logic](bool down) { logic.btnCRC16Click(down); });
   connect(btnCRC32, &QToolButton::clicked, this,
           [&logic](bool down) { logic.btnCRC32Click(down); });
-  connect(Timer1, &QTimer::timeout, this, [&logic] { logic.Timer1Timer(); });
-  connect(FileReport->header(), &QHeaderView::sectionClicked, this,
-          [&logic](int column) { logic.FileReportColumnClick(column); });
+  connect(FileReport->header(), &QHeaderView::sectionClicked, this, [this, &logic](int column) {
+    logic.FileReportColumnClick(column);
+    ShowSortIndicator();
+  });
+  connect(FileReport, &QTreeWidget::itemActivated, this, [this, &logic](QTreeWidgetItem* item) {
+    const int index = FileReport->indexOfTopLevelItem(item);
+    if (index >= 0) logic.ShowListedFile(std::size_t(index));
+  });
 
   logic.on_state_changed = [this] { ShowState(); };
   logic.on_page_changed = [this](Page page) { ShowPage(page); };
@@ -358,6 +480,7 @@ void TMainForm::Bind() {
   logic.List().on_cleared = [this] {
     FileReport->clear();
     shown_rows_ = 0;
+    ShowSortIndicator();
   };
   logic.List().on_row_added = [this](std::size_t index) { RowAdded(index); };
   logic.List().on_cell_changed = [this](std::size_t index, std::size_t cell) {
@@ -366,6 +489,92 @@ void TMainForm::Bind() {
         ->setText(int(cell) + 1, Q(logic_->List().Rows()[index].cells[cell]));
   };
   logic.List().on_sorted = [this] { ShowSortedRows(); };
+}
+
+// Ctrl+O loads, Esc cancels while 中止 is enabled, Ctrl+Q leaves; each acts as its button's click.
+void TMainForm::BindKeys() {
+  const std::pair<QKeySequence, QToolButton*> keys[] = {
+      {QKeySequence(Qt::CTRL | Qt::Key_O), btnCheck},
+      {QKeySequence(Qt::Key_Escape), btnCancel},
+      {QKeySequence(Qt::CTRL | Qt::Key_Q), btnExit},
+  };
+  for (const auto& [key, button] : keys) {
+    auto* shortcut = new QShortcut(key, this);
+    connect(shortcut, &QShortcut::activated, button, [button] {
+      if (button->isEnabled()) button->click();
+    });
+  }
+  // The dump view and the list show a frame while they have the keyboard focus.
+  focus_followed_ =
+      connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        FocusFrame->setWidget(now == HexMemo || now == FileReport ? now : nullptr);
+      });
+}
+
+void TMainForm::ShowSortIndicator() {
+  const std::optional<SortIndicator> sort = logic_->ShownSort();
+  QHeaderView* header = FileReport->header();
+  header->setSortIndicatorShown(sort.has_value());
+  if (sort) {
+    header->setSortIndicator(sort->column, sort->direction == SortDirection::kAscending
+                                               ? Qt::AscendingOrder
+                                               : Qt::DescendingOrder);
+  }
+}
+
+void TMainForm::ApplyColours() {
+  applying_colours_ = true;
+  const QPalette& own = palette();
+  colours_ =
+      ChooseVerdictColours(ToRgb(own.color(QPalette::Base)), ToRgb(own.color(QPalette::Text)));
+  const QColor face = ToQColor(colours_.button_face), text = ToQColor(colours_.text);
+  for (QWidget* widget : {static_cast<QWidget*>(HexMemo), static_cast<QWidget*>(edHash),
+                          static_cast<QWidget*>(edCheckRes)}) {
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::Base, face);
+    colours.setColor(QPalette::Text, text);
+    widget->setPalette(colours);
+  }
+  QPalette panel = ResPanel->palette();
+  panel.setColor(QPalette::Window, ToQColor(colours_.window));
+  ResPanel->setPalette(panel);
+
+  const SelectionColours selection =
+      ChooseSelectionColours(ToRgb(own.color(QPalette::Active, QPalette::Highlight)),
+                             ToRgb(own.color(QPalette::Active, QPalette::HighlightedText)));
+  QPalette list = FileReport->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    list.setColor(group, QPalette::Highlight, ToQColor(selection.background));
+    list.setColor(group, QPalette::HighlightedText, ToQColor(selection.text));
+  }
+  FileReport->setPalette(list);
+
+  QPalette info = pnlInfo->palette();
+  info.setColor(QPalette::Window, ToQColor(kInfoGrey));
+  info.setColor(QPalette::WindowText, ToQColor(kInfoLime));
+  pnlInfo->setPalette(info);
+  applying_colours_ = false;
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+  if ((event->type() == QEvent::PaletteChange ||
+       event->type() == QEvent::ApplicationPaletteChange) &&
+      !applying_colours_ && logic_) {
+    ApplyColours();
+    ShowFields();
+  }
+  QMainWindow::changeEvent(event);
+}
+
+void TMainForm::FitToScreen() {
+  const QScreen* screen = this->screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // The window manager's frame is known only once the window is shown; leave room for a
+  // usual title bar and border.
+  constexpr int kFrameWidth = 16, kFrameHeight = 48;
+  resize(std::min(width(), area.width() - kFrameWidth),
+         std::min(height(), area.height() - kFrameHeight));
 }
 
 void TMainForm::ShowState() {
@@ -388,15 +597,17 @@ void TMainForm::ShowFields() {
   setWindowTitle(QFile::decodeName(QByteArray::fromStdString(fields.title)));
   if (fields.dump != shown_dump_) {
     shown_dump_ = fields.dump;
-    HexMemo->setPlainText(Q(DecodeCp932ForDisplay(fields.dump)));
+    HexMemo->setPlainText(Q(DecodeCp932ForDisplay(fields.dump, dump_glyphs_)));
   }
   edCheckRes->setText(Q(fields.verdict));
   QPalette verdict = edCheckRes->palette();
-  verdict.setColor(
-      QPalette::Base,
-      palette().color(fields.verdict_colour == VerdictColour::kButtonFace ? QPalette::Button
-                                                                          : QPalette::Base));
+  verdict.setColor(QPalette::Base, ToQColor(fields.verdict_colour == VerdictColour::kButtonFace
+                                                ? colours_.button_face
+                                                : colours_.window));
   edCheckRes->setPalette(verdict);
+  const QString note = Q(logic_->VerdictNote());
+  edCheckRes->setToolTip(note);
+  edCheckRes->setAccessibleDescription(note);
   edHash->setText(Q(fields.hash));
   sbInfo[0]->setText(Q(fields.size_panel));
   sbInfo[1]->setText(Q(fields.ext_panel));
@@ -481,6 +692,43 @@ void TMainForm::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   QMetaObject::invokeMethod(
       this, [this, paths = std::move(paths)] { logic_->DropFiles(paths); }, Qt::QueuedConnection);
+}
+
+StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {}
+
+void StatusPanel::setText(const QString& text) {
+  text_ = text;
+  setToolTip(shownText() == text_ ? QString() : text_);
+  update();
+}
+
+QString StatusPanel::shownText() const {
+  return fontMetrics().elidedText(text_, Qt::ElideRight, contentsRect().width());
+}
+
+QSize StatusPanel::sizeHint() const {
+  return {QFrame::sizeHint().width(), fontMetrics().height() + 2 * frameWidth()};
+}
+
+void StatusPanel::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  QPainter painter(this);
+  painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+}
+
+void StatusPanel::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  setText(text_);
+}
+
+bool InstallQtJapanese() {
+  static QTranslator translator;
+  if (!translator.isEmpty()) return true;
+  if (!translator.load(QStringLiteral("qtbase_ja"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    return false;
+  }
+  return QCoreApplication::installTranslator(&translator);
 }
 
 QIcon AppIcon() {

@@ -2,14 +2,18 @@
 // every rule; the handlers here only pass events on and copy state back to the widgets.
 #pragma once
 
+#include <QFrame>
 #include <QMainWindow>
 #include <chrono>
 #include <memory>
 
+#include "app/colours.h"
 #include "app/main_form_logic.h"
+#include "platform/cp932.h"
 
 class QFileDialog;
 class QLabel;
+class QFocusFrame;
 class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
@@ -20,6 +24,29 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace peruton {
+
+// A status bar panel of fixed width: a text too long for it ends in "…" and is then shown whole
+// as the panel's tooltip.
+class StatusPanel final : public QFrame {
+ public:
+  explicit StatusPanel(QWidget* parent);
+  QString text() const { return text_; }
+  void setText(const QString& text);
+  // The text as drawn: whole, or cut to the width with "…".
+  QString shownText() const;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QString text_;
+};
+
+// Loads Qt's own Japanese texts (dialogs, message-box buttons) whatever the locale; false when
+// the translation is not installed.
+bool InstallQtJapanese();
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -48,7 +75,7 @@ class TMainForm : public QMainWindow {
   QToolButton* btnCRC32;
   QLabel* pnlInfo;
   // Status bar panels: size, extension, kind, and an empty one filling the rest.
-  QLabel* sbInfo[4];
+  StatusPanel* sbInfo[4];
   QTabWidget* PageControl1;
   QWidget* TabSheet1;
   QWidget* TabSheet2;
@@ -60,22 +87,33 @@ class TMainForm : public QMainWindow {
   // Made by OpenDialog() when first needed: building a file dialog loads the MIME database,
   // which the one-argument mode and batches from the command line never use.
   QFileDialog* OpenDialog1 = nullptr;
-  QTimer* Timer1;
+  // The 1000 ms progress timer, made by the window's own host; null when a test's host ticks.
+  QTimer* Timer1 = nullptr;
+  // Follows the dump view or the list while one of them has the keyboard focus.
+  QFocusFrame* FocusFrame;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   class DialogQuestions;
   class EventLoopHost;
+  class ReportDelegate;
 
   void BuildToolBar();
   void BuildStatusBar();
   void BuildPages();
   void Bind();
+  void BindKeys();
+  // Colours from the palette in use: verdict backgrounds, dump pane, selection, progress panel.
+  void ApplyColours();
+  // At most the screen's available area, the window manager's frame included.
+  void FitToScreen();
+  void ShowSortIndicator();
   void ResPanelResize();
   void ShowState();
   void ShowPage(Page page);
@@ -89,6 +127,10 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<WindowHost> own_host_;
   std::unique_ptr<MainFormLogic> logic_;
   std::string shown_dump_;
+  VerdictColours colours_;
+  DisplayGlyphs dump_glyphs_;
+  bool applying_colours_ = false;
+  QMetaObject::Connection focus_followed_;
   // Rows of the list already in FileReport; later ones wait for ShowPendingRows.
   std::size_t shown_rows_ = 0;
   std::chrono::steady_clock::time_point rows_shown_at_;

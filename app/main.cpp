@@ -9,6 +9,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("peruton"));
   QApplication::setWindowIcon(peruton::AppIcon());
+  peruton::InstallQtJapanese();
 
   // The arguments as the system gave them; Qt's own options were taken out of argv above.
   std::vector<std::string> arguments;

@@ -31,6 +31,7 @@ MainFormLogic::MainFormLogic(UserQuestions& questions, WindowHost& host, const F
     host_.ProcessEvents();
     host_.Sleep(kPauseSleep);
   });
+  host_.StartTimer(kProgressInterval, [this] { Timer1Timer(); });
 }
 
 StartResult MainFormLogic::Start(const std::vector<std::string>& arguments) {
@@ -62,7 +63,7 @@ void MainFormLogic::HexMemoClick() {
   Guarded([this] {
     std::optional<std::vector<std::string>> chosen = questions_.ChooseFiles();
     if (!chosen) return;
-    FList.Clear();
+    ClearList();
     if (chosen->size() == 1) {
       SetPage(Page::kDump);
       InspectFile(chosen->front());
@@ -74,20 +75,60 @@ void MainFormLogic::HexMemoClick() {
 
 bool MainFormLogic::DropFiles(const std::vector<std::string>& paths) {
   if (paths.empty() || busy_) return false;
-  FList.Clear();
+  ClearList();
+  if (paths.size() == 1) {
+    LoadOneFile(paths.front());
+    return true;
+  }
   FCancelled = false;
   const std::string caption = kBusyCaption;
   SetBusy(&caption);
   FRemaining = 1;
-  Guarded([this, &paths] {
-    if (paths.size() == 1) {
-      SetPage(Page::kDump);
-      InspectFile(paths.front());
-    } else {
-      RunBatch(paths, false);
-    }
-  });
+  Guarded([this, &paths] { RunBatch(paths, false); });
   return true;
+}
+
+bool MainFormLogic::ShowListedFile(std::size_t index) {
+  if (busy_ || index >= FList.Rows().size()) return false;
+  auto path = listed_paths_.find(FList.Rows()[index].id);
+  if (path == listed_paths_.end()) return false;
+  LoadOneFile(std::string(path->second));
+  return true;
+}
+
+void MainFormLogic::LoadOneFile(const std::string& path) {
+  FCancelled = false;
+  const std::string caption = kBusyCaption;
+  SetBusy(&caption);
+  FRemaining = 1;
+  Guarded([this, &path] {
+    SetPage(Page::kDump);
+    InspectFile(path);
+  });
+}
+
+void MainFormLogic::ClearList() {
+  listed_paths_.clear();
+  shown_sort_.reset();
+  FList.Clear();
+}
+
+void MainFormLogic::FileReportColumnClick(int column) {
+  if (FList.BatchRunning() || column < 0 || column >= kSortSigns) return;
+  FList.FileReportColumnClick(column);
+  const int sign = FList.SortSign(column);
+  if (sign == 0) {
+    shown_sort_.reset();
+  } else {
+    shown_sort_ = SortIndicator{column, static_cast<SortDirection>(sign)};
+  }
+}
+
+std::string MainFormLogic::VerdictNote() const {
+  const SingleFileFields& fields = FView.Fields();
+  if (fields.verdict.empty()) return "";
+  return fields.verdict_colour == VerdictColour::kButtonFace ? kExtensionAgrees
+                                                             : kExtensionDisagrees;
 }
 
 void MainFormLogic::RunBatch(const std::vector<std::string>& paths, bool events_between_files) {
@@ -160,6 +201,7 @@ void MainFormLogic::AddReportItem(const std::string& path) {
   const std::size_t row = FList.Append(std::string(FileNameOf(path)),
                                        {FormatSizeText(size), std::string(ExtensionOf(path)),
                                         std::move(type_description), digest ? kHashingText : " "});
+  listed_paths_.emplace(FList.Rows()[row].id, path);
   if (!digest) return;
   const bool done = FHashDig.HashFile(path);
   FList.SetCell(row, kDigestCell, done ? DigestLine(FHashDig) : kCancelledText);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "hash/QuorHash.h"
@@ -20,6 +21,8 @@ namespace peruton {
 inline constexpr const char* kAppTitle = "ぺるとん";
 inline constexpr int kResPanelHeightHashOff = 22;
 inline constexpr int kResPanelHeightHashOn = 42;
+// Interval of the progress timer.
+inline constexpr std::chrono::milliseconds kProgressInterval{1000};
 
 // Questions to the user: the open dialog and message boxes.
 class UserQuestions {
@@ -34,18 +37,32 @@ class UserQuestions {
   virtual void ShowError(const std::string& title, const std::string& text) = 0;
 };
 
-// What the window gives the logic: its event queue, a sleep and the way to close it.
+// What the window gives the logic: its event queue, a sleep, a repeating timer and the way to
+// close it.
 class WindowHost {
  public:
   virtual ~WindowHost() = default;
   // Lets every pending user-interface event run, user input included (Cancel must get through).
   virtual void ProcessEvents() = 0;
   virtual void Sleep(std::chrono::milliseconds duration) = 0;
+  // Calls `tick` every `interval` from the event loop for the window's whole life.
+  virtual void StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) = 0;
   // Closes the main window; the application ends once control is back in the event loop.
   virtual void CloseWindow() = 0;
 };
 
 enum class Page { kDump, kList };
+
+// The heading the list shows as sorted, and which way.
+struct SortIndicator {
+  int column = 0;
+  SortDirection direction = SortDirection::kAscending;
+  friend bool operator==(const SortIndicator&, const SortIndicator&) = default;
+};
+
+// What the verdict field says to those who cannot tell its two colours apart.
+inline constexpr const char* kExtensionAgrees = "拡張子が一致します";
+inline constexpr const char* kExtensionDisagrees = "拡張子が一致しません";
 
 // What start-up does after the arguments were handled.
 enum class StartResult { kRunWindow, kEnd, kFailed };
@@ -53,7 +70,7 @@ enum class StartResult { kRunWindow, kEnd, kFailed };
 class MainFormLogic {
  public:
   // Files are read through `files`; the AVI walker asks `drivers` which codecs this machine can
-  // decode.
+  // decode. Starts the host's progress timer, which calls Timer1Timer.
   MainFormLogic(UserQuestions& questions, WindowHost& host,
                 const FileSystem& files = HostFileSystem(),
                 const DriverListSource& drivers = HostDriverListSource());
@@ -78,7 +95,18 @@ class MainFormLogic {
   void btnCRC32Click(bool down);
   // One-second tick: the progress text.
   void Timer1Timer();
-  void FileReportColumnClick(int column) { FList.FileReportColumnClick(column); }
+  // Heading click: sorts the list as AnalysisList does and remembers the indicator to show.
+  void FileReportColumnClick(int column);
+  // The heading the rows are sorted by, once a click sorted this load's rows with a sign other
+  // than 0; nothing while they are in the order they were loaded in.
+  std::optional<SortIndicator> ShownSort() const { return shown_sort_; }
+  // Double-click or Enter on the row at `index`: loads that row's file on the dump tab as a
+  // single file dropped on the window would, the list staying as it is. False (and nothing
+  // done) while a load runs or for a row that was not added from a file.
+  bool ShowListedFile(std::size_t index);
+  // The verdict field's tooltip: kExtensionAgrees or kExtensionDisagrees by its colour, empty
+  // while the field shows no description.
+  std::string VerdictNote() const;
 
   // Shows one file (dump tab fields) / appends one row for it. FileError passes through.
   void InspectFile(const std::string& path);
@@ -115,6 +143,10 @@ class MainFormLogic {
   void RunBatch(const std::vector<std::string>& paths, bool events_between_files);
   // Runs `load`; on an error it returns to the idle state, ends the batch and reports it.
   void Guarded(const std::function<void()>& load);
+  // Empties the list, with the paths of its rows and its sort indicator.
+  void ClearList();
+  // Busy state of a load of the dump tab's one file, then that file shown.
+  void LoadOneFile(const std::string& path);
 
   bool FCancelled = false;
   int FRemaining = 0;
@@ -126,6 +158,9 @@ class MainFormLogic {
   TQuorHashDig FHashDig;
   SingleFileView FView;
   AnalysisList FList;
+  // The path each row of the list was added from, by row id.
+  std::unordered_map<std::uint64_t, std::string> listed_paths_;
+  std::optional<SortIndicator> shown_sort_;
   UserQuestions& questions_;
   WindowHost& host_;
   bool busy_ = false;

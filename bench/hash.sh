@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Times whole-file digests of `peruton-cli` against md5sum and rhash on one 1 GiB file held in the
-# page cache: whole processes, interleaved in the same run, median of several runs each; then the
-# peak memory of `peruton-cli --hash` from /usr/bin/time -v; then a batch of 200 files of 4 MiB
-# digested with the default number of jobs against md5sum over the same files.
+# Times whole-file digests of `peruton-cli` against md5sum, rhash and hashdeep, whole processes,
+# interleaved in the same run, median of several runs each, all files in the page cache:
+#   - one 1 GiB file, every digest alone and together;
+#   - a batch of 200 files of 4 MiB and one of 20,000 files of 1-64 KiB, with the default jobs;
+#   - the peak memory of peruton-cli --hash on the single file and on the batches.
+# Before timing anything it checks that peruton-cli's digests equal md5sum's and the single-file
+# digester's on every file. Prints the MD5 lane kernel in use and its width.
 #   bench/hash.sh [RUNS]   (default 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
-peruton_install_packages rhash time python3
+peruton_install_packages rhash hashdeep time python3
 peruton_build build
 
 runs=${1:-5}
@@ -15,71 +18,122 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 head -c 1G /dev/urandom >"$work/data"
 cat "$work/data" >/dev/null  # into the page cache: every run reads memory, not the disk
-mkdir "$work/batch"
+mkdir "$work/batch" "$work/small"
 for i in $(seq 0 199); do
   dd if="$work/data" of="$work/batch/f$(printf %03d "$i").bin" bs=4M skip="$i" count=1 status=none
 done
 
-python3 - "$work/data" "$(pwd)/build/bin/peruton-cli" "$runs" <<'PY'
-import re, subprocess, sys
+python3 - "$work" "$(pwd)/build/bin" "$runs" <<'PY'
+import json, os, random, re, subprocess, sys
 sys.path.insert(0, "bench")
 import lib
 
-data, cli, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
-commands = {
+work, bin_dir, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+data = os.path.join(work, "data")
+cli = os.path.join(bin_dir, "peruton-cli")
+check = os.path.join(bin_dir, "digest_check")
+
+# 20,000 files of 1-64 KiB cut from the random data.
+random.seed(13)
+with open(data, "rb") as f:
+    blob = f.read(64 << 20)
+small = []
+for i in range(20000):
+    n = random.randint(1024, 65536)
+    start = random.randrange(0, len(blob) - n)
+    path = os.path.join(work, "small", f"s{i:05d}")
+    with open(path, "wb") as out:
+        out.write(blob[start:start + n])
+    small.append(path)
+del blob
+batch = sorted(os.path.join(work, "batch", n) for n in os.listdir(os.path.join(work, "batch")))
+
+def out(cmd):
+    return subprocess.run(cmd, capture_output=True, text=True, check=True).stdout
+
+kernel, width = out([check]).split()
+print(f"MD5 lanes: {kernel}, {width} wide")
+
+# The same digests from every side, so a fast wrong answer cannot pass: peruton-cli against
+# md5sum and against the single-file digester, on every file of every case.
+def check_files(paths, label):
+    ours = {}
+    for line in out([cli, "--json", "--hash"] + paths).splitlines():
+        row = json.loads(line)
+        ours[row["path"]] = (row["md5"], row["crc16"], row["crc32"])
+    sums = dict(reversed(l.split("  ", 1)) for l in out(["md5sum"] + paths).splitlines())
+    single = {}
+    for line in out([check] + paths).splitlines()[1:]:
+        md5, crc16, crc32, path = line.split(" ", 3)
+        single[path] = (md5.lower(), crc16.lower(), crc32.lower())
+    for p in paths:
+        assert ours[p][0] == sums[p], f"{label}: {p}: md5 {ours[p][0]} != md5sum {sums[p]}"
+        assert ours[p] == single[p], f"{label}: {p}: {ours[p]} != single-file {single[p]}"
+    print(f"{label}: digests equal md5sum's and the single-file digester's on all {len(paths)} files")
+
+check_files([data], "1 GiB")
+check_files(batch, "200 files")
+check_files(small, "20,000 files")
+crc32 = re.search(r"\b([0-9a-f]{8})\b",
+                  out(["rhash", "--crc32", data]).lower().splitlines()[-1]).group(1)
+assert f"crc32 = {crc32}" in out([cli, "--hash", data]).lower(), "crc32 differs from rhash"
+
+ok = True
+def rows(title, commands, limits):
+    global ok
+    median = lib.run_interleaved(commands, runs)
+    print(f"{title}, median of {runs} runs each")
+    for name, t in median.items():
+        print(f"  {name:34s} {t*1000:9.1f} ms")
+    for ours, theirs, limit in limits:
+        ok &= lib.report(f"  {ours} / {theirs}", median[ours], median[theirs], limit)
+
+rows("1 GiB in the page cache", {
     "peruton-cli --hash": [cli, "--hash", data],
+    "peruton-cli --md5": [cli, "--md5", data],
     "md5sum": ["md5sum", data],
     "peruton-cli --md5 --crc32": [cli, "--md5", "--crc32", data],
     "rhash --md5 --crc32": ["rhash", "--md5", "--crc32", data],
     "peruton-cli --crc32": [cli, "--crc32", data],
     "peruton-cli --crc16": [cli, "--crc16", data],
     "rhash --crc32": ["rhash", "--crc32", data],
-}
-
-# The same digests from both sides, so a fast wrong answer cannot pass.
-def out(cmd):
-    return subprocess.run(cmd, capture_output=True, text=True, check=True).stdout.lower()
-ours, md5sum, rhash = out(commands["peruton-cli --hash"]), out(commands["md5sum"]), out(commands["rhash --md5 --crc32"])
-md5 = md5sum.split()[0]
-crc32 = re.search(r"\b([0-9a-f]{8})\b", out(commands["rhash --crc32"]).splitlines()[-1]).group(1)
-assert f"md5 = {md5}" in ours and f"crc32 = {crc32}" in ours and md5 in rhash, (ours, md5sum, rhash)
-
-median = lib.run_interleaved(commands, runs)
-
-print(f"1 GiB in the page cache, median of {runs} runs each")
-for name, t in median.items():
-    print(f"  {name:28s} {t*1000:8.1f} ms  {1024 / t:7.0f} MiB/s")
-ok = True
-for ours_name, theirs_name, limit in [
-    ("peruton-cli --hash", "md5sum", 1.0),
+}, [
+    ("peruton-cli --hash", "md5sum", 0.88),
+    ("peruton-cli --md5", "md5sum", 0.85),
     ("peruton-cli --md5 --crc32", "rhash --md5 --crc32", 0.75),
     ("peruton-cli --crc32", "rhash --crc32", 0.3),
     ("peruton-cli --crc16", "rhash --crc32", 0.35),
-]:
-    ratio = median[ours_name] / median[theirs_name]
-    good = ratio <= limit
+])
+
+cores = os.cpu_count()
+rows(f"200 files of 4 MiB, default jobs ({cores} cores)", {
+    "peruton-cli --hash (200 files)": [cli, "--hash"] + batch,
+    "md5sum (200 files)": ["md5sum"] + batch,
+    "peruton-cli --md5 (200 files)": [cli, "--md5"] + batch,
+    "hashdeep -c md5 (200 files)": ["hashdeep", "-c", "md5"] + batch,
+}, [
+    ("peruton-cli --hash (200 files)", "md5sum (200 files)", 0.15),
+    ("peruton-cli --md5 (200 files)", "hashdeep -c md5 (200 files)", 0.25),
+])
+
+rows(f"20,000 files of 1-64 KiB, default jobs ({cores} cores)", {
+    "peruton-cli --hash (20,000 files)": [cli, "--hash"] + small,
+    "md5sum (20,000 files)": ["md5sum"] + small,
+}, [
+    ("peruton-cli --hash (20,000 files)", "md5sum (20,000 files)", 0.3),
+])
+
+def peak(cmd, label, limit):
+    global ok
+    report = subprocess.run(["/usr/bin/time", "-v"] + cmd, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True, check=True).stderr
+    mib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", report).group(1)) / 1024
+    good = mib <= limit
     ok &= good
-    print(f"{ours_name} / {theirs_name}: {ratio:.3f} (limit {limit}) {'ok' if good else 'TOO SLOW'}")
+    print(f"peak memory of peruton-cli --hash, {label}: {mib:.1f} MiB (limit {limit}) {'ok' if good else 'TOO BIG'}")
 
-report = subprocess.run(["/usr/bin/time", "-v"] + commands["peruton-cli --hash"],
-                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True).stderr
-rss_mib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", report).group(1)) / 1024
-good = rss_mib <= 16
-ok &= good
-print(f"peak memory of peruton-cli --hash: {rss_mib:.1f} MiB (limit 16) {'ok' if good else 'TOO BIG'}")
-
-import glob, os
-batch = sorted(glob.glob(os.path.join(os.path.dirname(data), "batch", "*.bin")))
-batch_cmds = {"peruton-cli --hash (200 files)": [cli, "--hash"] + batch, "md5sum (200 files)": ["md5sum"] + batch}
-sums = out(batch_cmds["md5sum (200 files)"]).split()[0::2]
-ours_batch = out(batch_cmds["peruton-cli --hash (200 files)"])
-assert all(f"md5 = {m}" in ours_batch for m in sums), "batch digests differ from md5sum"
-bmed = lib.run_interleaved(batch_cmds, runs)
-ratio = bmed["peruton-cli --hash (200 files)"] / bmed["md5sum (200 files)"]
-good = ratio <= 0.6
-ok &= good
-print(f"200 files of 4 MiB, default jobs ({os.cpu_count()} cores): "
-      f"{bmed['peruton-cli --hash (200 files)']*1000:.1f} ms / {bmed['md5sum (200 files)']*1000:.1f} ms"
-      f" = {ratio:.3f} (limit 0.6) {'ok' if good else 'TOO SLOW'}")
+peak([cli, "--hash", data], "1 GiB", 16)
+peak([cli, "--hash"] + batch, "200 files", 32)
+peak([cli, "--hash"] + small, "20,000 files", 32)
 sys.exit(0 if ok else 1)
 PY

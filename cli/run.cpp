@@ -10,6 +10,7 @@
 
 #include "cli/batch.h"
 #include "cli/digest.h"
+#include "cli/group_digest.h"
 #include "cli/output.h"
 #include "cli/record.h"
 #include "riff/driver_sources.h"
@@ -29,6 +30,7 @@ struct Worker {
   explicit Worker(TRiffChecker& riff) : inspector(riff) {}
   HeaderInspector inspector;
   TQuorHashDig digester;
+  BatchDigester batch;
 };
 
 bool Interrupted(const RunHooks& hooks) {
@@ -163,29 +165,56 @@ int RunCli(const CliOptions& options, OutputSink& out, OutputSink& err, const Ru
     text.clear();
   };
   if (options.format == OutputFormat::kCsv) AppendCsvHeader(text);
+  // With digests the files go to the workers in groups that the batch digester reads side by
+  // side; a group with one file to digest leaves it to the single-file digester.
+  const std::size_t group = digests.Any() ? 2 * workers.front()->batch.Width() : 1;
+  const std::size_t groups = (files.size() + group - 1) / group;
+  auto group_end = [&](std::size_t g) { return std::min(files.size(), (g + 1) * group); };
   RunInOrder(
-      files.size(), jobs,
-      [&](unsigned worker, std::size_t i) {
-        if (Interrupted(hooks)) {
-          skipped[i] = 1;
-          return;
+      groups, jobs,
+      [&](unsigned worker, std::size_t g) {
+        std::vector<std::size_t> to_digest;
+        for (std::size_t i = g * group; i < group_end(g); ++i) {
+          if (Interrupted(hooks)) {
+            skipped[i] = 1;
+            continue;
+          }
+          records[i] = InspectRecord(workers[worker]->inspector, files[i]);
+          if (!digests.Any()) continue;
+          if (records[i].error) {
+            Digest(*workers[worker], digests, progress, hooks, records[i]);
+          } else {
+            to_digest.push_back(i);
+          }
         }
-        records[i] = InspectRecord(workers[worker]->inspector, files[i]);
-        if (digests.Any()) Digest(*workers[worker], digests, progress, hooks, records[i]);
+        if (to_digest.size() == 1) {
+          Digest(*workers[worker], digests, progress, hooks, records[to_digest[0]]);
+        }
+        if (to_digest.size() < 2) return;
+        std::vector<FileRecord*> group_records;
+        for (std::size_t i : to_digest) group_records.push_back(&records[i]);
+        const std::vector<char> started = DigestGroup(
+            workers[worker]->batch, digests, group_records, [&] { return Interrupted(hooks); },
+            progress);
+        for (std::size_t k = 0; k < to_digest.size(); ++k) {
+          if (!started[k]) skipped[to_digest[k]] = 1;
+        }
       },
-      [&](std::size_t i) {
-        if (skipped[i]) return;
-        const FileRecord& record = records[i];
-        if (record.error) {
-          flush();  // keep stdout and stderr in argument order on a shared terminal
-          err.Write("peruton-cli: " + *record.error + "\n");
-          status = 1;
+      [&](std::size_t g) {
+        for (std::size_t i = g * group; i < group_end(g); ++i) {
+          if (skipped[i]) continue;
+          const FileRecord& record = records[i];
+          if (record.error) {
+            flush();  // keep stdout and stderr in argument order on a shared terminal
+            err.Write("peruton-cli: " + *record.error + "\n");
+            status = 1;
+          }
+          if (sorting) continue;  // written once all are in
+          AppendRecord(text, options, record);
+          records[i] = FileRecord();
+          // Digests take long: each group's results are shown as soon as they are there.
+          if (text.size() >= 1 << 16 || digests.Any()) flush();
         }
-        if (sorting) return;  // written once all are in
-        AppendRecord(text, options, record);
-        records[i] = FileRecord();
-        // Digests take long: each file's result is shown as soon as it is there.
-        if (text.size() >= 1 << 16 || digests.Any()) flush();
       },
       // A digest is long work; a header read takes microseconds.
       digests.Any() ? 1 : 64);

@@ -1,20 +1,49 @@
-// Writes seed inputs for the fuzz targets into DIR/<target>/, built with the tests' AVI builder
-// so that the fuzzer starts from files whose header lists the walk can follow.
+// Writes seed inputs for every fuzz target into DIR/<target>/: AVI files from the tests' builder,
+// so the header walk has lists to follow, and for each other target the inputs that reach its
+// branches (every signature, CP932 text of each byte class, CRC lengths around the kernels' block
+// edges, MD5 lane streams around the padding edges, catalogue and driver lines).
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "tests/avi_builder.h"
 
-int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+namespace {
+
+class SeedWriter {
+ public:
+  SeedWriter(const std::filesystem::path& root, const char* target) : dir_(root / target) {
+    std::filesystem::create_directories(dir_);
+  }
+
+  void operator()(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// `n` bytes of a cycle of prime length 251, so no two blocks of a long input are alike.
+std::string Cycle(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i % 251);
+  return s;
+}
+
+// `bytes` placed at `offset` after `prefix`, zero-filled between.
+std::string At(std::size_t offset, const std::string& bytes, const std::string& prefix = "") {
+  std::string s = prefix;
+  s.resize(offset, '\0');
+  return s + bytes;
+}
+
+void WriteHeaderSeeds(const std::filesystem::path& root) {
   using namespace peruton::test;
-  std::filesystem::path dir = std::filesystem::path(argv[1]) / "fuzz_header";
-  std::filesystem::create_directories(dir);
-  auto write = [&](const char* name, const std::string& bytes) {
-    std::ofstream(dir / name, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  };
+  SeedWriter write(root, "fuzz_header");
   write("avi_video_audio", avi(640, 480,
                                strl("vids", "XVID", 1001, 30000, "XVID") +
                                    strl("auds", std::string(4, '\0'), 1, 48000)));
@@ -22,6 +51,92 @@ int main(int argc, char** argv) {
   write("avi_notes", avi(320, 240, strl("mids", "none", 1, 1) + strl("txts", "none", 1, 1)));
   write("avi_long_strh",
         avi(320, 240, list("strl", chunk("strh", strh_body("vids", "H264", 1, 25, 64)))));
+  write("avi_zero_scale", avi(320, 240, strl("vids", "XVID", 0, 25, "XVID")));
   write("wave", chunk("RIFF", "WAVE" + chunk("fmt ", std::string(16, '\0'))));
+  write("empty", "");
+  write("zip", "PK\x03\x04" + Cycle(60));
+  write("lha", At(2, "-lh5-"));
+  write("rar", "Rar!\x1A\x07");
+  write("cab", "MSCF");
+  write("bmp", "BM" + Cycle(100));
+  write("jpeg", At(6, "JFIF", "\xFF\xD8\xFF\xE0"));
+  write("gif", "GIF89a");
+  write("png", std::string("\x89PNG\r\n\x1A\n", 8));
+  write("windows_exe", At(80, "This program cannot be run in DOS mode.", "MZ"));
+  write("lha_sfx", At(40, "LHA's SFX", "MZ"));
+  write("asf", std::string("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16));
+  write("ogg", std::string("OggS\0\x02", 6));
+  write("longer_than_header", Cycle(1500));
+}
+
+void WriteCp932Seeds(const std::filesystem::path& root) {
+  SeedWriter write(root, "fuzz_cp932");
+  write("ascii", "peruton 0123456789 ~!@#$%^&*()\r\n\t");
+  // "ぺるとん" and "解析" as double-byte CP932, then half-width katakana.
+  write("double_byte", "\x82\xD8\x82\xE9\x82\xC6\x82\xF1\x89\xF0\x90\xCD");
+  write("half_width_katakana", "\xCC\xA7\xB2\xD9\xCA\xDE\xB2\xC4");
+  write("lead_byte_at_end", "abc\x82");
+  write("bad_trail_byte", "\x82\x20\x81\x7F\xFC\xFD");
+  write("unassigned_bytes", "\x80\xA0\xFD\xFE\xFF");
+  write("control_bytes", std::string("\0\x01\x1B\x7F", 4));
+  write("every_byte", Cycle(256));
+}
+
+void WriteCrcSeeds(const std::filesystem::path& root) {
+  SeedWriter write(root, "fuzz_crc");
+  // The kernels fold 64 and 256 bytes per step and handle the remainder apart.
+  for (std::size_t n : {0,   1,   3,   4,   15,  16,  17,  63,  64,  65,  127,  128,
+                        129, 255, 256, 257, 319, 320, 321, 511, 512, 513, 1024, 4099}) {
+    write("cycle_" + std::to_string(n), Cycle(n));
+  }
+  write("ones_256", std::string(256, '\xFF'));
+  write("zero_register", std::string(4, '\0') + Cycle(300));
+}
+
+// The 16-bit big-endian values fuzz_md5_lanes reads: the stream count, then for each stream its
+// length (below 200, or a multiple of 4 when the top bit is set) and its piece length.
+std::string Values16(std::initializer_list<std::uint16_t> values) {
+  std::string s;
+  for (std::uint16_t v : values) {
+    s += static_cast<char>(v >> 8);
+    s += static_cast<char>(v & 0xFF);
+  }
+  return s;
+}
+
+void WriteMd5LaneSeeds(const std::filesystem::path& root) {
+  SeedWriter write(root, "fuzz_md5_lanes");
+  write("empty", "");
+  write("one_stream", Values16({0, 3, 1}));
+  // A block holds 64 bytes and the padding needs 9: lengths 55 and 56 split one block from two.
+  write("padding_edges", Values16({5, 55, 64, 56, 1, 63, 7, 64, 8191, 119, 3}));
+  write("uneven_lanes", Values16({8, 0, 1, 199, 2, 0x8000 | 40, 100, 1, 9000, 120, 17, 65, 64,
+                                  0x8000 | 2100, 4096, 5, 5}));
+  write("many_streams", Values16({39}) + Cycle(400));
+}
+
+void WriteFourccSeeds(const std::filesystem::path& root) {
+  SeedWriter write(root, "fuzz_fourcc");
+  write("catalogue",
+        "XVID Xvid MPEG-4 Part 2\nDIVX DivX 4\nDX50 DivX 5\nMP42 Microsoft MPEG-4 v2\n");
+  write("catalogue_crlf", "XVID Xvid\r\nH264 H.264\r\n\r\ndvsd DV\r\n");
+  write("drivers",
+        "vidc.xvid = mpeg4\nvidc.divx = mpeg4\nvidc.mp42 = msmpeg4v2\nvidc.h264 = h264\n");
+  write("mixed", "XVID Xvid\nvidc.XVID = mpeg4\nDX50 DivX 5\nvidc.divx = mpeg4\nMP43 v3\n");
+  write("short_lines", "X\nXV\nXVI\nXVID\nXVID \n");
+  write("no_final_newline", "XVID Xvid");
+  write("nul_bytes", std::string("XVID\0Xvid\n\0\0\0\0", 14));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  std::filesystem::path root(argv[1]);
+  WriteHeaderSeeds(root);
+  WriteCp932Seeds(root);
+  WriteCrcSeeds(root);
+  WriteFourccSeeds(root);
+  WriteMd5LaneSeeds(root);
   return 0;
 }

@@ -1,11 +1,15 @@
 // The file digester: one pass over the file, 8192-byte blocks fed to every switched-on engine,
-// a pause for the host after every 65 blocks.
+// a pause for the host after every 65 blocks; large files are read ahead on a second thread.
 #include "hash/QuorHash.h"
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "hash/hex.h"
 
@@ -19,23 +23,168 @@ constexpr int kBlocksPerPause = 65;
 // GB/s, well below what the CRC kernels do.
 constexpr std::size_t kReadSize = 32 * kBlockSize;
 
+// Files from this size on are read ahead on a thread of their own; below it a thread would cost
+// more than the copy it takes off the digest's path.
+constexpr std::uint64_t kReadAheadFrom = 4 * kReadSize;
+// Pieces read ahead at most.
+constexpr std::size_t kAheadPieces = 4;
+
+// Where the pieces of a file come from: read when asked for, or read ahead by a thread. The file
+// is used by one thread at a time, so positioned reads never meet a running Read.
+class PieceSource {
+ public:
+  virtual ~PieceSource() = default;
+  // The next piece of up to kReadSize bytes; an empty one at the end. The piece given before is
+  // given up.
+  virtual const std::uint8_t* Next(std::size_t& length) = 0;
+  // Keeps the source off the file until Resume, for positioned reads of the caller.
+  virtual void Hold() {}
+  virtual void Resume() {}
+};
+
+class DirectSource final : public PieceSource {
+ public:
+  explicit DirectSource(InputFile& file) : file_(file), buffer_(new std::uint8_t[kReadSize]) {}
+  const std::uint8_t* Next(std::size_t& length) override {
+    length = file_.Read(buffer_.get(), kReadSize);
+    return buffer_.get();
+  }
+
+ private:
+  InputFile& file_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+};
+
+// Reads up to kAheadPieces pieces ahead of the digest, so that the copy out of the system's cache
+// runs beside the digest work. A read that delivers nothing is not taken as the end until it is
+// made again with every piece before it digested, as a direct read would be made: a file that
+// grows during a pause is read to its new end all the same.
+class AheadSource final : public PieceSource {
+ public:
+  explicit AheadSource(InputFile& file) : file_(file) {
+    for (auto& piece : pieces_) piece.bytes.reset(new std::uint8_t[kReadSize]);
+    thread_ = std::thread([this] { ReadLoop(); });
+  }
+  ~AheadSource() override {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  AheadSource(const AheadSource&) = delete;
+  AheadSource& operator=(const AheadSource&) = delete;
+
+  const std::uint8_t* Next(std::size_t& length) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (holding_piece_) {
+      head_ = (head_ + 1) % kAheadPieces;
+      --ready_;
+      holding_piece_ = false;
+    }
+    waiting_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return ready_ > 0 || ended_; });
+    waiting_ = false;
+    if (ready_ == 0) {
+      if (failure_) std::rethrow_exception(failure_);
+      length = 0;
+      return nullptr;
+    }
+    holding_piece_ = true;
+    length = pieces_[head_].length;
+    return pieces_[head_].bytes.get();
+  }
+
+  void Hold() override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    hold_ = true;
+    changed_.wait(lock, [this] { return !reading_; });
+  }
+  void Resume() override {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      hold_ = false;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  struct Piece {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t length = 0;
+  };
+
+  void ReadLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    bool confirm_end = false;  // the last read delivered nothing
+    for (;;) {
+      changed_.wait(lock, [&] {
+        return stop_ ||
+               (!hold_ && ready_ < kAheadPieces && (!confirm_end || (ready_ == 0 && waiting_)));
+      });
+      if (stop_) return;
+      Piece& piece = pieces_[(head_ + ready_) % kAheadPieces];
+      reading_ = true;
+      lock.unlock();
+      std::size_t n = 0;
+      std::exception_ptr failure;
+      try {
+        n = file_.Read(piece.bytes.get(), kReadSize);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      reading_ = false;
+      if (failure || (n == 0 && confirm_end)) {
+        failure_ = failure;
+        ended_ = true;
+        changed_.notify_all();
+        return;
+      }
+      confirm_end = n == 0;
+      if (n > 0) {
+        piece.length = n;
+        ++ready_;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  InputFile& file_;
+  Piece pieces_[kAheadPieces];
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t head_ = 0;   // the piece given out last, or to be given out next
+  std::size_t ready_ = 0;  // pieces read and not given up, from head_ on
+  bool holding_piece_ = false;
+  bool waiting_ = false;  // the digest waits in Next
+  bool reading_ = false;
+  bool hold_ = false;
+  bool ended_ = false;
+  bool stop_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
 // Hands out a file in the blocks that 8192-byte reads would deliver (full blocks, then a short
-// one at the end), reading 32 blocks at a time. Like those reads it stops only at a read that
+// one at the end), from pieces of 32 blocks. Like those reads it stops only at a read that
 // delivers nothing, so a file that grows while it is read is read to its new end. A failed read
 // ends the blocks as the end of the file would, after the bytes read before it.
 class BlockReader {
  public:
-  explicit BlockReader(InputFile& file) : file_(file), buffer_(new std::uint8_t[kReadSize]) {}
+  explicit BlockReader(PieceSource& source) : source_(source) {}
 
   // The next block and its length; length 0 at the end.
   const std::uint8_t* Next(std::size_t& length) {
     if (offset_ == filled_ && !end_) {
-      filled_ = file_.Read(buffer_.get(), kReadSize);
+      piece_ = source_.Next(filled_);
       offset_ = 0;
       end_ = filled_ == 0;
     }
     length = std::min(kBlockSize, filled_ - offset_);
-    const std::uint8_t* block = buffer_.get() + offset_;
+    const std::uint8_t* block = piece_ + offset_;
     offset_ += length;
     position_ += length;
     return block;
@@ -45,8 +194,8 @@ class BlockReader {
   std::uint64_t Position() const { return position_; }
 
  private:
-  InputFile& file_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  PieceSource& source_;
+  const std::uint8_t* piece_ = nullptr;
   std::size_t filled_ = 0;
   std::size_t offset_ = 0;
   bool end_ = false;
@@ -74,6 +223,7 @@ struct TQuorHashDig::TRun {
   };
 
   InputFile* file = nullptr;
+  PieceSource* source = nullptr;  // kept off the file while catching up
   std::uint64_t size = 0;
   std::uint64_t digested = 0;
   TMD5Context md5{};
@@ -93,6 +243,11 @@ struct TQuorHashDig::TRun {
     }
     if (lane.fed == digested) return;
     if (!scratch) scratch.reset(new std::uint8_t[kReadSize]);
+    struct Held {
+      PieceSource& source;
+      explicit Held(PieceSource& s) : source(s) { source.Hold(); }
+      ~Held() { source.Resume(); }
+    } held(*source);
     while (lane.fed < digested) {
       const std::size_t want =
           static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, digested - lane.fed));
@@ -119,6 +274,13 @@ bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest
     TRun run;
     run.file = file.get();
     run.size = file->Size();
+    std::unique_ptr<PieceSource> source;
+    if (run.size >= kReadAheadFrom) {
+      source = std::make_unique<AheadSource>(*file);
+    } else {
+      source = std::make_unique<DirectSource>(*file);
+    }
+    run.source = source.get();
 
     auto md5_init = [&] { FMD5Engine.Init(run.md5); };
     auto md5_feed = [&](const std::uint8_t* p, std::size_t n) { FMD5Engine.Update(run.md5, p, n); };
@@ -139,7 +301,7 @@ bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest
     };
     catch_up();
 
-    BlockReader reader(*file);
+    BlockReader reader(*source);
     std::size_t n = 0;
     const std::uint8_t* block = reader.Next(n);
     int blocks_since_pause = 0;

@@ -83,13 +83,17 @@ void BatchDigester::DigestAll(
         digest.crc32 = crc32_engine.HashText();
       }
     }
+    // A file that ends otherwise drops the blocks its lane still holds.
+    if (outcome != BatchDigest::Outcome::kDigested) md5.Init(lane);
     l.file.reset();
     done(l.index, std::move(digest));
   };
   // Opens the next path in the lane; false when there is none left to open.
   auto open_next = [&](std::size_t lane) {
     Lane& l = lanes[lane];
-    while (next < paths.size() && !stop_requested()) {
+    // The first file is opened whatever the stop request says, as a digest once begun runs to
+    // its first pause.
+    while (next < paths.size() && (next == 0 || !stop_requested())) {
       const std::size_t index = next++;
       try {
         // Tested before it is opened, so a FIFO or a device is never opened.
@@ -115,7 +119,8 @@ void BatchDigester::DigestAll(
     }
     return false;
   };
-  // Reads the lane's next piece and feeds it; false when the file has ended (or failed).
+  // Reads the lane's next piece and feeds it.
+  enum class Fed { kMore, kEnded, kStopped };
   auto feed = [&](std::size_t lane) {
     Lane& l = lanes[lane];
     const std::size_t n = l.file->Read(l.buffer.get(), kPieceSize);
@@ -136,8 +141,9 @@ void BatchDigester::DigestAll(
       const std::uint64_t reported = std::min(ahead, l.position);
       ++l.pauses_made;
       if (progress_) progress_(l.index, reported, l.size, DigestProgressPercent(reported, l.size));
+      if (stop_requested()) return Fed::kStopped;
     }
-    return n > 0;
+    return n > 0 ? Fed::kMore : Fed::kEnded;
   };
 
   for (;;) {
@@ -148,18 +154,15 @@ void BatchDigester::DigestAll(
         if (!l.file) {
           if (!open_next(lane)) break;
         }
-        bool more = false;
+        Fed fed;
         try {
-          more = !stop_requested() && feed(lane);
+          fed = feed(lane);
         } catch (...) {
-          md5.Init(lane);
           end_file(lane, BatchDigest::Outcome::kFailed);
           continue;
         }
-        if (!more) {
-          end_file(lane,
-                   stopped ? BatchDigest::Outcome::kCancelled : BatchDigest::Outcome::kDigested);
-        }
+        if (fed == Fed::kEnded) end_file(lane, BatchDigest::Outcome::kDigested);
+        if (fed == Fed::kStopped) end_file(lane, BatchDigest::Outcome::kCancelled);
       }
       open = open || l.file != nullptr;
     }

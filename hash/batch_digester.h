@@ -44,8 +44,10 @@ class BatchDigester {
   using ProgressHook = std::function<void(std::size_t file, std::uint64_t position,
                                           std::uint64_t size, int percent)>;
   void SetProgressHook(ProgressHook hook) { progress_ = std::move(hook); }
-  // Asked before each file is opened and before each piece of a file is read; once it returns
-  // true, the files being read end as cancelled and no further file is opened.
+  // Asked where the single-file digester tests its cancel request, at each file's pauses (after
+  // each progress call), and before each file but the first is opened. Once it returns true, a
+  // file being read ends as cancelled at its next pause (one that ends before is digested) and
+  // no further file is opened.
   void SetStopRequest(std::function<bool()> stop) { stop_ = std::move(stop); }
 
   // Digests every path, each lane taking the next path when its file ends, and calls

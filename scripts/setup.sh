@@ -1,15 +1,29 @@
-# Sourced by run.sh and test.sh: installs the Debian packages the build needs, then configures
-# and builds in build/. Quick when everything is already there.
+# Sourced by run.sh, test.sh and .ci/run: installs the Debian packages the build needs, then
+# configures and builds a build folder with the options its caller gives, every time.
 set -euo pipefail
 
 PERUTON_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev
   qt6-base-dev
+  qt6-translations-l10n
   libavformat-dev libavcodec-dev
   fonts-ipafont-gothic
   # the Debian package, and the checks of its manual pages and shell completion
   dpkg-dev lintian mandoc man-db bash-completion
+)
+
+# The plain build that run.sh and test.sh share in build/. Every option is given, so nothing
+# comes from what an earlier configure left in the cache, and the two scripts never undo each
+# other's options (nor rebuild everything when run in turn).
+PERUTON_PLAIN_OPTIONS=(
+  -DCMAKE_BUILD_TYPE=Release
+  -DPERUTON_WERROR=ON
+  -DPERUTON_SANITIZE=OFF
+  -DPERUTON_TSAN=OFF
+  -DPERUTON_FUZZ=OFF
+  -DPERUTON_BUILD_TESTS=ON
+  -DPERUTON_BUILD_GUI=ON
 )
 
 peruton_install_packages() {
@@ -26,14 +40,29 @@ peruton_install_packages() {
     "${missing[@]}" >&2
 }
 
-# peruton_build DIR [CMAKE_ARGS...]
+# peruton_build DIR [CMAKE_ARGS...]: configures DIR with CMAKE_ARGS (a configure that changes
+# nothing is quick and rebuilds nothing), then builds it. PERUTON_BUILD_JOBS caps the parallel
+# compiles (default: one per core).
 peruton_build() {
   local dir=$1
   shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >&2
-  fi
-  cmake --build "$dir" >&2
+  local generator=()
+  [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
+  cmake -S . -B "$dir" "${generator[@]}" "$@" >&2
+  cmake --build "$dir" -j "${PERUTON_BUILD_JOBS:-$(nproc)}" >&2
+}
+
+# peruton_print_options DIR: one line with the options DIR was built with, from its cache.
+peruton_print_options() {
+  local dir=$1 cache=$1/CMakeCache.txt line=() name value compiler
+  compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")
+  line+=("compiler=$compiler ($("$compiler" --version | head -1))")
+  for name in CMAKE_BUILD_TYPE PERUTON_WERROR PERUTON_SANITIZE PERUTON_TSAN PERUTON_FUZZ \
+    PERUTON_BUILD_GUI; do
+    value=$(sed -n "s/^$name:[A-Z]*=//p" "$cache")
+    line+=("${name#PERUTON_}=${value:-unset}")
+  done
+  echo "$dir: ${line[*]}"
 }
 
 # What the Windows build needs: the mingw-w64 cross compiler, Wine to run the programs, the

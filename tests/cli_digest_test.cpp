@@ -17,7 +17,9 @@
 
 #include "cli/options.h"
 #include "cli_run.h"
+#include "hash/QuorHash.h"
 #include "testutil.h"
+#include "view/digest_line.h"
 
 namespace peruton {
 namespace {
@@ -61,6 +63,47 @@ TEST(CliDigest, TextShowsTheWindowsHashLine) {
                 "\n  種類: 判別できませんでした\n  Size：9\n  拡張子：.txt\n"
                 "  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC16 = 6f91  CRC32 = cbf43926\n" +
                 missing + "\n  ファイルがありません\n");
+}
+
+// Many files go to the batch digester, in groups per worker: each file still gets its own
+// digests, as the single-file digester gives them, in argument order, with one job or two.
+TEST(CliDigest, BatchesGiveEachFileItsOwnDigestsInArgumentOrder) {
+  test::TempDir dir;
+  std::vector<std::string> paths;
+  std::string args;
+  const std::size_t sizes[] = {0,    1,    55,     56,     63,     64,      65,     8191,
+                               8192, 8193, 100000, 524288, 532481, 1000000, 2500000};
+  for (int copy = 0; copy < 4; ++copy) {
+    for (std::size_t size : sizes) {
+      std::string bytes(size, '\0');
+      for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + copy) % 251);
+      paths.push_back(dir.Write("f" + std::to_string(paths.size()), bytes));
+    }
+    paths.push_back(dir.Path("missing" + std::to_string(copy)));
+  }
+  TQuorHashDig single;
+  single.SetUseMD5(true);
+  single.SetUseCRC16(true);
+  single.SetUseCRC32(true);
+  std::string expected;
+  for (const std::string& path : paths) {
+    args += " " + Quote(path);
+    const bool ok = single.HashFile(path);
+    expected += path + (ok ? "|" + DigestLine(single) : "|") + "\n";
+  }
+  for (const char* jobs : {"1", "2"}) {
+    const CliResult r = RunCli(dir, std::string("--hash --jobs ") + jobs + args);
+    EXPECT_EQ(r.status, 0) << jobs;
+    // Each block as "path|digest line", the line empty for a file that is not there.
+    std::string got;
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.rfind("  ", 0) != 0) got += (got.empty() ? "" : "\n") + line + "|";
+      if (line.rfind("  MD5 = ", 0) == 0) got += line;
+    }
+    EXPECT_EQ(got + "\n", expected) << "--jobs " << jobs;
+  }
 }
 
 TEST(CliDigest, SwitchesCombineAndKeepTheirOrder) {

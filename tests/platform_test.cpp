@@ -81,6 +81,35 @@ TEST(Cp932Display, EveryByteKeepsItsColumn) {
   }
 }
 
+// With a display font that has ASCII, あ at two columns and ｱ only at two (a font whose
+// half-width katakana are too wide): the rest is replaced, column for column.
+TEST(Cp932, DecodeForAFontReplacesWhatItCannotDraw) {
+  DisplayGlyphs glyphs;
+  glyphs.fits = [](char32_t code, int columns) {
+    return (code < 0x80 && columns == 1) || (code == U'\u3042' && columns == 2);
+  };
+  glyphs.one_column = U'\u00B7';
+  glyphs.two_columns = U'\u3013';
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string utf8;
+  } cases[] = {
+      {"ascii and a fitting character", "A\x82\xA0", "A\u3042"},
+      {"user-defined code", "\xF0\x40", "\u3013"},
+      {"katakana too wide", "\xB1", "\u00B7"},
+      {"byte without a character", "\x80", "\u00B7"},
+      {"lead byte before a blank", "\x82 ", "\u00B7 "},
+      {"unassigned pair", "\x85\x40", "\u00B7@"},
+      {"CR LF kept", "\x80\r\n", "\u00B7\r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodeCp932ForDisplay(c.bytes, glyphs), c.utf8) << c.name;
+  }
+  glyphs.two_columns = 0;
+  EXPECT_EQ(DecodeCp932ForDisplay("\xF0\x40", glyphs), "\u00B7\u00B7");
+}
+
 TEST(Paths, FileNameAndExtension) {
   struct Case {
     const char* path;

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "app/colours.h"
 #include "app/main_form_logic.h"
 #include "fake_questions.h"
 #include "platform/text.h"
@@ -20,6 +21,8 @@ class FakeHost final : public WindowHost {
   int events = 0;
   int sleeps = 0;
   int closes = 0;
+  std::chrono::milliseconds timer_interval{0};
+  std::function<void()> tick;
   void ProcessEvents() override {
     ++events;
     if (on_events) on_events();
@@ -29,6 +32,10 @@ class FakeHost final : public WindowHost {
     ++sleeps;
   }
   void CloseWindow() override { ++closes; }
+  void StartTimer(std::chrono::milliseconds interval, std::function<void()> on_tick) override {
+    timer_interval = interval;
+    tick = std::move(on_tick);
+  }
 };
 
 class WindowLogicTest : public ::testing::Test {
@@ -256,12 +263,13 @@ TEST_F(WindowLogicTest, HashToggleResizesTheResultPanel) {
 }
 
 TEST_F(WindowLogicTest, TimerShowsFilesLeftAndDigestProgress) {
+  EXPECT_EQ(host.timer_interval.count(), 1000);
   HashingOn(false, false, true);
   Texts paths = {dir.Write("a", "1"), dir.Write("b", "2"), dir.Write("c", "3")};
   questions.answers = {paths};
   Texts captions;
   host.on_events = [&] {
-    logic.Timer1Timer();
+    host.tick();
     captions.push_back(logic.ProgressCaption());
   };
   logic.HexMemoClick();
@@ -373,6 +381,104 @@ TEST_F(WindowLogicTest, LongPathsAreNotCut) {
   EXPECT_EQ(Column(0),
             (Texts{std::string(FileNameOf(path)) + "more", std::string(FileNameOf(path))}));
   EXPECT_EQ(Column(1), (Texts{"0", "4"}));
+}
+
+TEST_F(WindowLogicTest, ARowOfTheListOpensOnTheDumpTabAsASingleFileLoadWould) {
+  HashingOn(false, false, true);
+  std::string zip = dir.Write("a.dat", "PK\x03\x04"), other = dir.Write("b.bin", "12");
+  EXPECT_TRUE(logic.DropFiles({zip, other}));
+  logic.FileReportColumnClick(0);  // b.bin, a.dat: the row index follows the sort
+  ASSERT_EQ(Column(0), (Texts{"b.bin", "a.dat"}));
+
+  FakeQuestions asked;
+  FakeHost quiet;
+  MainFormLogic single(asked, quiet, fs, test::kNoDrivers);
+  single.btnHashClick(true);
+  single.btnCRC32Click(true);
+  single.DropFiles({zip});
+
+  bool busy_inside = false;
+  host.on_events = [&] { busy_inside = logic.Busy(); };
+  EXPECT_TRUE(logic.ShowListedFile(1));
+  EXPECT_TRUE(busy_inside);
+  EXPECT_FALSE(logic.Busy());
+  EXPECT_EQ(logic.ActivePage(), Page::kDump);
+  const SingleFileFields& shown = logic.View().Fields();
+  const SingleFileFields& expected = single.View().Fields();
+  for (auto field : {&SingleFileFields::title, &SingleFileFields::dump, &SingleFileFields::hash,
+                     &SingleFileFields::verdict, &SingleFileFields::size_panel,
+                     &SingleFileFields::ext_panel, &SingleFileFields::kind_panel}) {
+    EXPECT_EQ(shown.*field, expected.*field);
+  }
+  EXPECT_EQ(shown.verdict_colour, VerdictColour::kWindow);
+  EXPECT_EQ(shown.hash.substr(0, 10), "  CRC32 = ");
+  EXPECT_EQ(Column(0), (Texts{"b.bin", "a.dat"}));  // the list stays
+  EXPECT_TRUE(logic.ShownSort().has_value());
+
+  // Refused while a load runs, for a row past the end and for a row not added from a file.
+  host.on_events = [&] { EXPECT_FALSE(logic.ShowListedFile(0)); };
+  EXPECT_TRUE(logic.ShowListedFile(0));
+  host.on_events = nullptr;
+  EXPECT_EQ(logic.View().Fields().title, other);
+  EXPECT_FALSE(logic.ShowListedFile(2));
+  logic.List().Append("typed", {"1", "", "", " "});
+  EXPECT_FALSE(logic.ShowListedFile(2));
+}
+
+TEST_F(WindowLogicTest, TheSortIndicatorIsTheLastSortingClickUntilTheNextLoad) {
+  EXPECT_EQ(logic.ShownSort(), std::nullopt);
+  logic.FileReportColumnClick(1);  // before any batch every sign is 0: nothing is sorted
+  EXPECT_EQ(logic.ShownSort(), std::nullopt);
+  EXPECT_TRUE(logic.DropFiles({dir.Write("a", "1"), dir.Write("b", "2")}));
+  EXPECT_EQ(logic.ShownSort(), std::nullopt);
+  logic.FileReportColumnClick(3);
+  EXPECT_EQ(logic.ShownSort(), (SortIndicator{3, SortDirection::kDescending}));
+  logic.FileReportColumnClick(3);
+  EXPECT_EQ(logic.ShownSort(), (SortIndicator{3, SortDirection::kAscending}));
+  logic.FileReportColumnClick(kSortSigns);  // no such column: the indicator stays
+  EXPECT_EQ(logic.ShownSort(), (SortIndicator{3, SortDirection::kAscending}));
+  questions.answers = {Texts{dir.Path("a"), dir.Path("b")}};
+  host.on_events = [&] { logic.FileReportColumnClick(0); };  // ignored during the batch
+  logic.HexMemoClick();
+  EXPECT_EQ(logic.ShownSort(), std::nullopt);
+}
+
+TEST_F(WindowLogicTest, TheVerdictNoteFollowsTheVerdictColour) {
+  EXPECT_EQ(logic.VerdictNote(), "");
+  logic.InspectFile(dir.Write("a.zip", "PK\x03\x04"));
+  EXPECT_EQ(logic.VerdictNote(), "拡張子が一致します");
+  logic.InspectFile(dir.Write("a.dat", "PK\x03\x04"));
+  EXPECT_EQ(logic.VerdictNote(), "拡張子が一致しません");
+  logic.InspectFile(dir.Write("a.txt", "????"));  // no description: nothing to agree with
+  EXPECT_EQ(logic.VerdictNote(), "");
+}
+
+TEST(ColoursTest, ContrastRatiosAsTheWcagDefineThem) {
+  EXPECT_DOUBLE_EQ(ContrastRatio({0, 0, 0}, {255, 255, 255}), 21.0);
+  EXPECT_DOUBLE_EQ(ContrastRatio({90, 90, 90}, {90, 90, 90}), 1.0);
+  EXPECT_NEAR(ContrastRatio({0x77, 0x77, 0x77}, {255, 255, 255}), 4.48, 0.01);
+  EXPECT_EQ(Mix({0, 0, 0}, {255, 255, 255}, 0.5), (Rgb{128, 128, 128}));
+}
+
+TEST(ColoursTest, VerdictAndSelectionColoursKeepTheirDistances) {
+  struct Case {
+    const char* name;
+    Rgb window, text, highlight, highlighted_text;
+  } cases[] = {
+      {"Fusion light", {255, 255, 255}, {0, 0, 0}, {0x30, 0x8c, 0xc6}, {255, 255, 255}},
+      {"dark", {0x2a, 0x2a, 0x2a}, {255, 255, 255}, {0x2a, 0x82, 0xda}, {255, 255, 255}},
+      {"grey on grey", {0xc0, 0xc0, 0xc0}, {0x60, 0x60, 0x60}, {0xa0, 0xc0, 0xff}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const VerdictColours verdict = ChooseVerdictColours(c.window, c.text);
+    EXPECT_EQ(verdict.window, c.window) << c.name;
+    EXPECT_GE(ContrastRatio(verdict.button_face, verdict.window), kVerdictBackgroundContrast)
+        << c.name;
+    EXPECT_GE(ContrastRatio(verdict.text, verdict.button_face), kTextContrast) << c.name;
+    EXPECT_GE(ContrastRatio(verdict.text, verdict.window), kTextContrast) << c.name;
+    const SelectionColours selection = ChooseSelectionColours(c.highlight, c.highlighted_text);
+    EXPECT_GE(ContrastRatio(selection.background, selection.text), kSelectionContrast) << c.name;
+  }
 }
 
 }  // namespace

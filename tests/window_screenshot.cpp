@@ -1,10 +1,17 @@
 // Renders the window with sample files into PNGs for the documentation:
-//   window_screenshot FILE_PNG LIST_PNG
-// The first shows one recognised file with its dump and digests, the second a sorted batch.
-// Run it under a real X server (xvfb-run) so that the fonts are those a user would see.
+//   window_screenshot OUTDIR [dark]
+// writes OUTDIR/screenshot-verdict.png (a file whose extension agrees beside one whose extension
+// does not), screenshot-list.png (a sorted batch with a selected row) and screenshot-dump.png (a
+// file of bytes without a CP932 character, shot while its digest runs); with "dark", in a dark
+// palette and with "-dark" before ".png". Run it under a real X server with a window manager
+// (tests/screenshots.sh) so that fonts and frames are those a user would see.
 #include <QApplication>
 #include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyleFactory>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
@@ -30,37 +37,77 @@ std::string Sample(const std::string& signature, std::size_t size) {
   return bytes;
 }
 
-bool Save(QWidget& window, const char* path) {
+QPalette DarkPalette() {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::WindowText, Qt::white);
+  dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+  dark.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+  dark.setColor(QPalette::ToolTipBase, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::ToolTipText, Qt::white);
+  dark.setColor(QPalette::Text, Qt::white);
+  dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::ButtonText, Qt::white);
+  dark.setColor(QPalette::Mid, QColor(0x50, 0x50, 0x50));
+  dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+  dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+  return dark;
+}
+
+// The screen inside `area`, window manager frames included.
+bool Save(const QRect& area, const QString& path) {
   QCoreApplication::processEvents();
-  if (!window.grab().save(QString::fromLocal8Bit(path), "PNG")) {
-    std::fprintf(stderr, "cannot write %s\n", path);
+  QTest::qWait(300);  // the window manager draws its frames
+  const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(),
+                                                                    area.width(), area.height());
+  if (!shot.save(path, "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return false;
   }
   return true;
+}
+
+bool Show(peruton::TMainForm& form, QPoint at) {
+  form.move(at);
+  form.show();
+  form.raise();
+  form.activateWindow();
+  return QTest::qWaitForWindowExposed(&form);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: window_screenshot FILE_PNG LIST_PNG\n");
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: window_screenshot OUTDIR [dark]\n");
     return 2;
   }
+  const bool dark = argc == 3 && std::string(argv[2]) == "dark";
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  if (dark) QApplication::setPalette(DarkPalette());
+  peruton::InstallQtJapanese();
+  const QString out = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/screenshot-");
+  const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral(".png");
   peruton::test::TempDir dir;
-  peruton::TMainForm form;
-  form.show();
-  if (!QTest::qWaitForWindowExposed(&form)) return 1;
-  for (QToolButton* button : {form.btnHash, form.btnMD5, form.btnCRC16, form.btnCRC32}) {
-    QTest::mouseClick(button, Qt::LeftButton);
-  }
 
+  // The verdict: the same PNG data under its own extension and under another one.
   const std::string png =
       Bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0,    0, 0, 0x0D, 'I', 'H', 'D',
              'R',  0,   0,   1,   0,    0,    0,    0,    0xC8, 8, 6, 0,    0,   0});
-  form.Logic().DropFiles({dir.Write("photo.png", Sample(png, 48213))});
-  if (!Save(form, argv[1])) return 1;
+  {
+    peruton::TMainForm agrees, differs;
+    if (!Show(agrees, {0, 0}) || !Show(differs, {800, 0})) return 1;
+    agrees.Logic().DropFiles({dir.Write("photo.png", Sample(png, 48213))});
+    differs.Logic().DropFiles({dir.Write("photo.jpg", Sample(png, 48213))});
+    const QRect both = agrees.frameGeometry().united(differs.frameGeometry());
+    if (!Save(both, out + QStringLiteral("verdict") + suffix)) return 1;
+  }
 
+  peruton::TMainForm form;
+  if (!Show(form, {0, 0})) return 1;
   std::vector<std::string> batch = {
       dir.Write("archive.zip", Sample("PK\x03\x04", 1234567)),
       dir.Write(
@@ -79,5 +126,26 @@ int main(int argc, char* argv[]) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
   }
-  return Save(form, argv[2]) ? 0 : 1;
+  form.FileReport->setCurrentItem(form.FileReport->topLevelItem(3));
+  form.FileReport->setFocus();
+  if (!Save(form.frameGeometry(), out + QStringLiteral("list") + suffix)) return 1;
+
+  // Bytes no CP932 character is made of, user-defined codes among them, digested while shot.
+  std::string odd;
+  const std::string cycle = Bytes({0x80, 0xA0, 0xFD, 0xFE, 0xF0, 0x40, 0x7F, 0xF5, 0x9F, 0x85, 0x40,
+                                   0xFC, 0xFC, 0xEF, 0xFC, 0x81});
+  while (odd.size() < 8 * 1024 * 1024) odd += cycle;
+  for (QToolButton* button : {form.btnHash, form.btnMD5, form.btnCRC16, form.btnCRC32}) {
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  bool saved = false;
+  // Shoots at the first pause of the digest, when the dump is shown and the window is busy.
+  QTimer shoot;
+  QObject::connect(&shoot, &QTimer::timeout, &form, [&] {
+    if (saved || form.HexMemo->toPlainText().isEmpty()) return;
+    saved = Save(form.frameGeometry(), out + QStringLiteral("dump") + suffix);
+  });
+  shoot.start(0);
+  form.Logic().DropFiles({dir.Write("no-characters.bin", odd)});
+  return saved ? 0 : 1;
 }

@@ -1,17 +1,34 @@
-// Drives the Qt window as a user would: buttons, the (stubbed) open dialog, drops, headings.
+// Drives the Qt window as a user would and checks what only the widgets show: the layout, the
+// bindings of buttons, fields, drops and headings, and one whole run. The rules themselves are
+// the window logic's, tested without widgets in window_logic_test.
+#include <QAbstractTextDocumentLayout>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFocusFrame>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QThread>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
+#include <map>
+#include <set>
 
 #include "app/Unit1.h"
 #include "fake_questions.h"
@@ -22,11 +39,13 @@ namespace {
 
 using test::FakeQuestions;
 
-// The real event queue, plus an action the test runs each time events are let through.
+// The real event queue, plus an action the test runs each time events are let through; the
+// progress timer ticks when the test says so.
 class TestHost final : public WindowHost {
  public:
   TMainForm* form = nullptr;
   std::function<void()> on_events;
+  std::function<void()> tick;
   void ProcessEvents() override {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (on_events) on_events();
@@ -35,9 +54,53 @@ class TestHost final : public WindowHost {
     QThread::msleep(static_cast<unsigned long>(duration.count()));
   }
   void CloseWindow() override { form->close(); }
+  void StartTimer(std::chrono::milliseconds, std::function<void()> on_tick) override {
+    tick = std::move(on_tick);
+  }
 };
 
 using Texts = std::vector<std::string>;
+
+Rgb ToRgb(QRgb pixel) {
+  return {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+}
+
+// The colours a widget was drawn with inside `rect`: the background is the commonest pixel, the
+// text the pixel standing furthest from it (anti-aliased edges only stand less far).
+struct Drawn {
+  Rgb background, text;
+  double Contrast() const { return ContrastRatio(background, text); }
+};
+Drawn DrawnColours(const QImage& image, const QRect& rect) {
+  std::map<QRgb, int> counts;
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int x = rect.left(); x <= rect.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+  }
+  const QRgb commonest = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                           return a.second < b.second;
+                         })->first;
+  Drawn drawn{ToRgb(commonest), ToRgb(commonest)};
+  for (const auto& [pixel, count] : counts) {
+    if (ContrastRatio(ToRgb(pixel), drawn.background) > drawn.Contrast()) drawn.text = ToRgb(pixel);
+  }
+  return drawn;
+}
+
+// A dark palette as desktops give one: light text on dark grey, a saturated blue selection.
+QPalette DarkPalette() {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::WindowText, Qt::white);
+  dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+  dark.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+  dark.setColor(QPalette::Text, Qt::white);
+  dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::ButtonText, Qt::white);
+  dark.setColor(QPalette::Mid, QColor(0x50, 0x50, 0x50));
+  dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  return dark;
+}
 
 }  // namespace
 
@@ -89,7 +152,20 @@ class WindowTest : public QObject {
   }
   std::string Large(const std::string& name) { return dir->Write(name, std::string(600000, 'x')); }
 
+  // Runs each test that asks for it in the default palette and in a dark one.
+  void palettes() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("default palette") << false;
+    QTest::newRow("dark palette") << true;
+  }
+  void usePalette() {
+    QFETCH(bool, dark);
+    if (dark) QApplication::setPalette(DarkPalette());
+  }
+
  private slots:
+  void initTestCase() { QVERIFY(InstallQtJapanese()); }
+
   void init() {
     dir = std::make_unique<test::TempDir>();
     fs = std::make_unique<test::FaultyFileSystem>();
@@ -100,7 +176,10 @@ class WindowTest : public QObject {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
   }
-  void cleanup() { form.reset(); }
+  void cleanup() {
+    form.reset();
+    QApplication::setPalette(QApplication::style()->standardPalette());
+  }
 
   void startsIdleWithTheLayout() {
     QCOMPARE(form->windowTitle(), QStringLiteral("ぺるとん"));
@@ -132,8 +211,14 @@ class WindowTest : public QObject {
     QCOMPARE(form->FileReport->columnWidth(0), 200);
     QCOMPARE(form->OpenDialog()->fileMode(), QFileDialog::ExistingFiles);
     QCOMPARE(form->OpenDialog()->nameFilters(), QStringList{QStringLiteral("全てのファイル (*)")});
-    QCOMPARE(form->Timer1->interval(), 1000);
-    QVERIFY(form->Timer1->isActive());
+  }
+
+  void theWindowsOwnHostRunsTheProgressTimer() {
+    TMainForm own(questions.get());
+    QVERIFY(own.Timer1);
+    QCOMPARE(own.Timer1->interval(), 1000);
+    QVERIFY(own.Timer1->isActive());
+    QVERIFY(!form->Timer1);  // the test's host ticks instead
   }
 
   void singleFileThroughTheDialog() {
@@ -148,13 +233,13 @@ class WindowTest : public QObject {
     QCOMPARE(form->edCheckRes->text(), QStringLiteral("ZIP書庫ファイル"));
     QCOMPARE(form->sbInfo[0]->text(), QStringLiteral("Size：4"));
     QCOMPARE(form->sbInfo[1]->text(), QStringLiteral("拡張子：.Zip"));
-    const QColor face = form->palette().color(QPalette::Button);
-    const QColor window = form->palette().color(QPalette::Base);
-    QVERIFY(face != window);
-    QCOMPARE(form->edCheckRes->palette().color(QPalette::Base), face);
+    const QColor agrees = form->edCheckRes->palette().color(QPalette::Base);
+    QCOMPARE(form->edCheckRes->toolTip(), QStringLiteral("拡張子が一致します"));
     Click(form->btnCheck);
     QCOMPARE(form->edCheckRes->text(), QStringLiteral("ZIP書庫ファイル"));
-    QCOMPARE(form->edCheckRes->palette().color(QPalette::Base), window);
+    QVERIFY(form->edCheckRes->palette().color(QPalette::Base) != agrees);
+    QCOMPARE(form->edCheckRes->toolTip(), QStringLiteral("拡張子が一致しません"));
+    QCOMPARE(form->edCheckRes->accessibleDescription(), QStringLiteral("拡張子が一致しません"));
   }
 
   void dumpTextIsDecodedForDisplay() {
@@ -212,16 +297,6 @@ class WindowTest : public QObject {
     CheckIdle();
   }
 
-  void aDropDuringALoadIsIgnored() {
-    Texts paths = {dir->Write("1.bin", "1"), dir->Write("2.bin", "2")};
-    questions->answers = {paths};
-    int taken = 0;
-    host->on_events = [&] { taken += Drop({Url(dir->Write("3.bin", "3"))}); };
-    Click(form->btnCheck);
-    QCOMPARE(taken, 0);
-    QCOMPARE(Column(0), (Texts{"1.bin", "2.bin"}));
-  }
-
   void hashToggleResizesTheResultPanel() {
     Click(form->btnHash);
     QVERIFY(form->btnHash->isChecked());
@@ -234,96 +309,314 @@ class WindowTest : public QObject {
     QVERIFY(form->edHash->isHidden());
   }
 
-  void singleFileDigest() {
+  void verdictColoursAreApart_data() { palettes(); }
+  void verdictColoursAreApart() {
+    usePalette();
+    questions->answers = {Texts{dir->Write("a.zip", "PK\x03\x04")},
+                          Texts{dir->Write("a.dat", "PK\x03\x04")}};
+    auto field = [&] {
+      const QImage image = form->edCheckRes->grab().toImage();
+      return DrawnColours(image, image.rect().adjusted(3, 3, -3, -3));
+    };
+    Click(form->btnCheck);
+    const Drawn agrees = field();
+    const QImage memo = form->HexMemo->viewport()->grab().toImage();
+    const Drawn dump = DrawnColours(memo, memo.rect());
+    Click(form->btnCheck);
+    const Drawn differs = field();
+    QVERIFY2(ContrastRatio(agrees.background, differs.background) >= 1.5,
+             QByteArray::number(ContrastRatio(agrees.background, differs.background)));
+    QVERIFY2(agrees.Contrast() >= 4.5, QByteArray::number(agrees.Contrast()));
+    QVERIFY2(differs.Contrast() >= 4.5, QByteArray::number(differs.Contrast()));
+    // The dump pane has the button face too, with readable text.
+    QCOMPARE(dump.background, agrees.background);
+    QVERIFY2(dump.Contrast() >= 4.5, QByteArray::number(dump.Contrast()));
+  }
+
+  void selectedRowsAreReadable_data() { palettes(); }
+  void selectedRowsAreReadable() {
+    usePalette();
+    QVERIFY(Drop({Url(dir->Write("selected.zip", "PK\x03\x04")), Url(dir->Write("b.bin", "1"))}));
+    QTreeWidgetItem* row = form->FileReport->topLevelItem(0);
+    form->FileReport->setCurrentItem(row);
+    for (bool focused : {true, false}) {
+      if (focused) {
+        form->activateWindow();
+        form->FileReport->setFocus();
+      } else {
+        form->PageControl1->tabBar()->setFocus();
+      }
+      const QImage image = form->FileReport->viewport()->grab().toImage();
+      QRect cell = form->FileReport->visualItemRect(row);
+      cell.setWidth(form->FileReport->columnWidth(0) - 2);
+      const Drawn drawn = DrawnColours(image, cell.adjusted(1, 1, -1, -2));
+      QVERIFY2(drawn.Contrast() >= 4.5,
+               QByteArray::number(drawn.Contrast()) + (focused ? " focused" : " unfocused"));
+      const Rgb base = ToRgb(form->FileReport->palette().color(QPalette::Base).rgb());
+      QVERIFY(!(drawn.background == base));  // the row is drawn as selected
+    }
+  }
+
+  void theSortIndicatorFollowsTheClicks() {
+    QHeaderView* header = form->FileReport->header();
+    QVERIFY(Drop({Url(dir->Write("b", "1")), Url(dir->Write("a", "22"))}));
+    QVERIFY(!header->isSortIndicatorShown());
+    const std::pair<int, Qt::SortOrder> clicks[] = {{0, Qt::DescendingOrder},
+                                                    {0, Qt::AscendingOrder},
+                                                    {1, Qt::DescendingOrder},
+                                                    {0, Qt::DescendingOrder},
+                                                    {1, Qt::AscendingOrder}};
+    for (auto [column, order] : clicks) {
+      ClickHeading(column);
+      QVERIFY(header->isSortIndicatorShown());
+      QCOMPARE(header->sortIndicatorSection(), column);
+      QCOMPARE(header->sortIndicatorOrder(), order);
+    }
+    // Rows of a new load are in the order they were loaded in.
+    QVERIFY(Drop({Url(dir->Path("a")), Url(dir->Path("b"))}));
+    QVERIFY(!header->isSortIndicatorShown());
+  }
+
+  void anElidedCellShowsItsTextAsATooltip() {
+    const std::string digest = "  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC32 = cbf43926";
+    form->Logic().List().Append("big.iso", {"2,147,483,648", ".iso", "", digest});
+    QTreeWidget* list = form->FileReport;
+    auto tooltip = [&](int column) {
+      QToolTip::hideText();
+      const QRect cell = list->visualRect(list->model()->index(0, column));
+      QHelpEvent help(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
+      QCoreApplication::sendEvent(list->viewport(), &help);
+      return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tooltip(1), QString());
+    QCOMPARE(tooltip(4), QString::fromStdString(digest));
+    // The 13 characters fit between the margins the style leaves.
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    QVERIFY(list->fontMetrics().horizontalAdvance(QStringLiteral("2,147,483,648")) <=
+            list->columnWidth(1) - 2 * margin - 1);
+  }
+
+  void statusPanelsEndLongTextsWithAnEllipsis() {
+    QVERIFY(Drop({Url(dir->Write("name.an-extension-far-too-long-for-its-panel", "1"))}));
+    StatusPanel* ext = form->sbInfo[1];
+    QCOMPARE(ext->text(), QStringLiteral("拡張子：.an-extension-far-too-long-for-its-panel"));
+    QVERIFY(ext->shownText().endsWith(QChar(0x2026)));
+    QVERIFY(ext->fontMetrics().horizontalAdvance(ext->shownText()) <= ext->contentsRect().width());
+    QCOMPARE(ext->toolTip(), ext->text());
+    QCOMPARE(form->sbInfo[0]->shownText(), form->sbInfo[0]->text());
+    QCOMPARE(form->sbInfo[0]->toolTip(), QString());
+  }
+
+  void theProgressPanelIsLimeOnGrey() {
+    questions->answers = {std::nullopt};
+    Drawn drawn;
+    questions->while_dialog_shown = [&] {
+      const QImage image = form->pnlInfo->grab().toImage();
+      drawn = DrawnColours(image, image.rect().adjusted(2, 2, -2, -2));
+    };
+    Click(form->btnCheck);
+    QCOMPARE(drawn.background, (Rgb{0x80, 0x80, 0x80}));
+    // Lime, up to the blend of its fullest anti-aliased pixel.
+    QVERIFY(drawn.text.g >= 0xF0 && drawn.text.r <= 0x10 && drawn.text.b <= 0x10);
+    QCOMPARE(form->pnlInfo->frameShadow(), QFrame::Sunken);
+  }
+
+  void captionsHaveRoom() {
+    for (QToolButton* button : form->TopToolBar->findChildren<QToolButton*>()) {
+      if (button->text().isEmpty()) continue;
+      int needed = button->fontMetrics().horizontalAdvance(button->text()) + 8;
+      if (button->toolButtonStyle() != Qt::ToolButtonTextOnly) needed += button->iconSize().width();
+      QVERIFY2(button->width() >= needed, qPrintable(button->objectName()));
+    }
+  }
+
+  void aRowOpensOnTheDumpTabByDoubleClickOrEnter() {
+    const std::string a = dir->Write("a.zip", "PK\x03\x04"), b = dir->Write("b.bin", "12");
+    QVERIFY(Drop({Url(a), Url(b)}));
+    QTreeWidget* list = form->FileReport;
+    // A widget's double-click event comes after the press of its first click.
+    const QPoint second = list->visualItemRect(list->topLevelItem(1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(form->PageControl1->currentWidget(), form->TabSheet2);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(form->PageControl1->currentWidget(), form->TabSheet1);
+    QCOMPARE(form->windowTitle().toStdString(), b);
+    QCOMPARE(form->HexMemo->toPlainText(), QStringLiteral("31 32 "));
+    QCOMPARE(list->topLevelItemCount(), 2);
+
+    form->PageControl1->setCurrentWidget(form->TabSheet2);
+    list->setCurrentItem(list->topLevelItem(0));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(form->PageControl1->currentWidget(), form->TabSheet1);
+    QCOMPARE(form->windowTitle().toStdString(), a);
+    QCOMPARE(form->edCheckRes->text(), QStringLiteral("ZIP書庫ファイル"));
+    CheckIdle();
+  }
+
+  // Every byte value alone and in pairs, and every user-defined two-byte code (lead bytes F0-F9),
+  // shown in the dump: each character is one the dump font has, at its bytes' columns, on lines
+  // of one height.
+  void theDumpShowsOnlyGlyphsOfItsFont() {
+    std::vector<std::string> files(1);
+    for (int b = 0; b < 256; ++b) files[0] += {char(b), ' '};
+    for (int b = 0; b < 256; ++b) files[0] += char(b);
+    for (int lead = 0xF0; lead <= 0xF9; ++lead) {
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        if (trail == 0x7F) continue;
+        if (files.back().size() + 2 > 1024) files.emplace_back();
+        files.back() += {char(lead), char(trail)};
+      }
+    }
+    const QFontMetricsF metrics(form->HexMemo->font());
+    const qreal column = metrics.horizontalAdvance(QLatin1Char('0'));
+    std::set<char32_t> shown;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      form->Logic().DropFiles({dir->Write("dump" + std::to_string(f), files[f])});
+      const QString text = form->HexMemo->toPlainText();
+      for (char32_t code : text.toUcs4()) {
+        if (code != '\n') shown.insert(code);
+      }
+      const QStringList lines = text.split('\n');
+      for (qsizetype i = 0; i + 1 < lines.size(); ++i) {  // every full line: 67 columns
+        QCOMPARE(metrics.horizontalAdvance(lines[i]), 67 * column);
+      }
+      std::set<qreal> heights;
+      QAbstractTextDocumentLayout* layout = form->HexMemo->document()->documentLayout();
+      for (QTextBlock block = form->HexMemo->document()->begin(); block.isValid();
+           block = block.next()) {
+        layout->blockBoundingRect(block);
+        for (int l = 0; l < block.layout()->lineCount(); ++l) {
+          heights.insert(block.layout()->lineAt(l).height());
+        }
+      }
+      QCOMPARE(heights.size(), std::size_t(1));
+    }
+    for (char32_t code : shown) {
+      QVERIFY2(metrics.inFontUcs4(code), qPrintable(QString::number(code, 16)));
+    }
+    QVERIFY(shown.count(U'\u00B7'));  // bytes without a character
+    QVERIFY(shown.count(U'\u3013'));  // user-defined codes
+  }
+
+  void shortcutsActAsTheirButtons() {
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    questions->answers = {std::nullopt, std::nullopt};
+    questions->while_dialog_shown = [&] { QTest::keyClick(form.get(), Qt::Key_Escape); };
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(questions->asked, Texts{"dialog"});
+    QVERIFY(form->Logic().Cancelled());
+    questions->while_dialog_shown = nullptr;
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(!form->Logic().Cancelled());
+    QTest::keyClick(form.get(), Qt::Key_Escape);  // 中止 is disabled while idle
+    QVERIFY(!form->Logic().Cancelled());
+    QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!form->isVisible());
+  }
+
+  void tabReachesEveryPartWithVisibleFocus() {
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto reached = [&] {
+      std::set<QWidget*> seen;
+      for (int i = 0; i < 40; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : form.get(), Qt::Key_Tab);
+        seen.insert(QApplication::focusWidget());
+      }
+      return seen;
+    };
+    std::set<QWidget*> seen = reached();
+    for (QWidget* widget :
+         {static_cast<QWidget*>(form->btnExit), static_cast<QWidget*>(form->btnCheck),
+          static_cast<QWidget*>(form->btnHash), static_cast<QWidget*>(form->btnCRC32),
+          static_cast<QWidget*>(form->PageControl1->tabBar()),
+          static_cast<QWidget*>(form->HexMemo)}) {
+      QVERIFY2(seen.count(widget), qPrintable(widget->objectName()));
+    }
+    form->PageControl1->setCurrentWidget(form->TabSheet2);
+    QVERIFY(reached().count(form->FileReport));
+
+    // A focused button is drawn otherwise than an unfocused one; the views get a frame.
+    form->PageControl1->setCurrentWidget(form->TabSheet1);
+    auto around_memo = [&] {
+      const QRect memo(form->HexMemo->mapTo(form.get(), QPoint(0, 0)), form->HexMemo->size());
+      return form->grab(memo.adjusted(-3, -3, 3, 3)).toImage();
+    };
+    form->btnExit->setFocus(Qt::TabFocusReason);
+    const QImage memo_unfocused = around_memo();
+    form->HexMemo->setFocus(Qt::TabFocusReason);
+    QCOMPARE(form->FocusFrame->widget(), form->HexMemo);
+    QVERIFY(around_memo() != memo_unfocused);
+    const QImage plain = form->btnCheck->grab().toImage();
+    form->btnCheck->setFocus(Qt::TabFocusReason);
+    QVERIFY(form->btnCheck->grab().toImage() != plain);
+    QVERIFY(!form->FocusFrame->widget());
+  }
+
+  void theOpenDialogSpeaksJapanese() {
+    QFileDialog* dialog = form->OpenDialog();
+    QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    QVERIFY(buttons);
+    QVERIFY2(buttons->button(QDialogButtonBox::Open)->text().contains(QStringLiteral("開く")),
+             qPrintable(buttons->button(QDialogButtonBox::Open)->text()));
+    QVERIFY2(
+        buttons->button(QDialogButtonBox::Cancel)->text().contains(QStringLiteral("キャンセル")),
+        qPrintable(buttons->button(QDialogButtonBox::Cancel)->text()));
+    QMessageBox box(QMessageBox::Critical, "t", "m", QMessageBox::Ok | QMessageBox::Cancel);
+    QVERIFY(box.button(QMessageBox::Cancel)->text().contains(QStringLiteral("キャンセル")));
+  }
+
+  // ctest also runs this at scale factor 2 on a 1600x1000 screen.
+  void theWindowFitsTheScreen() {
+    const QRect area = form->screen()->availableGeometry();
+    QVERIFY2(area.contains(form->frameGeometry()),
+             qPrintable(QStringLiteral("%1x%2 frame in %3x%4")
+                            .arg(form->frameGeometry().width())
+                            .arg(form->frameGeometry().height())
+                            .arg(area.width())
+                            .arg(area.height())));
+  }
+
+  // Buttons, the progress timer, the list's progress word and the digest fields in one load.
+  void aDigestRunCancelledFromTheButton() {
     Click(form->btnHash);
     Click(form->btnMD5);
     Click(form->btnCRC32);
-    questions->answers = {Texts{dir->Write("d.txt", "123456789")}};
+    questions->answers = {Texts{Large("1.bin"), Large("2.bin")},
+                          Texts{dir->Write("d.txt", "123456789")}};
+    Texts progress;
+    host->on_events = [&] {
+      CheckBusy();
+      QTreeWidgetItem* last =
+          form->FileReport->topLevelItem(form->FileReport->topLevelItemCount() - 1);
+      QVERIFY(last);
+      if (last->text(4) != QStringLiteral("ハッシュ値算出中...")) return;
+      host->tick();
+      progress.push_back(form->pnlInfo->text().section('(', 0, 0).toStdString());
+      if (form->FileReport->topLevelItemCount() == 2) Click(form->btnCancel);
+    };
+    Click(form->btnCheck);
+    CheckIdle();
+    QVERIFY(progress.size() >= 2);
+    QCOMPARE(progress.front(), std::string("処理中... 2"));
+    QCOMPARE(progress.back(), std::string("処理中... 1"));
+    QVERIFY(Column(4)[0].starts_with("  MD5 = "));
+    QCOMPARE(Column(4)[1], std::string("キャンセル！！"));
+
+    host->on_events = nullptr;
     Click(form->btnCheck);
     QCOMPARE(form->edHash->text(),
              QStringLiteral("  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC32 = cbf43926"));
   }
 
-  void cancelDuringTheSecondOfFourDigests() {
-    Click(form->btnHash);
-    Click(form->btnMD5);
-    Click(form->btnCRC16);
-    Click(form->btnCRC32);
-    questions->answers = {Texts{Large("1.bin"), Large("2.bin"), Large("3.bin"), Large("4.bin")}};
-    host->on_events = [&] {
-      QTreeWidgetItem* second = form->FileReport->topLevelItem(1);
-      if (second && second->text(4) == QStringLiteral("ハッシュ値算出中...")) {
-        Click(form->btnCancel);
-      }
-    };
-    Click(form->btnCheck);
-    Texts digests = Column(4);
-    QCOMPARE(digests.size(), std::size_t(4));
-    QVERIFY(QString::fromStdString(digests[0]).contains(QStringLiteral("  CRC32 = ")));
-    QCOMPARE(digests[1], std::string("キャンセル！！"));
-    QCOMPARE(digests[2], std::string(" "));
-    QCOMPARE(digests[3], std::string(" "));
-    CheckIdle();
-  }
-
-  void exitDuringADigestClosesTheWindow() {
-    Click(form->btnHash);
-    Click(form->btnCRC32);
-    questions->answers = {Texts{Large("1.bin"), Large("2.bin")}};
-    host->on_events = [&] {
-      if (form->isVisible()) Click(form->btnExit);
-    };
-    Click(form->btnCheck);
+  void theExitButtonClosesTheWindow() {
+    Click(form->btnExit);
     QVERIFY(!form->isVisible());
-    QCOMPARE(Column(4), (Texts{"キャンセル！！", " "}));
-  }
-
-  void progressTextEverySecond() {
-    questions->answers = {std::nullopt};
-    QString shown;
-    questions->while_dialog_shown = [&] {
-      QTest::qWait(1300);
-      shown = form->pnlInfo->text();
-    };
-    Click(form->btnCheck);
-    QCOMPARE(shown, QStringLiteral("処理中... 1(0%)"));
-  }
-
-  void oneArgumentShowsTheSummaryWithoutTheWindow() {
-    form.reset();
-    TMainForm hidden(questions.get(), host.get(), *fs, test::kNoDrivers);
-    const std::string zip = dir->Write("x.zip", "PK\x03\x04");
-    QCOMPARE(hidden.Logic().Start({zip}), StartResult::kEnd);
-    QVERIFY(!hidden.isVisible());
-    QCOMPARE(questions->asked, (Texts{"message ぺるとん|ファイルチェック完了\r\n" + zip +
-                                      "\r\n\r\nZIP書庫ファイル\r\n"}));
-  }
-
-  void severalArgumentsOpenOnTheList() {
-    form.reset();
-    TMainForm started(questions.get(), host.get(), *fs, test::kNoDrivers);
-    QCOMPARE(started.Logic().Start({dir->Write("x.zip", "PK\x03\x04"), dir->Path("gone")}),
-             StartResult::kRunWindow);
-    QCOMPARE(started.PageControl1->currentWidget(), started.TabSheet2);
-    QCOMPARE(started.FileReport->topLevelItemCount(), 2);
-    QVERIFY(started.btnCheck->isEnabled());
-    QVERIFY(started.pnlInfo->isHidden());
-  }
-
-  void anErrorInABatchLeavesTheWindowUsable() {
-    const std::string a = dir->Write("a.bin", "1"), bad = dir->Write("bad.bin", "22"),
-                      c = dir->Write("c.bin", "333");
-    fs->fail_read_at[bad] = 0;  // the read fails as on an unreadable file
-    questions->answers = {Texts{a, bad, c}, Texts{c, a}};
-    Click(form->btnCheck);
-    QCOMPARE(questions->asked.back(), std::string("error ぺるとん|ｽﾄﾘｰﾑからの読み込みｴﾗｰ"));
-    QCOMPARE(Column(0), (Texts{"a.bin"}));
-    CheckIdle();
-    Click(form->btnCheck);
-    QCOMPARE(Column(0), (Texts{"c.bin", "a.bin"}));
-    ClickHeading(0);
-    ClickHeading(0);
-    QCOMPARE(Column(0), (Texts{"a.bin", "c.bin"}));
+    QVERIFY(form->Logic().Cancelled());
   }
 };
 

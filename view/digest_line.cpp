@@ -3,7 +3,8 @@
 
 namespace peruton {
 
-std::string DigestLine(const TQuorHashDig& digester) {
+std::string DigestLine(bool md5_on, const std::string& md5, bool crc16_on, const std::string& crc16,
+                       bool crc32_on, const std::string& crc32) {
   auto lower = [](std::string text) {
     for (char& c : text) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -11,10 +12,15 @@ std::string DigestLine(const TQuorHashDig& digester) {
     return text;
   };
   std::string line;
-  if (digester.UseMD5()) line += "  MD5 = " + lower(digester.MD5Text());
-  if (digester.UseCRC16()) line += "  CRC16 = " + lower(digester.CRC16Text());
-  if (digester.UseCRC32()) line += "  CRC32 = " + lower(digester.CRC32Text());
+  if (md5_on) line += "  MD5 = " + lower(md5);
+  if (crc16_on) line += "  CRC16 = " + lower(crc16);
+  if (crc32_on) line += "  CRC32 = " + lower(crc32);
   return line;
+}
+
+std::string DigestLine(const TQuorHashDig& digester) {
+  return DigestLine(digester.UseMD5(), digester.MD5Text(), digester.UseCRC16(),
+                    digester.CRC16Text(), digester.UseCRC32(), digester.CRC32Text());
 }
 
 }  // namespace peruton

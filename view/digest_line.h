@@ -15,5 +15,9 @@ inline constexpr const char* kCancelledText = "キャンセル！！";
 // order MD5, CRC-16, CRC-32, "  MD5 = ", "  CRC16 = " or "  CRC32 = " followed by that text in
 // lower case.
 std::string DigestLine(const TQuorHashDig& digester);
+// The same line from the texts themselves (upper- or lower-case), for digests not made by a
+// TQuorHashDig.
+std::string DigestLine(bool md5_on, const std::string& md5, bool crc16_on, const std::string& crc16,
+                       bool crc32_on, const std::string& crc32);
 
 }  // namespace peruton

@@ -212,6 +212,27 @@ TEST_P(BatchTest, StopRequest) {
   }
 }
 
+// A stop request that is already there lets the first file begin, as a digest once begun runs
+// to its first pause: a file without a pause is digested, one with a pause is cancelled there.
+TEST_P(BatchTest, StopBeforeTheStart) {
+  const std::vector<std::string> paths = {Write("small", testing::CycleBytes(1000)),
+                                          Write("big", testing::CycleBytes(2000000))};
+  for (const bool small_first : {true, false}) {
+    BatchDigester batch(HostFileSystem(), GetParam());
+    batch.SetUse(true, false, false);
+    batch.SetStopRequest([] { return true; });
+    std::vector<BatchDigest> got(2);
+    const std::vector<std::string> order =
+        small_first ? paths : std::vector<std::string>{paths[1], paths[0]};
+    batch.DigestAll(order, [&](std::size_t i, BatchDigest d) { got[i] = std::move(d); });
+    EXPECT_EQ(got[0].outcome, small_first ? Outcome::kDigested : Outcome::kCancelled);
+    EXPECT_EQ(got[1].outcome, Outcome::kNotStarted);
+    if (small_first) {
+      EXPECT_EQ(got[0].md5, DigestAlone(HostFileSystem(), paths[0], true, false, false).md5);
+    }
+  }
+}
+
 TEST_P(BatchTest, NoDigestAskedForFailsEveryFile) {
   BatchDigester batch(HostFileSystem(), GetParam());
   std::vector<Outcome> outcomes;

@@ -281,24 +281,39 @@ TEST_F(DigesterTest, SwitchTurnedOffDuringAPauseKeepsItsOldText) {
 }
 
 // A file that grows while it is read is digested to its new end; progress never passes 100.
+// Files of 1 MiB and more are read ahead on a thread of their own; they see the growth alike,
+// also one whose first length ends exactly at a read of 32 blocks.
 TEST_F(DigesterTest, FileGrowingDuringTheRun) {
 #ifdef _WIN32
   GTEST_SKIP() << "on Windows the digest opens its file denying writers, so nothing can append "
                   "to it during the run (windows_test checks that the writer is refused)";
 #endif
-  AllOn();
   const std::vector<std::uint8_t> all = testing::CycleBytes(3000017);
-  const std::string path = WriteFile("growing", {all.begin(), all.begin() + 600000});
-  RecordPauses([&](int index) {
-    if (index != 0) return;
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out.write(reinterpret_cast<const char*>(all.data()) + 600000, 3000017 - 600000);
-  });
-  EXPECT_TRUE(dig_.HashFile(path));
-  ASSERT_EQ(pauses_.size(), 5u);
-  EXPECT_EQ(pauses_[0], (Pause{540672, 600000, 90}));
-  for (std::size_t i = 1; i < pauses_.size(); ++i) EXPECT_EQ(pauses_[i].progress, 100);
-  ExpectTexts("CF2C05DD3FF779C9B2E078F7394B85E4", "6EB0", "11D3D739");
+  const struct {
+    std::size_t start;
+    int first_progress;
+  } cases[] = {{600000, 90}, {1048576, 52}, {1100000, 49}};
+  AllOn();
+  for (const auto& c : cases) {
+    const std::string path =
+        WriteFile("growing" + std::to_string(c.start), {all.begin(), all.begin() + c.start});
+    pauses_.clear();
+    RecordPauses([&](int index) {
+      if (index != 0) return;
+      std::ofstream out(path, std::ios::binary | std::ios::app);
+      out.write(reinterpret_cast<const char*>(all.data()) + c.start,
+                static_cast<std::streamsize>(3000017 - c.start));
+    });
+    EXPECT_TRUE(dig_.HashFile(path)) << c.start;
+    ASSERT_EQ(pauses_.size(), 5u) << c.start;
+    EXPECT_EQ(pauses_[0], (Pause{540672, c.start, c.first_progress}));
+    for (const Pause& p : pauses_) {
+      EXPECT_EQ(p.size, c.start);
+      EXPECT_LE(p.progress, 100);
+    }
+    EXPECT_EQ(pauses_.back().progress, 100);
+    ExpectTexts("CF2C05DD3FF779C9B2E078F7394B85E4", "6EB0", "11D3D739");
+  }
 }
 
 struct ReadFailureCase {

@@ -1,0 +1,66 @@
+// Digests of a group of files for the command line: the batch digester's results in the texts
+// the window shows.
+#include "cli/group_digest.h"
+
+#include <string>
+
+#include "view/digest_line.h"
+
+namespace peruton {
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<char> DigestGroup(BatchDigester& batch, const DigestRequest& request,
+                              const std::vector<FileRecord*>& records,
+                              const std::function<bool()>& stop, ProgressLine& progress) {
+  std::vector<std::string> paths;
+  for (const FileRecord* record : records) paths.push_back(record->path);
+  std::vector<char> started(records.size(), 1);
+  std::vector<char> cut_short(records.size(), 0);  // by the stop request
+  const auto start = progress.Time();
+  batch.SetUse(request.md5, request.crc16, request.crc32);
+  batch.SetStopRequest(stop);
+  batch.SetProgressHook(
+      [&](std::size_t i, std::uint64_t position, std::uint64_t size, int percent) {
+        progress.Report(records[i]->name, start, position, size, percent);
+      });
+  batch.DigestAll(paths, [&](std::size_t i, BatchDigest digest) {
+    FileRecord& record = *records[i];
+    cut_short[i] = digest.outcome == BatchDigest::Outcome::kCancelled ||
+                   digest.outcome == BatchDigest::Outcome::kNotStarted;
+    if (digest.outcome == BatchDigest::Outcome::kNotStarted) {
+      started[i] = 0;
+      return;
+    }
+    DigestResult result = NotDigested(request);
+    if (digest.outcome == BatchDigest::Outcome::kDigested) {
+      result.ok = true;
+      result.md5 = Lower(digest.md5);
+      result.crc16 = Lower(digest.crc16);
+      result.crc32 = Lower(digest.crc32);
+      result.line = DigestLine(request.md5, digest.md5, request.crc16, digest.crc16, request.crc32,
+                               digest.crc32);
+    }
+    record.digest = std::move(result);
+    record.digest_cell = record.digest->line;
+  });
+  batch.SetProgressHook(nullptr);
+  batch.SetStopRequest(nullptr);
+  // After a stop the group reads as if its files had been digested one after another: those
+  // before the first one cut short stand, that one shows as cancelled, and the files after it
+  // count as not started, whatever the lanes had done with them.
+  std::size_t cut = 0;
+  while (cut < records.size() && !cut_short[cut]) ++cut;
+  for (std::size_t i = cut + 1; i < records.size(); ++i) started[i] = 0;
+  return started;
+}
+
+}  // namespace peruton
