@@ -26,7 +26,8 @@ peruton_windows_wine() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1
   fi
-  wineserver -p
+  # A server already running for this prefix (a run before this one) is kept as it is.
+  wineserver -p 2>/dev/null || true
   trap 'wineserver -k 2>/dev/null || true' EXIT
 }
 

@@ -125,7 +125,11 @@ TEST(IsCodecInstalled, KeyAnywhereInAnUpperCasedLineWithTwoAliases) {
 
 TEST(LoadCodecLists, ExeDirEndsInASlash) {
   FileDriverSource none("/nonexistent/drivers.txt");
+#ifdef _WIN32
+  EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "/opt/peruton").ExeDirectory(), "/opt/peruton\\");
+#else
   EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "/opt/peruton").ExeDirectory(), "/opt/peruton/");
+#endif
   EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "/").ExeDirectory(), "/");
 #ifdef _WIN32
   EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "").ExeDirectory(), "\\");
@@ -198,7 +202,8 @@ TEST(LoadCodecLists, BesideTheProgramFirstThenTheInstalledTree) {
     if (c.beside_is_folder) std::filesystem::create_directory(prefix.Path("bin/fourcc.txt"));
     if (c.installed) prefix.Write("share/peruton/fourcc.txt", c.installed);
     FileDriverSource none(prefix.Path("no-drivers.txt"));
-    TRiffChecker riff(none, HostFileSystem(), prefix.Path("bin"));
+    // The folder ends in "/", a separator on every host, so the paths join the same way.
+    TRiffChecker riff(none, HostFileSystem(), prefix.Path("bin/"));
     EXPECT_EQ(riff.FourCCPath(), prefix.Path(c.path));
     riff.LoadCodecLists();
     EXPECT_EQ(riff.FourCCList(), c.lines);
