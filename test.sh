@@ -6,10 +6,29 @@
 #                         whole suite
 #   ./test.sh --tsan      ThreadSanitizer in build-tsan/ (no window), the suites that run work on
 #                         several threads: the command line's, the digests' and the AVI walker's
+#   ./test.sh --windows   the Windows target cross-built with mingw-w64 in build-windows/, the
+#                         whole suite run under Wine in a private prefix; the window too when
+#                         Qt for mingw is in its cache (--qt builds it first, a long build done
+#                         once; scripts/qt-mingw.sh)
 # Arguments after the flag go to ctest (e.g. -R cli_).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
+
+if [ "${1:-}" = "--windows" ]; then
+  shift
+  source scripts/windows.sh
+  peruton_install_packages
+  peruton_install_windows_packages
+  if [ "${1:-}" = "--qt" ]; then
+    shift
+    scripts/qt-mingw.sh >/dev/null
+  fi
+  peruton_windows_build
+  peruton_windows_wine
+  ctest --test-dir "$PERUTON_WINDOWS_DIR" --output-on-failure -j2 "$@"
+  exit
+fi
 
 dir=build
 args=("${PERUTON_PLAIN_OPTIONS[@]}")

@@ -1,28 +1,16 @@
-// The command line's output streams: a file descriptor, or a text that tests read back.
+// The command line's output streams: standard output and error, or a text that tests read back.
 #include "cli/sink.h"
-
-#include <unistd.h>
-
-#include <cerrno>
 
 namespace peruton {
 
-bool FdSink::Write(std::string_view text) {
+bool StandardSink::Write(std::string_view text) {
   std::lock_guard lock(mutex_);
   if (error_ != 0) return false;
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd_, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error_ = errno;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
+  error_ = WriteStandard(stream_, text);
+  return error_ == 0;
 }
 
-int FdSink::Error() const {
+int StandardSink::Error() const {
   std::lock_guard lock(mutex_);
   return error_;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.h"
+
 namespace peruton {
 
 // A byte stream the run writes to. Writes may come from several threads (the progress line is
@@ -18,17 +20,18 @@ class OutputSink {
   virtual int Error() const = 0;
 };
 
-// An open file descriptor (standard output or standard error); writes are retried on EINTR and
-// short writes. A write to a closed pipe ends the process by SIGPIPE when that signal keeps its
-// default action; when it is ignored the write fails with EPIPE like any other failure.
-class FdSink final : public OutputSink {
+// Standard output or standard error, as the host writes them: bytes unchanged into a file or
+// pipe, text to a console (see platform/console.h). A write to a closed pipe ends a POSIX process
+// by SIGPIPE when that signal keeps its default action; when it is ignored the write fails with
+// EPIPE like any other failure.
+class StandardSink final : public OutputSink {
  public:
-  explicit FdSink(int fd) : fd_(fd) {}
+  explicit StandardSink(StandardStream stream) : stream_(stream) {}
   bool Write(std::string_view text) override;
   int Error() const override;
 
  private:
-  const int fd_;
+  const StandardStream stream_;
   mutable std::mutex mutex_;
   int error_ = 0;
 };

@@ -6,6 +6,19 @@
 #include <system_error>
 
 namespace peruton {
+namespace {
+
+// Paths are UTF-8 texts inside the program; std::filesystem takes and gives them as char8_t, which
+// is the same bytes on POSIX and the UTF-16 conversion on Windows.
+std::filesystem::path FsPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+std::string Utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+}  // namespace
 
 std::string FolderErrorText(const std::string& path) {
   return "ﾌｫﾙﾀﾞ " + path + " は読めません";
@@ -16,16 +29,17 @@ bool FileWalk::Enter(const std::string& path, WalkItem& item) {
   folder.path = path;
   if (folder.path.empty() || folder.path.back() != '/') folder.path += '/';
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+  for (std::filesystem::directory_iterator it(FsPath(path), ec), end; !ec && it != end;
+       it.increment(ec)) {
     std::error_code ignored;
     const std::filesystem::directory_entry& entry = *it;
     if (entry.is_symlink(ignored)) {
       if (entry.is_regular_file(ignored))
-        folder.entries.push_back({entry.path().filename(), false});
+        folder.entries.push_back({Utf8(entry.path().filename()), false});
     } else if (entry.is_directory(ignored)) {
-      folder.entries.push_back({entry.path().filename(), true});
+      folder.entries.push_back({Utf8(entry.path().filename()), true});
     } else if (entry.is_regular_file(ignored)) {
-      folder.entries.push_back({entry.path().filename(), false});
+      folder.entries.push_back({Utf8(entry.path().filename()), false});
     }
   }
   std::sort(folder.entries.begin(), folder.entries.end(),
@@ -58,7 +72,7 @@ bool FileWalk::Next(WalkItem& item) {
     if (next_argument_ == arguments_.size()) return false;
     const std::string& argument = arguments_[next_argument_++];
     std::error_code ec;
-    if (recursive_ && argument != "-" && std::filesystem::is_directory(argument, ec)) {
+    if (recursive_ && argument != "-" && std::filesystem::is_directory(FsPath(argument), ec)) {
       if (Enter(argument, item)) return true;
       continue;
     }

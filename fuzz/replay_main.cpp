@@ -43,12 +43,12 @@ int main(int argc, char** argv) {
   for (const fs::path& path : inputs) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-      std::fprintf(stderr, "%s: cannot be opened\n", path.c_str());
+      std::fprintf(stderr, "%s: cannot be opened\n", path.string().c_str());
       return 2;
     }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The name goes out before the run, so the last name printed is the input that crashed.
-    std::printf("%s (%zu bytes)\n", path.c_str(), bytes.size());
+    std::printf("%s (%zu bytes)\n", path.string().c_str(), bytes.size());
     std::fflush(stdout);
     // A buffer of exactly the input's size, as libFuzzer gives, so a sanitizer sees a read past
     // its end.

@@ -18,7 +18,8 @@ bool HeaderInspector::ReadHeader(const std::string& path, std::string& dump, std
   char buffer[kHeaderSize];
   std::size_t n;
   {
-    auto file = files_.Open(path);
+    // No other program may open the file while its header is read.
+    auto file = files_.OpenUnshared(path);
     size = static_cast<std::int64_t>(file->Size());
     n = file->Size() < kHeaderSize ? static_cast<std::size_t>(file->Size()) : kHeaderSize;
     if (n > 0) ReadExact(*file, buffer, n);

@@ -1,9 +1,7 @@
-// Built on iconv's CP932 table; the conversion descriptor is opened once per thread.
+// CP932 bytes decoded for display, column by column; the host decodes single characters.
 #include "platform/cp932.h"
 
-#include <iconv.h>
-
-#include <cstdint>
+#include "platform/cp932_char.h"
 
 namespace peruton {
 namespace {
@@ -14,67 +12,38 @@ bool IsLeadByte(unsigned char b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-class Cp932Decoder {
- public:
-  Cp932Decoder() : cd_(::iconv_open("UTF-8", "CP932")) {}
-  ~Cp932Decoder() {
-    if (Ready()) ::iconv_close(cd_);
-  }
-  Cp932Decoder(const Cp932Decoder&) = delete;
-  Cp932Decoder& operator=(const Cp932Decoder&) = delete;
+// C0 controls other than CR, LF and tab, DEL and the C1 controls would move or hide columns.
+bool IsDisplayable(char32_t c) {
+  if (c < 0x20) return c == '\r' || c == '\n' || c == '\t';
+  return !(c >= 0x7F && c < 0xA0);
+}
 
-  // Appends the UTF-8 of one character of `length` bytes; false when it does not decode.
-  bool Append(const char* in, std::size_t length, std::string& out) {
-    if (!Ready()) return false;
-    char buffer[8];
-    char* src = const_cast<char*>(in);
-    char* dst = buffer;
-    std::size_t src_left = length, dst_left = sizeof buffer;
-    ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    if (::iconv(cd_, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1) ||
-        src_left != 0) {
-      return false;
-    }
-    std::string_view utf8(buffer, sizeof buffer - dst_left);
-    if (utf8.size() == 1) {
-      unsigned char c = static_cast<unsigned char>(utf8[0]);
-      if ((c < 0x20 && c != '\r' && c != '\n' && c != '\t') || c == 0x7F) return false;
-    } else if (utf8.size() == 2 && static_cast<unsigned char>(utf8[0]) == 0xC2 &&
-               static_cast<unsigned char>(utf8[1]) < 0xA0) {
-      return false;  // C1 controls
-    }
-    out += utf8;
-    return true;
-  }
-
- private:
-  bool Ready() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t cd_;
-};
-
-}  // namespace
-
-namespace {
-
-void AppendUtf8(char32_t code, std::string& out) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
 
-// The code point of one whole character of valid UTF-8, as iconv writes it.
+bool Append(const char* in, std::size_t length, std::string& out) {
+  char32_t c;
+  if (!DecodeCp932Character(in, length, c) || !IsDisplayable(c)) return false;
+  AppendUtf8(c, out);
+  return true;
+}
+
+// The code point of one whole character of valid UTF-8, as the first pass writes it.
 char32_t FirstCodePoint(std::string_view utf8) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
   switch (utf8.size()) {
@@ -129,7 +98,6 @@ std::string DecodeCp932ForDisplay(std::string_view bytes, const DisplayGlyphs& g
 }
 
 std::string DecodeCp932ForDisplay(std::string_view bytes) {
-  thread_local Cp932Decoder decoder;
   std::string out;
   out.reserve(bytes.size() * 2);
   std::size_t i = 0;
@@ -140,11 +108,11 @@ std::string DecodeCp932ForDisplay(std::string_view bytes) {
       ++i;
       continue;
     }
-    if (IsLeadByte(b) && i + 1 < bytes.size() && decoder.Append(bytes.data() + i, 2, out)) {
+    if (IsLeadByte(b) && i + 1 < bytes.size() && Append(bytes.data() + i, 2, out)) {
       i += 2;
       continue;
     }
-    if (!decoder.Append(bytes.data() + i, 1, out)) out += kReplacement;
+    if (!Append(bytes.data() + i, 1, out)) out += kReplacement;
     ++i;
   }
   return out;

@@ -1,22 +1,17 @@
-// The folder of the running program, from /proc/self/exe.
+// The folder part of a path, as the catalogue keeps the program's folder.
 #include "platform/exedir.h"
 
-#include <unistd.h>
-#include <climits>
+#include "platform/text.h"
 
 namespace peruton {
 
 std::string DirectoryWithSlash(const std::string& path) {
-  std::string dir = path.substr(0, path.rfind('/') + 1);
-  if (dir.empty() || dir.back() != '/') dir += '/';
+  std::size_t last = path.find_last_of(kPathSeparators);
+  std::string dir = last == std::string::npos ? std::string() : path.substr(0, last + 1);
+  if (dir.empty() || kPathSeparators.find(dir.back()) == std::string_view::npos) {
+    dir += kFolderSeparator;
+  }
   return dir;
-}
-
-std::string ExeDir() {
-  char buffer[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-  if (n <= 0 || n == static_cast<ssize_t>(sizeof buffer)) return "./";
-  return DirectoryWithSlash(std::string(buffer, static_cast<std::size_t>(n)));
 }
 
 }  // namespace peruton

@@ -63,8 +63,14 @@ class FileSystem {
   // asked for. Directories, FIFOs, sockets and devices are not files here: opening a FIFO would
   // hang and a device never ends.
   virtual bool IsRegularFile(const std::string& path, std::uint64_t* size = nullptr) const = 0;
-  // Opens path read-only; raises FileError(OpenErrorText(path)) when it cannot.
+  // Opens path read-only; others may read the file while it is open, writers are refused where
+  // the host has share modes. Raises FileError(OpenErrorText(path)) when it cannot.
   virtual std::unique_ptr<InputFile> Open(const std::string& path) const = 0;
+  // The same, but no other program may open the file at all while it is open, where the host
+  // has share modes; elsewhere it is Open.
+  virtual std::unique_ptr<InputFile> OpenUnshared(const std::string& path) const {
+    return Open(path);
+  }
 };
 
 const FileSystem& HostFileSystem();

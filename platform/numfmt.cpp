@@ -1,24 +1,7 @@
-// Number texts with the separators of the user's LC_NUMERIC locale.
+// Number texts with the user's separators; the host reads the separators.
 #include "platform/numfmt.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 namespace peruton {
-
-NumberSeparators SeparatorsOfLocale(const char* name) {
-  NumberSeparators result{",", "."};
-  locale_t loc = ::newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(0));
-  if (loc == static_cast<locale_t>(0)) return result;
-  std::string thousands = ::nl_langinfo_l(THOUSEP, loc);
-  std::string decimal = ::nl_langinfo_l(RADIXCHAR, loc);
-  ::freelocale(loc);
-  if (!thousands.empty()) {
-    result.thousands = thousands;
-    if (!decimal.empty()) result.decimal = decimal;
-  }
-  return result;
-}
 
 const NumberSeparators& UserSeparators() {
   static const NumberSeparators user = SeparatorsOfLocale("");

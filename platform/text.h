@@ -15,9 +15,19 @@ inline std::string UpperAscii(std::string_view text) {
   return out;
 }
 
-// The file name: what follows the last "/" of the path.
+// The characters that end a folder in a path: "/" on POSIX; backslash, "/" and the drive's ":"
+// on Windows. kFolderSeparator is the one the system writes.
+#ifdef _WIN32
+inline constexpr std::string_view kPathSeparators = "\\/:";
+inline constexpr char kFolderSeparator = '\\';
+#else
+inline constexpr std::string_view kPathSeparators = "/";
+inline constexpr char kFolderSeparator = '/';
+#endif
+
+// The file name: what follows the last separator of the path.
 inline std::string_view FileNameOf(std::string_view path) {
-  std::size_t slash = path.rfind('/');
+  std::size_t slash = path.find_last_of(kPathSeparators);
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 

@@ -149,7 +149,9 @@ std::string RateText(std::int32_t rate, std::int32_t scale, const NumberSeparato
 TRiffChecker::TRiffChecker(const DriverListSource& drivers, const FileSystem& files,
                            std::string exe_dir)
     : FExeDir(std::move(exe_dir)), drivers_(drivers), files_(files), separators_(UserSeparators()) {
-  if (FExeDir.empty() || FExeDir.back() != '/') FExeDir += '/';
+  if (FExeDir.empty() || kPathSeparators.find(FExeDir.back()) == std::string_view::npos) {
+    FExeDir += kFolderSeparator;
+  }
 }
 
 std::string TRiffChecker::FourCCPath() const {

@@ -115,7 +115,7 @@ class TRiffChecker {
   std::vector<std::string> FDriverList;    // one line per installed driver
   std::atomic<bool> FListsLoaded = false;  // set once LoadCodecLists has completed in CheckAvi
   std::mutex load_mutex_;
-  std::string FExeDir;  // folder of the program, ending in "/"
+  std::string FExeDir;  // folder of the program, ending in a separator
 
   const DriverListSource& drivers_;
   const FileSystem& files_;

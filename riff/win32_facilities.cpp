@@ -1,10 +1,12 @@
 // Win32 binding of the Windows facilities behind the driver list; built only for Windows.
-// Texts stay in the system's ANSI code page, byte for byte, as the A functions give them.
+// Names and values are read with the wide functions and kept as UTF-8, whatever the system's
+// ANSI code page.
 #include <windows.h>
 
 #include <algorithm>
 #include <string_view>
 
+#include "platform/utf16.h"
 #include "riff/driver_sources.h"
 
 namespace peruton {
@@ -24,34 +26,35 @@ class Win32Key final : public RegistryKey {
                            &longest, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
       return names;
     }
-    std::string buffer(longest + 1, '\0');
+    std::wstring buffer(longest + 1, L'\0');
     for (DWORD index = 0;; ++index) {
       DWORD length = static_cast<DWORD>(buffer.size());
       // Any status but success, ERROR_NO_MORE_ITEMS included, ends the enumeration.
-      if (::RegEnumValueA(key_, index, buffer.data(), &length, nullptr, nullptr, nullptr,
+      if (::RegEnumValueW(key_, index, buffer.data(), &length, nullptr, nullptr, nullptr,
                           nullptr) != ERROR_SUCCESS) {
         break;
       }
-      names.emplace_back(buffer.data(), length);
+      names.push_back(Utf8FromWide(std::wstring_view(buffer.data(), length)));
     }
     return names;
   }
 
   std::string ReadText(const std::string& name) const override {
+    std::wstring wide_name = WideFromUtf8(name);
     DWORD type = 0;
     DWORD size = 0;
-    LONG status = ::RegQueryValueExA(key_, name.c_str(), nullptr, &type, nullptr, &size);
+    LONG status = ::RegQueryValueExW(key_, wide_name.c_str(), nullptr, &type, nullptr, &size);
     if (status == ERROR_FILE_NOT_FOUND) return std::string();
     if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
       throw FileError(RegistryTypeErrorText(name));
     }
-    std::string value(size, '\0');
-    status = ::RegQueryValueExA(key_, name.c_str(), nullptr, &type,
+    std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+    status = ::RegQueryValueExW(key_, wide_name.c_str(), nullptr, &type,
                                 reinterpret_cast<BYTE*>(value.data()), &size);
     if (status != ERROR_SUCCESS) throw FileError(RegistryTypeErrorText(name));
-    value.resize(size);
-    while (!value.empty() && value.back() == '\0') value.pop_back();
-    return value;
+    value.resize(size / sizeof(wchar_t));
+    while (!value.empty() && value.back() == L'\0') value.pop_back();
+    return Utf8FromWide(value);
   }
 
   void Close() noexcept override {
@@ -79,16 +82,18 @@ class Win32 final : public WindowsFacilities {
                                        const std::string& section) const override {
     // The section comes as "name=value" texts, each ended by a NUL, the last by two. A return
     // of size - 2 means the buffer was too small.
-    std::string buffer(4096, '\0');
+    std::wstring wide_section = WideFromUtf8(section), wide_file = WideFromUtf8(file);
+    std::wstring buffer(4096, L'\0');
     DWORD length;
     for (;;) {
-      length = ::GetPrivateProfileSectionA(section.c_str(), buffer.data(),
-                                           static_cast<DWORD>(buffer.size()), file.c_str());
+      length = ::GetPrivateProfileSectionW(wide_section.c_str(), buffer.data(),
+                                           static_cast<DWORD>(buffer.size()), wide_file.c_str());
       if (length + 2 < buffer.size()) break;
       buffer.resize(buffer.size() * 2);
     }
     std::vector<IniEntry> entries;
-    std::string_view text(buffer.data(), length);
+    std::string utf8 = Utf8FromWide(std::wstring_view(buffer.data(), length));
+    std::string_view text(utf8);
     while (!text.empty()) {
       std::string_view line = text.substr(0, text.find('\0'));
       text.remove_prefix(std::min(text.size(), line.size() + 1));
@@ -106,7 +111,8 @@ class Win32 final : public WindowsFacilities {
     std::size_t start = path.find_first_not_of('\\');
     std::string relative = start == std::string::npos ? std::string() : path.substr(start);
     HKEY key = nullptr;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, relative.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, WideFromUtf8(relative).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS) {
       return nullptr;
     }
     return std::make_unique<Win32Key>(key);

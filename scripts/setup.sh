@@ -64,3 +64,35 @@ peruton_print_options() {
   done
   echo "$dir: ${line[*]}"
 }
+
+# What the Windows build needs: the mingw-w64 cross compiler, Wine to run the programs, the
+# sources of GoogleTest and of Debian's Qt (built once for mingw), Xvfb for the window's screenshot.
+PERUTON_WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix mingw-w64-tools
+  wine wine64
+  googletest
+  qt6-base-dev-tools dpkg-dev perl python3
+  xvfb xauth x11-utils imagemagick zip unzip
+)
+
+# Makes sure APT knows where Debian's source packages are: the Qt build starts from qt6-base's.
+peruton_enable_deb_src() {
+  if grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    return 0
+  fi
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  local list=/etc/apt/sources.list.d/debian.sources
+  if [ -f "$list" ]; then
+    # Every "Types: deb" stanza also names its sources.
+    sed 's/^Types: deb$/Types: deb deb-src/' "$list" | "${sudo[@]}" tee "$list.new" >/dev/null
+    "${sudo[@]}" mv "$list.new" "$list"
+  else
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | "${sudo[@]}" tee -a /etc/apt/sources.list >/dev/null
+  fi
+  "${sudo[@]}" apt-get update -q >&2
+}
+
+peruton_install_windows_packages() {
+  peruton_install_packages "${PERUTON_WINDOWS_PACKAGES[@]}"
+}

@@ -1,7 +1,6 @@
 // peruton-cli end to end on AVI files: descriptions in every output, the catalogue options, the
 // walker's errors, and FFmpeg loaded only when an AVI file is met.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
@@ -122,6 +121,10 @@ TEST_F(CliAvi, WalkerErrorsAreReportedLikeReadErrors) {
 }
 
 TEST_F(CliAvi, FfmpegIsLoadedOnlyWhenAnAviFileIsMet) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FFmpeg is the Linux driver source; on Windows the registry and SYSTEM.INI "
+                  "give the driver list (windows_test)";
+#else
   // The dynamic loader lists every library it opens under LD_DEBUG=files.
   std::string zip = dir_.Write("a.zip", "PK");
   CliResult plain = RunCli(dir_, Quote(zip), "LD_DEBUG=files");
@@ -138,6 +141,7 @@ TEST_F(CliAvi, FfmpegIsLoadedOnlyWhenAnAviFileIsMet) {
   CliResult walked = RunCli(dir_, "--json " + Quote(avi_), "LD_DEBUG=files");
   EXPECT_NE(walked.err.find("libavformat"), std::string::npos);
   EXPECT_NE(walked.out.find("再生可"), std::string::npos) << walked.out;
+#endif
 }
 
 }  // namespace

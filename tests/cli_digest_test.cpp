@@ -1,11 +1,15 @@
 // peruton-cli --md5 / --crc16 / --crc32 / --hash end to end: text, JSON and CSV output, usage,
 // and Ctrl-C.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#ifndef _WIN32
 #include <fcntl.h>
+#endif
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -25,6 +29,7 @@ using test::Quote;
 using test::RunCli;
 using test::Slurp;
 
+#ifndef _WIN32
 // A sparse file of `size` bytes (zeros), or an empty path when the file system cannot hold it.
 std::string SparseFile(const test::TempDir& dir, const std::string& name, std::uint64_t size) {
   const std::string path = dir.Path(name);
@@ -44,6 +49,7 @@ bool CatchesSigint(pid_t pid) {
   }
   return false;
 }
+#endif
 
 TEST(CliDigest, TextShowsTheWindowsHashLine) {
   test::TempDir dir;
@@ -167,6 +173,12 @@ TEST(CliDigest, DigestsDoNotGoWithTheSummaryOrTheRawDump) {
 
 // Ctrl-C during a long digest: the digest is cancelled, the file's line shows the cancel word,
 // the files after it are not started, and the exit status is 130.
+#ifdef _WIN32
+TEST(CliDigest, InterruptCancelsAndExitsWith130) {
+  GTEST_SKIP() << "sends SIGINT and reads /proc; on Windows Ctrl-C reaches the program through "
+                  "SetConsoleCtrlHandler, which needs a console that Wine's test run does not have";
+}
+#else
 TEST(CliDigest, InterruptCancelsAndExitsWith130) {
   test::TempDir dir;
   const std::string big = SparseFile(dir, "big", std::uint64_t{16} << 30);
@@ -206,6 +218,7 @@ TEST(CliDigest, InterruptCancelsAndExitsWith130) {
   EXPECT_EQ(text.find(after), std::string::npos) << text;
   EXPECT_EQ(Slurp(err), "");
 }
+#endif
 
 }  // namespace
 }  // namespace peruton

@@ -1,9 +1,10 @@
 // peruton-cli end to end: text, JSON, summary, dump, errors and usage.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -249,9 +250,12 @@ TEST(Batch, DirectoriesExpandToTheirRegularFilesSortedByName) {
   dir.Write("top/b/inner/z.bin", "z");
   dir.Write("top/b/y.bin", "y");
   dir.Write("elsewhere/hidden.bin", "h");
+#ifndef _WIN32
+  // Symbolic links need a privilege on Windows, and its FIFOs live outside the file system.
   std::filesystem::create_directory_symlink(dir.Path("elsewhere"), dir.Path("top/d-link"));
   std::filesystem::create_symlink(dir.Path("top/a.txt"), dir.Path("top/e-file-link"));
   ASSERT_EQ(::mkfifo(dir.Path("top/f-fifo").c_str(), 0600), 0);
+#endif
 
   const std::vector<std::string> arguments = {dir.Path("top"), dir.Path("missing.bin"),
                                               dir.Path("top/c.txt")};
@@ -262,10 +266,17 @@ TEST(Batch, DirectoriesExpandToTheirRegularFilesSortedByName) {
     files.push_back(item.path);
   }
   std::vector<std::string> expected = {
-      dir.Path("top/a.txt"), dir.Path("top/b/inner/z.bin"), dir.Path("top/b/y.bin"),
-      dir.Path("top/c.txt"), dir.Path("top/e-file-link"),   dir.Path("missing.bin"),
-      dir.Path("top/c.txt"),
+      dir.Path("top/a.txt"),       dir.Path("top/b/inner/z.bin"),
+      dir.Path("top/b/y.bin"),     dir.Path("top/c.txt"),
+#ifndef _WIN32
+      dir.Path("top/e-file-link"),
+#endif
+      dir.Path("missing.bin"),     dir.Path("top/c.txt"),
   };
+#ifdef _WIN32
+  // Windows joins the folders' entries with its own separator.
+  for (std::string& file : files) std::replace(file.begin(), file.end(), '\\', '/');
+#endif
   EXPECT_EQ(files, expected);
 }
 
@@ -304,14 +315,19 @@ TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {
 
 TEST(CliRun, CsvHasTheListsColumns) {
   test::TempDir dir;
-  std::string zip = dir.Write("big, \"odd\".zip", "PK" + std::string(1232, 'x'));
+#ifdef _WIN32
+  // Windows allows no double quote in a file name; the comma still makes the name quoted.
+  const std::string name = "big, odd.zip", quoted = "\"big, odd.zip\"";
+#else
+  const std::string name = "big, \"odd\".zip", quoted = "\"big, \"\"odd\"\".zip\"";
+#endif
+  std::string zip = dir.Write(name, "PK" + std::string(1232, 'x'));
   std::string txt = dir.Write("n.txt", "n");
   CliResult r = RunCli(dir, "--csv " + Quote(zip) + " " + Quote(txt));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値\r\n"
-            "\"big, \"\"odd\"\".zip\",\"1,234\",.zip,ZIP書庫ファイル, \r\n"
-            "n.txt,1,.txt,, \r\n");
+  EXPECT_EQ(r.out, "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値\r\n" + quoted +
+                       ",\"1,234\",.zip,ZIP書庫ファイル, \r\n"
+                       "n.txt,1,.txt,, \r\n");
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The host layer: file access and its errors, number formatting, CP932 decoding.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -127,15 +131,60 @@ TEST(Paths, FileNameAndExtension) {
   EXPECT_EQ(UpperAscii("a.zip\xE3\x81\x82z"), "A.ZIP\xE3\x81\x82Z");
 }
 
+#ifdef _WIN32
+TEST(Paths, WindowsNamesSplitOnBackslashSlashAndColon) {
+  struct Case {
+    const char* path;
+    const char* name;
+    const char* ext;
+  } cases[] = {
+      {"C:\\Users\\a.Zip", "a.Zip", ".Zip"},
+      {"C:/dir.x/file", "file", ""},
+      {"D:movie.avi", "movie.avi", ".avi"},
+      {"\\\\server\\share\\x.tar.gz", "x.tar.gz", ".gz"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
+    EXPECT_EQ(ExtensionOf(c.path), c.ext) << c.path;
+  }
+}
+#endif
+
 TEST(Paths, ProgramDirectoryEndsInOneSlash) {
   EXPECT_EQ(DirectoryWithSlash("/usr/bin/peruton"), "/usr/bin/");
+#ifdef _WIN32
+  EXPECT_EQ(DirectoryWithSlash("C:\\Program Files\\peruton.exe"), "C:\\Program Files\\");
+  EXPECT_EQ(DirectoryWithSlash("C:peruton.exe"), "C:");
+  EXPECT_EQ(DirectoryWithSlash("peruton.exe"), "\\");
+  const char separator = '\\';
+#else
   EXPECT_EQ(DirectoryWithSlash("/peruton"), "/");
+  const char separator = '/';
+#endif
   std::string dir = ExeDir();
   ASSERT_FALSE(dir.empty());
-  EXPECT_EQ(dir.back(), '/');
-  EXPECT_TRUE(std::filesystem::is_directory(dir));
+  EXPECT_EQ(dir.back(), separator);
+  EXPECT_TRUE(std::filesystem::is_directory(test::FsPath(dir)));
 }
 
+#ifdef _WIN32
+TEST(Files, OnlyRegularFilesCountAsFiles) {
+  test::TempDir dir;
+  std::string file = dir.Write("f.bin", "12345");
+  const FileSystem& fs = HostFileSystem();
+  std::uint64_t size = 0;
+  EXPECT_TRUE(fs.IsRegularFile(file, &size));
+  EXPECT_EQ(size, 5u);
+  EXPECT_FALSE(fs.IsRegularFile(dir.Path("")));
+  EXPECT_FALSE(fs.IsRegularFile(dir.Path("missing")));
+  // Devices: the null device and the console.
+  EXPECT_FALSE(fs.IsRegularFile("NUL"));
+  EXPECT_FALSE(fs.IsRegularFile("\\\\.\\NUL"));
+  EXPECT_FALSE(fs.IsRegularFile("CONIN$"));
+  EXPECT_FALSE(fs.IsRegularFile(""));
+  EXPECT_THROW(fs.Open("NUL"), FileError);
+}
+#else
 TEST(Files, OnlyRegularFilesCountAsFiles) {
   test::TempDir dir;
   std::string file = dir.Write("f.bin", "12345");
@@ -157,6 +206,7 @@ TEST(Files, OnlyRegularFilesCountAsFiles) {
   EXPECT_FALSE(fs.IsRegularFile("/dev/null"));
   EXPECT_FALSE(fs.IsRegularFile(""));
 }
+#endif
 
 TEST(Files, OpenAndReadErrorsCarryTheSystemTexts) {
   test::TempDir dir;
@@ -169,10 +219,9 @@ TEST(Files, OpenAndReadErrorsCarryTheSystemTexts) {
     EXPECT_EQ(e.ErrorNumber(), ENOENT);
   }
   // A FIFO must be refused by the open itself, never waited on; no system call failed there.
-  std::string fifo = dir.Path("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  test::Fifo fifo(dir);
   try {
-    HostFileSystem().Open(fifo);
+    HostFileSystem().Open(fifo.Path());
     FAIL() << "open of a FIFO succeeded";
   } catch (const FileError& e) {
     EXPECT_EQ(e.ErrorNumber(), 0);
@@ -193,6 +242,10 @@ TEST(Files, OpenAndReadErrorsCarryTheSystemTexts) {
 // A read the system refuses keeps its error number: this process's memory file is a regular
 // file whose first page is never mapped, so reading it fails with EIO.
 TEST(Files, AFailedReadKeepsTheSystemsErrorNumber) {
+#ifdef _WIN32
+  GTEST_SKIP() << "/proc/self/mem is Linux's; under Wine the path reaches the host's file "
+                  "through drive Z: and fails with a code of Wine's choosing";
+#endif
   std::unique_ptr<InputFile> file;
   try {
     file = HostFileSystem().Open("/proc/self/mem");
@@ -217,13 +270,27 @@ TEST(ErrorText, NamesAndReasons) {
     const char* reason_under_c;
   } cases[] = {
       {0, "", ""},
+#ifdef _WIN32
+      // Windows' error codes, with the texts of Wine's English messages.
+      {ERROR_ACCESS_DENIED, "ERROR_ACCESS_DENIED", "Access denied."},
+      {ERROR_FILE_NOT_FOUND, "ERROR_FILE_NOT_FOUND", "File not found."},
+      {ERROR_SHARING_VIOLATION, "ERROR_SHARING_VIOLATION", "Sharing violation."},
+#else
       {EACCES, "EACCES", "Permission denied"},
       {ENOENT, "ENOENT", "No such file or directory"},
       {EIO, "EIO", "Input/output error"},
       {ENOSPC, "ENOSPC", "No space left on device"},
+#endif
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorName(c.number), c.name) << c.number;
+#ifdef _WIN32
+    // Wine's messages differ from a real Windows' in their wording.
+    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr) {
+      EXPECT_FALSE(ErrorReason(c.number).empty() && c.number != 0) << c.number;
+      continue;
+    }
+#endif
     // The tests run under LC_ALL=C.UTF-8, whose messages are the untranslated ones.
     EXPECT_EQ(ErrorReason(c.number), c.reason_under_c) << c.number;
   }

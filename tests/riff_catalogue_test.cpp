@@ -10,7 +10,9 @@
 #include "platform/text.h"
 #include "riff/UnitRiff.h"
 #include "riff/driver_sources.h"
+#ifndef _WIN32
 #include "riff/ffmpeg_drivers.h"
+#endif
 #include "riff/text_lines.h"
 #include "testutil.h"
 
@@ -123,9 +125,19 @@ TEST(IsCodecInstalled, KeyAnywhereInAnUpperCasedLineWithTwoAliases) {
 
 TEST(LoadCodecLists, ExeDirEndsInASlash) {
   FileDriverSource none("/nonexistent/drivers.txt");
+#ifdef _WIN32
+  EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "/opt/peruton").ExeDirectory(), "/opt/peruton\\");
+#else
   EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "/opt/peruton").ExeDirectory(), "/opt/peruton/");
+#endif
   EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "/").ExeDirectory(), "/");
+#ifdef _WIN32
+  EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "").ExeDirectory(), "\\");
+  EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "C:\\peruton").ExeDirectory(), "C:\\peruton\\");
+  EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "C:\\").ExeDirectory(), "C:\\");
+#else
   EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "").ExeDirectory(), "/");
+#endif
   EXPECT_EQ(TRiffChecker(none).ExeDirectory(), ExeDir());
 }
 
@@ -190,7 +202,8 @@ TEST(LoadCodecLists, BesideTheProgramFirstThenTheInstalledTree) {
     if (c.beside_is_folder) std::filesystem::create_directory(prefix.Path("bin/fourcc.txt"));
     if (c.installed) prefix.Write("share/peruton/fourcc.txt", c.installed);
     FileDriverSource none(prefix.Path("no-drivers.txt"));
-    TRiffChecker riff(none, HostFileSystem(), prefix.Path("bin"));
+    // The folder ends in "/", a separator on every host, so the paths join the same way.
+    TRiffChecker riff(none, HostFileSystem(), prefix.Path("bin/"));
     EXPECT_EQ(riff.FourCCPath(), prefix.Path(c.path));
     riff.LoadCodecLists();
     EXPECT_EQ(riff.FourCCList(), c.lines);
@@ -382,6 +395,9 @@ TEST(WindowsDriverSource, ARegistryErrorPassesThroughCheckAviAndLeavesTheListsUn
   EXPECT_EQ(system.closes, 2);
 }
 
+// FFmpeg is the driver source of Linux only; Windows reads the registry and SYSTEM.INI, which
+// windows_test covers.
+#ifndef _WIN32
 TEST(FfmpegDriverSource, WithoutTheLibrariesTheListIsUntouched) {
   Lines list{"keep"};
   FfmpegDriverSource("libperuton-absent-avformat.so", "libperuton-absent-avcodec.so")
@@ -416,6 +432,7 @@ TEST(FfmpegDriverSource, OneLinePerDecodableVideoCode) {
   EXPECT_NE(std::find(list.begin(), list.end(), "vidc.XVID = mpeg4"), list.end());
   EXPECT_NE(std::find(list.begin(), list.end(), "vidc.MJPG = mjpeg"), list.end());
 }
+#endif
 
 // Length of the well-formed UTF-8 sequence at `i`, 0 when there is none.
 std::size_t Utf8Length(const std::string& s, std::size_t i) {

@@ -109,6 +109,10 @@ TEST_F(Describe, WalkerResultAndErrorsReachTheCaller) {
 }
 
 TEST(DescribeWithFfmpeg, XvidVideoIsPlayableWhereFfmpegDecodesIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FFmpeg is the Linux driver source; on Windows the registry and SYSTEM.INI "
+                  "give the driver list (windows_test)";
+#else
   if (!test::FfmpegInstalled()) GTEST_SKIP() << "FFmpeg libraries are not installed";
 
   test::TempDir dir;
@@ -119,6 +123,7 @@ TEST(DescribeWithFfmpeg, XvidVideoIsPlayableWhereFfmpegDecodesIt) {
   EXPECT_EQ(r.code, "AVI");
   EXPECT_TRUE(r.description.starts_with("AVI動画ファイル (Xvid ")) << r.description;
   EXPECT_TRUE(r.description.ends_with("640x480 fps：29.97    再生可 ")) << r.description;
+#endif
 }
 
 }  // namespace

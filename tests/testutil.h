@@ -7,21 +7,48 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 #include "platform/file.h"
 #include "riff/UnitRiff.h"
+#ifndef _WIN32
 #include "riff/ffmpeg_drivers.h"
+#endif
 
 namespace peruton::test {
+
+// Paths in the tests are UTF-8 texts, as the program keeps them; these turn them into
+// std::filesystem paths and back the same way on every host (std::string would mean the ANSI
+// code page on Windows).
+inline std::filesystem::path FsPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+// Forward slashes throughout, which Windows takes as well: the paths then quote and escape the
+// same way on every host.
+inline std::string Utf8Path(const std::filesystem::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
 
 // A fresh folder under the system's temporary directory, removed with everything in it.
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "peruton-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
+    std::random_device random;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    for (int tries = 0;; ++tries) {
+      path_ = temp / ("peruton-test-" + std::to_string(random()));
+      // create_directory is false when the name is taken: try another.
+      if (std::filesystem::create_directory(path_)) break;
+      if (tries == 100) std::abort();
+    }
   }
   ~TempDir() {
     std::error_code ignored;
@@ -30,19 +57,63 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+  std::string Path(const std::string& name) const { return Utf8Path(path_ / FsPath(name)); }
 
   // Writes `bytes` to the file `name` in this folder and returns its path.
   std::string Write(const std::string& name, const std::string& bytes) const {
-    std::string p = Path(name);
-    std::ofstream(p, std::ios::binary)
+    std::ofstream(path_ / FsPath(name), std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return p;
+    return Path(name);
   }
 
  private:
   std::filesystem::path path_;
 };
+
+// A FIFO that no one writes to, so that a reader waiting for data would hang: made with mkfifo
+// in `dir` on POSIX; on Windows, whose FIFOs live apart from the file system, a named pipe
+// under \\.\pipe\ that this object serves while it lives.
+class Fifo {
+ public:
+  explicit Fifo([[maybe_unused]] const TempDir& dir) {
+#ifdef _WIN32
+    static int count = 0;
+    path_ = "\\\\.\\pipe\\peruton-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
+            std::to_string(++count);
+    const std::wstring wide(path_.begin(), path_.end());
+    server_ = ::CreateNamedPipeW(wide.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                                 PIPE_UNLIMITED_INSTANCES, 0, 0, 0, nullptr);
+    if (server_ == INVALID_HANDLE_VALUE) std::abort();
+#else
+    path_ = dir.Path("fifo");
+    if (::mkfifo(path_.c_str(), 0600) != 0) std::abort();
+#endif
+  }
+  ~Fifo() {
+#ifdef _WIN32
+    ::CloseHandle(server_);
+#endif
+  }
+  Fifo(const Fifo&) = delete;
+  Fifo& operator=(const Fifo&) = delete;
+  const std::string& Path() const {
+    return path_;
+  }
+
+ private:
+  std::string path_;
+#ifdef _WIN32
+  HANDLE server_;
+#endif
+};
+
+// A device that reads without end: /dev/zero, or the null device on Windows (which reads
+// nothing, but is no file either).
+#ifdef _WIN32
+inline constexpr const char* kDevicePath = "NUL";
+#else
+inline constexpr const char* kDevicePath = "/dev/zero";
+#endif
 
 // The host's file system, except that opening a path listed in `fail_open` raises the open
 // error, reads of a path listed in `fail_read_at` fail at that offset (the bytes before it are
@@ -117,12 +188,14 @@ std::string FileErrorOf(Action&& action) {
   return "";
 }
 
+#ifndef _WIN32
 // True when FFmpeg's libraries load and list at least one decoder on this machine.
 inline bool FfmpegInstalled() {
   std::vector<std::string> lines;
   FfmpegDriverSource().FillDriverList(lines);
   return !lines.empty();
 }
+#endif
 
 // A driver list source with no drivers, so that tests never load the host's.
 class NoDrivers final : public DriverListSource {

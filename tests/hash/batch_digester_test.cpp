@@ -2,8 +2,6 @@
 // file on every lane kernel, failures that stay with their file, the stop request.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <map>
 #include <random>
@@ -157,16 +155,15 @@ TEST_P(BatchTest, FailuresStayWithTheirFile) {
   for (int i = 0; i < 20; ++i) {
     paths.push_back(Write("f" + std::to_string(i), testing::CycleBytes(100000 + 77777 * i)));
   }
-  const std::string fifo = dir_.Path("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const test::Fifo fifo(dir_);
   files.fail_open[paths[2]] = true;
   files.fail_read_at[paths[3]] = 0;
   files.fail_read_at[paths[5]] = 100000;   // inside the first piece
   files.fail_read_at[paths[11]] = 900001;  // after a pause
   paths.insert(paths.begin() + 7, dir_.Path("missing"));
   paths.insert(paths.begin() + 8, dir_.Path(""));
-  paths.insert(paths.begin() + 9, fifo);
-  paths.insert(paths.begin() + 10, "/dev/zero");
+  paths.insert(paths.begin() + 9, fifo.Path());
+  paths.insert(paths.begin() + 10, test::kDevicePath);
   ExpectAsAlone(files, paths, true, true, true);
   BatchDigester batch(files, GetParam());
   batch.SetUse(true, true, true);
@@ -246,6 +243,10 @@ TEST_P(BatchTest, NoDigestAskedForFailsEveryFile) {
 
 // A file that grows while it is read is read to its new end, as alone.
 TEST_P(BatchTest, FileGrowingDuringTheRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows the digest opens its file denying writers, so nothing can append "
+                  "to it during the run (windows_test checks that the writer is refused)";
+#endif
   const std::vector<std::uint8_t> all = testing::CycleBytes(3000017);
   const std::string path = Write("growing", {all.begin(), all.begin() + 600000});
   BatchDigester batch(HostFileSystem(), GetParam());

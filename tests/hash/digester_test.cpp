@@ -2,9 +2,6 @@
 // files built in a temporary directory; read failures through the tests' faulty file system.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,19 +33,8 @@ std::ostream& operator<<(std::ostream& os, const Pause& p) {
 
 class DigesterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/peruton-digester-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const std::string path = (dir_ / name).string();
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return path;
+    return dir_.Write(name, std::string(bytes.begin(), bytes.end()));
   }
   std::string CycleFile(std::size_t n) {
     return WriteFile("cycle" + std::to_string(n), testing::CycleBytes(n));
@@ -72,7 +58,7 @@ class DigesterTest : public ::testing::Test {
     EXPECT_EQ(dig_.CRC32Text(), crc32);
   }
 
-  fs::path dir_;
+  test::TempDir dir_;
   TQuorHashDig dig_;
   std::vector<Pause> pauses_;
 };
@@ -160,13 +146,12 @@ TEST_F(DigesterTest, OnlyCrc32LeavesTheOtherTexts) {
 }
 
 TEST_F(DigesterTest, PathsThatAreNotReadableRegularFiles) {
-  const std::string fifo = (dir_ / "fifo").string();
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const test::Fifo fifo(dir_);
   const std::pair<const char*, std::string> cases[] = {
-      {"missing", (dir_ / "missing").string()},
-      {"directory", dir_.string()},
-      {"fifo", fifo},  // must not hang waiting for a writer
-      {"device", "/dev/zero"},
+      {"missing", dir_.Path("missing")},
+      {"directory", dir_.Path("")},
+      {"fifo", fifo.Path()},  // must not hang waiting for a writer
+      {"device", test::kDevicePath},
   };
   AllOn();
   for (const auto& [name, path] : cases) {
@@ -184,7 +169,7 @@ TEST_F(DigesterTest, AllSwitchesOffOpensNothingAndKeepsProgress) {
   dig_.SetUseCRC16(false);
   dig_.SetUseCRC32(false);
   // A missing path would set the progress to 0 if the run had tried to open it.
-  EXPECT_FALSE(dig_.HashFile((dir_ / "missing").string()));
+  EXPECT_FALSE(dig_.HashFile(dir_.Path("missing")));
   EXPECT_EQ(dig_.Progress(), 100);
   EXPECT_FALSE(dig_.HashFile(CycleFile(1000)));
   EXPECT_EQ(dig_.Progress(), 100);
@@ -278,7 +263,7 @@ TEST_F(DigesterTest, SwitchesChangedDuringPausesGiveWholeFileDigests) {
     plain.SetUseMD5(true);
     plain.SetUseCRC16(true);
     plain.SetUseCRC32(true);
-    ASSERT_TRUE(plain.HashFile((dir_ / c.name).string()));
+    ASSERT_TRUE(plain.HashFile(dir_.Path(c.name)));
     // A switch still off at the end was never on, so its text stays empty.
     EXPECT_EQ(dig.MD5Text(), dig.UseMD5() ? plain.MD5Text() : "") << c.name;
     EXPECT_TRUE(dig.UseCRC16()) << c.name;
@@ -299,6 +284,10 @@ TEST_F(DigesterTest, SwitchTurnedOffDuringAPauseKeepsItsOldText) {
 // Files of 1 MiB and more are read ahead on a thread of their own; they see the growth alike,
 // also one whose first length ends exactly at a read of 32 blocks.
 TEST_F(DigesterTest, FileGrowingDuringTheRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows the digest opens its file denying writers, so nothing can append "
+                  "to it during the run (windows_test checks that the writer is refused)";
+#endif
   const std::vector<std::uint8_t> all = testing::CycleBytes(3000017);
   const struct {
     std::size_t start;

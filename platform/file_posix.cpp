@@ -1,0 +1,111 @@
+// POSIX binding of the file seam: O_RDONLY | O_CLOEXEC, reads retried on EINTR and short reads.
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace peruton {
+
+namespace {
+
+class PosixFile final : public InputFile {
+ public:
+  // `size` < 0: a stream, whose size is what has been read; `owned` false leaves fd open.
+  PosixFile(int fd, std::int64_t size, bool owned = true) : fd_(fd), size_(size), owned_(owned) {}
+  ~PosixFile() override {
+    if (owned_) ::close(fd_);
+  }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  std::uint64_t Size() const override {
+    return size_ < 0 ? position_ : static_cast<std::uint64_t>(size_);
+  }
+  std::uint64_t Position() const override { return position_; }
+  int ReadError() const override { return error_; }
+
+  std::size_t Read(void* buffer, std::size_t n) override {
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < n && !failed_) {
+      ssize_t got = ::read(fd_, out + done, n - done);
+      if (got > 0) {
+        done += static_cast<std::size_t>(got);
+      } else if (got == 0) {
+        break;
+      } else if (errno != EINTR) {
+        failed_ = true;  // a failed device does not come back within one inspection
+        error_ = errno;
+      }
+    }
+    position_ += done;
+    return done;
+  }
+
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+      ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+      if (got > 0) {
+        done += static_cast<std::size_t>(got);
+      } else if (got == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    return done;
+  }
+
+  void AdviseSequential() override { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
+ private:
+  int fd_;
+  std::int64_t size_;
+  bool owned_;
+  std::uint64_t position_ = 0;
+  bool failed_ = false;
+  int error_ = 0;
+};
+
+class HostFs final : public FileSystem {
+ public:
+  bool IsRegularFile(const std::string& path, std::uint64_t* size) const override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (size) *size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+  }
+
+  std::unique_ptr<InputFile> Open(const std::string& path) const override {
+    // O_NONBLOCK keeps a FIFO swapped in after the regular-file test from hanging the open.
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw FileError(OpenErrorText(path), errno);
+    struct stat st;
+    // A path that stopped being a regular file since it was tested has no error number.
+    const int error = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (error != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      throw FileError(OpenErrorText(path), error);
+    }
+    // Regular files ignore O_NONBLOCK for reads, so it can stay set.
+    return std::make_unique<PosixFile>(fd, static_cast<std::int64_t>(st.st_size));
+  }
+};
+
+}  // namespace
+
+const FileSystem& HostFileSystem() {
+  static const HostFs fs;
+  return fs;
+}
+
+std::unique_ptr<InputFile> StandardInput() {
+  return std::make_unique<PosixFile>(STDIN_FILENO, -1, false);
+}
+
+}  // namespace peruton
