@@ -102,7 +102,6 @@ inline CliResult RunCli(const TempDir& dir, const std::string& args,
   int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
 }
-#endif
 
 // Runs `before` peruton-cli `args` `after` through the shell: `before` may pipe standard input
 // in ("cat 'f' |") and `after` may redirect a stream again (">/dev/full"), since the later
@@ -115,5 +114,6 @@ inline CliResult RunCliShell(const TempDir& dir, const std::string& before, cons
   int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
 }
+#endif
 
 }  // namespace peruton::test

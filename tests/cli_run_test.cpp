@@ -11,6 +11,7 @@
 #include "cli/options.h"
 #include "cli/run.h"
 #include "cli/sink.h"
+#include "platform/error_text.h"
 #include "testutil.h"
 
 namespace peruton {
@@ -144,6 +145,18 @@ TEST(RunCli, InterruptCancelsTheDigestAndStartsNoFurtherFile) {
   EXPECT_EQ(r.err, "");
 }
 
+// The reason peruton-cli gives for error number `code`: the C library's words on POSIX, checked
+// as written; on Windows the system's message table, whose wording is the system's own.
+std::string Reason(int code, const char* posix_text) {
+#ifdef _WIN32
+  (void)posix_text;
+  return ErrorReason(code);
+#else
+  (void)code;
+  return posix_text;
+#endif
+}
+
 TEST(RunCli, AFailedWriteIsNamedOnceAndEndsTheRun) {
   test::TempDir dir;
   std::vector<std::string> args{"--json", "--jobs", "2"};
@@ -154,8 +167,10 @@ TEST(RunCli, AFailedWriteIsNamedOnceAndEndsTheRun) {
     std::string err;
   } cases[] = {
       {"disk full", ENOSPC,
-       "peruton-cli: cannot write to standard output: No space left on device\n"},
-      {"I/O error", EIO, "peruton-cli: cannot write to standard output: Input/output error\n"},
+       "peruton-cli: cannot write to standard output: " +
+           Reason(ENOSPC, "No space left on device") + "\n"},
+      {"I/O error", EIO,
+       "peruton-cli: cannot write to standard output: " + Reason(EIO, "Input/output error") + "\n"},
       {"closed pipe", EPIPE, ""},
   };
   for (const Case& c : cases) {
@@ -197,7 +212,8 @@ TEST(RunCli, AFailedReadOfStandardInputIsAnErrorRow) {
   hooks.standard_input = [] { return std::make_unique<FailingInput>(); };
   RunResult r = RunIn({"--json", "--md5", "-"}, hooks);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "peruton-cli: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: Input/output error\n");
+  EXPECT_EQ(r.err,
+            "peruton-cli: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + Reason(EIO, "Input/output error") + "\n");
   EXPECT_EQ(r.out,
             "{\"path\":\"-\",\"name\":\"-\",\"ext\":\"\",\"exists\":true,\"size\":20000,"
             "\"size_text\":\"20,000\",\"recognised\":false,\"type_code\":\"\",\"description\":\"\","
