@@ -157,6 +157,18 @@ std::string Reason(int code, const char* posix_text) {
 #endif
 }
 
+// The symbolic name JSON gives for error number `code`: the POSIX name, checked as written; on
+// Windows the name of the system's error code.
+std::string Name(int code, const char* posix_name) {
+#ifdef _WIN32
+  (void)posix_name;
+  return ErrorName(code);
+#else
+  (void)code;
+  return posix_name;
+#endif
+}
+
 TEST(RunCli, AFailedWriteIsNamedOnceAndEndsTheRun) {
   test::TempDir dir;
   std::vector<std::string> args{"--json", "--jobs", "2"};
@@ -217,8 +229,10 @@ TEST(RunCli, AFailedReadOfStandardInputIsAnErrorRow) {
   EXPECT_EQ(r.out,
             "{\"path\":\"-\",\"name\":\"-\",\"ext\":\"\",\"exists\":true,\"size\":20000,"
             "\"size_text\":\"20,000\",\"recognised\":false,\"type_code\":\"\",\"description\":\"\","
-            "\"ext_matches\":false,\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\",\"errno_name\":\"EIO\","
-            "\"md5\":null}\n");
+            "\"ext_matches\":false,\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\",\"errno_name\":\"" +
+                Name(EIO, "EIO") +
+                "\","
+                "\"md5\":null}\n");
 }
 
 // The compact rows of --sort give back every byte the unsorted run writes: files given in name
