@@ -4,7 +4,6 @@
 #include "view/digest_line.h"
 
 namespace peruton {
-namespace {
 
 std::string Lower(std::string text) {
   for (char& c : text) {
@@ -12,8 +11,6 @@ std::string Lower(std::string text) {
   }
   return text;
 }
-
-}  // namespace
 
 DigestResult NotDigested(const DigestRequest& request) {
   DigestResult result;

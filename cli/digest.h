@@ -23,7 +23,8 @@ struct DigestResult {
   std::string line;               // the window's hash line, or "キャンセル！！"
 };
 
-// The word the window shows in place of digests that were not computed.
+// A digest text with its hex letters A-F in lower case, as the command line prints digests.
+std::string Lower(std::string text);
 
 // Digests the file at `path` once with every engine asked for. `digester` keeps the switches
 // of the request; its pause hook is the caller's.

@@ -7,16 +7,6 @@
 #include "view/digest_line.h"
 
 namespace peruton {
-namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-}  // namespace
 
 std::vector<char> DigestGroup(BatchDigester& batch, const DigestRequest& request,
                               const std::vector<FileRecord*>& records,

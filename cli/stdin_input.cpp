@@ -23,13 +23,6 @@ std::string Hex(const std::uint8_t* bytes, std::size_t n) {
   return text;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // The head of standard input as an open file: reads end where the head ends.
 class HeadFile final : public InputFile {
  public:
