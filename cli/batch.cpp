@@ -11,7 +11,8 @@ namespace peruton {
 
 void RunInOrder(unsigned jobs, const std::function<bool(std::size_t)>& fetch,
                 const std::function<void(unsigned, std::size_t, std::size_t)>& work,
-                const std::function<void(std::size_t)>& emit, std::size_t run, std::size_t window) {
+                const std::function<void(std::size_t, std::size_t)>& emit, std::size_t run,
+                std::size_t window) {
   window = std::max<std::size_t>(window, 1);
   run = std::clamp<std::size_t>(run, 1, window);
   if (jobs <= 1) {
@@ -20,7 +21,7 @@ void RunInOrder(unsigned jobs, const std::function<bool(std::size_t)>& fetch,
       while (count < run && fetch(first + count)) ++count;
       if (count == 0) return;
       work(0, first, count);
-      for (std::size_t i = first; i < first + count; ++i) emit(i);
+      emit(first, count);
       if (count < run) return;
       first += count;
     }
@@ -79,7 +80,7 @@ void RunInOrder(unsigned jobs, const std::function<bool(std::size_t)>& fetch,
       if (r >= next_run) break;
       taken = runs[r % window_runs];
     }
-    for (std::size_t i = taken.first; i < taken.first + taken.count; ++i) emit(i);
+    emit(taken.first, taken.count);
     {
       std::lock_guard lock(mutex);
       emitted_runs = r + 1;

@@ -8,7 +8,8 @@ namespace peruton {
 
 // Takes items i = 0, 1, 2, ... with fetch(i) until it returns false, calls work(worker, first,
 // count) for each run of items on `jobs` threads (worker is 0 .. jobs-1, so each thread can
-// keep its own inspector and digesters) and emit(i) on the calling thread in the order of i.
+// keep its own inspector and digesters) and emit(first, count) for each run on the calling
+// thread, the runs in the order of their items.
 // fetch is called in the order of i, never two at once, and only while fewer than `window`
 // items are fetched and not yet emitted; so a caller can keep item i in slot i % window of a
 // ring of `window` slots. Items go to the threads in runs of `run` consecutive items and come
@@ -16,6 +17,7 @@ namespace peruton {
 void RunInOrder(
     unsigned jobs, const std::function<bool(std::size_t i)>& fetch,
     const std::function<void(unsigned worker, std::size_t first, std::size_t count)>& work,
-    const std::function<void(std::size_t i)>& emit, std::size_t run = 1, std::size_t window = 256);
+    const std::function<void(std::size_t first, std::size_t count)>& emit, std::size_t run = 1,
+    std::size_t window = 256);
 
 }  // namespace peruton

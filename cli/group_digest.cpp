@@ -12,7 +12,11 @@ std::vector<char> DigestGroup(BatchDigester& batch, const DigestRequest& request
                               const std::vector<FileRecord*>& records,
                               const std::function<bool()>& stop, ProgressLine& progress) {
   std::vector<std::string> paths;
-  for (const FileRecord* record : records) paths.push_back(record->path);
+  std::vector<OpenedFile> opened;
+  for (FileRecord* record : records) {
+    paths.push_back(record->path);
+    opened.push_back(std::move(record->opened));
+  }
   std::vector<char> started(records.size(), 1);
   std::vector<char> cut_short(records.size(), 0);  // by the stop request
   const auto start = progress.Time();
@@ -22,26 +26,29 @@ std::vector<char> DigestGroup(BatchDigester& batch, const DigestRequest& request
       [&](std::size_t i, std::uint64_t position, std::uint64_t size, int percent) {
         progress.Report(records[i]->name, start, position, size, percent);
       });
-  batch.DigestAll(paths, [&](std::size_t i, BatchDigest digest) {
-    FileRecord& record = *records[i];
-    cut_short[i] = digest.outcome == BatchDigest::Outcome::kCancelled ||
-                   digest.outcome == BatchDigest::Outcome::kNotStarted;
-    if (digest.outcome == BatchDigest::Outcome::kNotStarted) {
-      started[i] = 0;
-      return;
-    }
-    DigestResult result = NotDigested(request);
-    if (digest.outcome == BatchDigest::Outcome::kDigested) {
-      result.ok = true;
-      result.md5 = Lower(digest.md5);
-      result.crc16 = Lower(digest.crc16);
-      result.crc32 = Lower(digest.crc32);
-      result.line = DigestLine(request.md5, digest.md5, request.crc16, digest.crc16, request.crc32,
-                               digest.crc32);
-    }
-    record.digest = std::move(result);
-    record.digest_cell = record.digest->line;
-  });
+  batch.DigestAll(
+      paths,
+      [&](std::size_t i, BatchDigest digest) {
+        FileRecord& record = *records[i];
+        cut_short[i] = digest.outcome == BatchDigest::Outcome::kCancelled ||
+                       digest.outcome == BatchDigest::Outcome::kNotStarted;
+        if (digest.outcome == BatchDigest::Outcome::kNotStarted) {
+          started[i] = 0;
+          return;
+        }
+        DigestResult result = NotDigested(request);
+        if (digest.outcome == BatchDigest::Outcome::kDigested) {
+          result.ok = true;
+          result.md5 = Lower(digest.md5);
+          result.crc16 = Lower(digest.crc16);
+          result.crc32 = Lower(digest.crc32);
+          result.line = DigestLine(request.md5, digest.md5, request.crc16, digest.crc16,
+                                   request.crc32, digest.crc32);
+        }
+        record.digest = std::move(result);
+        record.digest_cell = record.digest->line;
+      },
+      &opened);
   batch.SetProgressHook(nullptr);
   batch.SetStopRequest(nullptr);
   // After a stop the group reads as if its files had been digested one after another: those

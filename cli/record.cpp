@@ -11,15 +11,16 @@
 
 namespace peruton {
 
-FileRecord InspectRecord(HeaderInspector& inspector, const std::string& path) {
+FileRecord InspectRecord(HeaderInspector& inspector, const std::string& path, bool keep_open) {
   FileRecord r;
   r.path = path;
   r.name = FileNameOf(path);
   r.ext = ExtensionOf(path);
   try {
-    r.recognised =
-        inspector.ReadHeader(path, r.dump, r.type_code, r.description, r.size, &r.exists);
+    r.recognised = inspector.ReadHeader(path, r.dump, r.type_code, r.description, r.size, &r.exists,
+                                        keep_open ? &r.opened : nullptr);
   } catch (const std::exception& e) {  // FileError, or memory running out
+    r.opened = OpenedFile();
     r.error = e.what();
     if (const auto* file_error = dynamic_cast<const FileError*>(&e)) {
       r.error_number = file_error->ErrorNumber();

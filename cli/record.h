@@ -27,6 +27,7 @@ struct FileRecord {
   std::optional<DigestResult> digest;  // present when digests were asked for
   std::optional<std::string> error;
   int error_number = 0;  // the system's error number behind `error`, 0 when none
+  OpenedFile opened;     // the file its header was read from, when kept open for the digest
 };
 
 // What a file turned out to be, for --only and --fail-on; each is one bit of a KindSet.
@@ -49,7 +50,8 @@ bool ParseKinds(std::string_view names, KindSet& kinds);
 
 // Inspects the file at `path`. An open or read error is kept in `error` (and its error number)
 // with the file's real size (taken from the directory entry when the open itself failed); it is
-// never recognised.
-FileRecord InspectRecord(HeaderInspector& inspector, const std::string& path);
+// never recognised. With `keep_open` a file whose header was read stays open in `opened`.
+FileRecord InspectRecord(HeaderInspector& inspector, const std::string& path,
+                         bool keep_open = false);
 
 }  // namespace peruton

@@ -221,7 +221,7 @@ void Run::Inspect(Worker& worker, Slot* const* slots, std::size_t count) {
       slot.record = InspectStandardInput();
       continue;
     }
-    slot.record = InspectRecord(worker.inspector, slot.item.path);
+    slot.record = InspectRecord(worker.inspector, slot.item.path, options_.digests.Any());
     if (!options_.digests.Any()) continue;
     if (slot.record.error) {
       Digest(worker, slot.record);  // not digested: its cell tells so
@@ -229,7 +229,11 @@ void Run::Inspect(Worker& worker, Slot* const* slots, std::size_t count) {
       to_digest.push_back(&slot);
     }
   }
-  if (to_digest.size() == 1) Digest(worker, to_digest.front()->record);
+  if (to_digest.size() == 1) {
+    // The single-file digester opens the file itself.
+    to_digest.front()->record.opened = OpenedFile();
+    Digest(worker, to_digest.front()->record);
+  }
   if (to_digest.size() < 2) return;
   std::vector<FileRecord*> records;
   for (Slot* slot : to_digest) records.push_back(&slot->record);
@@ -269,8 +273,7 @@ void Run::Emit(Slot& slot) {
       sorted_->Add(record);  // written once all are in
     } else {
       AppendRecord(text_, options_, record);
-      // Digests take long: each file's result is shown as soon as it is there.
-      if (text_.size() >= 1 << 16 || options_.digests.Any()) Flush();
+      if (text_.size() >= 1 << 16) Flush();
     }
   }
   record = FileRecord();
@@ -321,7 +324,12 @@ int Run::Execute() {
         for (std::size_t i = first; i < first + count; ++i) run_slots.push_back(&slots[i % window]);
         Inspect(*workers[worker], run_slots.data(), count);
       },
-      [&](std::size_t i) { Emit(slots[i % window]); }, run, window);
+      [&](std::size_t first, std::size_t count) {
+        for (std::size_t i = first; i < first + count; ++i) Emit(slots[i % window]);
+        // Digests take long: the results of each group are shown as soon as they are there.
+        if (options_.digests.Any()) Flush();
+      },
+      run, window);
   if (sorted_) {
     sorted_->WriteSorted(options_.sort_column, options_.sort_sign, [&](const FileRecord& record) {
       AppendRecord(text_, options_, record);

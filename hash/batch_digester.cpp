@@ -40,9 +40,12 @@ std::size_t BatchDigester::Width() const {
 
 void BatchDigester::DigestAll(
     const std::vector<std::string>& paths,
-    const std::function<void(std::size_t index, BatchDigest digest)>& done) {
+    const std::function<void(std::size_t index, BatchDigest digest)>& done,
+    std::vector<OpenedFile>* opened) {
   struct Lane {
     std::unique_ptr<InputFile> file;  // null while the lane is free
+    std::string head;                 // read from the file before it came, not yet fed
+    bool ended = false;               // all read and fed; digested once the lane has run
     std::size_t index = 0;
     std::uint64_t size = 0;
     std::uint64_t position = 0;
@@ -88,6 +91,7 @@ void BatchDigester::DigestAll(
     // A file that ends otherwise drops the blocks its lane still holds.
     if (outcome != BatchDigest::Outcome::kDigested) md5.Init(lane);
     l.file.reset();
+    l.ended = false;
     done(l.index, std::move(digest));
   };
   // Opens the next path in the lane; false when there is none left to open.
@@ -97,9 +101,14 @@ void BatchDigester::DigestAll(
     // its first pause.
     while (next < paths.size() && (next == 0 || !stop_requested())) {
       const std::size_t index = next++;
+      l.head.clear();
       try {
-        // Tested before it is opened, so a FIFO or a device is never opened.
-        if (files_.IsRegularFile(paths[index])) {
+        if (opened && (*opened)[index].file) {
+          l.file = std::move((*opened)[index].file);
+          l.head = std::move((*opened)[index].head);
+          if (l.file->Size() >= kAdviseFrom) l.file->AdviseSequential();
+        } else if (files_.IsRegularFile(paths[index])) {
+          // Tested before it is opened, so a FIFO or a device is never opened.
           l.file = files_.Open(paths[index]);
           // A small file is read in a piece or two: the hint would only cost a call.
           if (l.file->Size() >= kAdviseFrom) l.file->AdviseSequential();
@@ -126,7 +135,14 @@ void BatchDigester::DigestAll(
   enum class Fed { kMore, kEnded, kStopped };
   auto feed = [&](std::size_t lane) {
     Lane& l = lanes[lane];
-    const std::size_t n = l.file->Read(l.buffer.get(), kPieceSize);
+    std::size_t n = 0;
+    if (!l.head.empty()) {
+      // The bytes read before the file came here start its first piece.
+      std::copy(l.head.begin(), l.head.end(), l.buffer.get());
+      n = l.head.size();
+      l.head.clear();
+    }
+    n += l.file->Read(l.buffer.get() + n, kPieceSize - n);
     if (n > 0) {
       if (use_crc16_) crc16_engine.Update(l.crc16, l.buffer.get(), n);
       if (use_crc32_) crc32_engine.Update(l.crc32, l.buffer.get(), n);
@@ -136,6 +152,7 @@ void BatchDigester::DigestAll(
     // The single-file digester pauses once block 65k is digested, with block 65k + 1 read: the
     // report waits until that block is known to be there, or the piece was the file's last.
     const bool last = n < kPieceSize;
+    bool paused = false;
     for (;;) {
       const std::uint64_t pause_block = l.pauses_made * kBlocksPerPause + kBlocksPerPause;
       if (l.position <= (pause_block - 1) * kBlockSize) break;
@@ -143,10 +160,13 @@ void BatchDigester::DigestAll(
       if (l.position < ahead && !last) break;
       const std::uint64_t reported = std::min(ahead, l.position);
       ++l.pauses_made;
+      paused = true;
       if (progress_) progress_(l.index, reported, l.size, DigestProgressPercent(reported, l.size));
       if (stop_requested()) return Fed::kStopped;
     }
-    return n > 0 ? Fed::kMore : Fed::kEnded;
+    // A short piece met the end of the file; only a pause, during which the file may have grown,
+    // calls for one more read.
+    return n == 0 || (last && !paused) ? Fed::kEnded : Fed::kMore;
   };
 
   for (;;) {
@@ -154,6 +174,10 @@ void BatchDigester::DigestAll(
     for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
       Lane& l = lanes[lane];
       while (!md5.Pending(lane)) {
+        if (l.file && l.ended) {
+          end_file(lane, BatchDigest::Outcome::kDigested);
+          continue;
+        }
         if (!l.file) {
           if (!open_next(lane)) break;
         }
@@ -164,7 +188,8 @@ void BatchDigester::DigestAll(
           end_file(lane, BatchDigest::Outcome::kFailed);
           continue;
         }
-        if (fed == Fed::kEnded) end_file(lane, BatchDigest::Outcome::kDigested);
+        // Its last blocks may still wait in the lane: the file ends once they are compressed.
+        if (fed == Fed::kEnded) l.ended = true;
         if (fed == Fed::kStopped) end_file(lane, BatchDigest::Outcome::kCancelled);
       }
       open = open || l.file != nullptr;

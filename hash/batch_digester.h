@@ -55,8 +55,11 @@ class BatchDigester {
   // because of the stop request last). Gives the same texts as TQuorHashDig for every file: a
   // file that grows while it is read is read to its new end, and a read that fails ends the file
   // after the bytes read before it. Never raises from a file's failure.
+  // `opened`, when given, holds for each path either nothing or the file already open at that
+  // path (a regular file), which is taken and read instead of opening the path again.
   void DigestAll(const std::vector<std::string>& paths,
-                 const std::function<void(std::size_t index, BatchDigest digest)>& done);
+                 const std::function<void(std::size_t index, BatchDigest digest)>& done,
+                 std::vector<OpenedFile>* opened = nullptr);
 
  private:
   const FileSystem& files_;

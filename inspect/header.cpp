@@ -6,11 +6,13 @@
 namespace peruton {
 
 bool HeaderInspector::ReadHeader(const std::string& path, std::string& dump, std::string& type_code,
-                                 std::string& type_description, std::int64_t& size, bool* exists) {
+                                 std::string& type_description, std::int64_t& size, bool* exists,
+                                 OpenedFile* keep) {
   dump.clear();
   type_code.clear();
   type_description.clear();
   size = 0;
+  if (keep) *keep = OpenedFile();
   bool found = files_.IsRegularFile(path);
   if (exists) *exists = found;
   if (!found) return false;
@@ -23,6 +25,12 @@ bool HeaderInspector::ReadHeader(const std::string& path, std::string& dump, std
     size = static_cast<std::int64_t>(file->Size());
     n = file->Size() < kHeaderSize ? static_cast<std::size_t>(file->Size()) : kHeaderSize;
     if (n > 0) ReadExact(*file, buffer, n);
+    if (keep) {
+      // Others may read the file again from here on, as they may while it is digested; on a host
+      // that opens it again, the next reader starts at the beginning.
+      keep->file = files_.Reshare(std::move(file), path);
+      if (keep->file->Position() == n) keep->head.assign(buffer, n);
+    }
   }
   std::string_view header(buffer, n);
   if (build_dump_) {

@@ -22,9 +22,12 @@ class HeaderInspector {
   // classification runs. Raises FileError when the file cannot be opened or the read falls short,
   // and lets errors of the classification pass. True when the kind was named; only then are
   // `type_code` and `type_description` set.
-  // When `exists` is given, it is set to whether a regular file was found at `path`.
+  // When `exists` is given, it is set to whether a regular file was found at `path`. When `keep`
+  // is given, the file read stays open in it, opened as FileSystem::Open opens files, for a reader
+  // of the whole file that follows; it stays empty when the header could not be read.
   bool ReadHeader(const std::string& path, std::string& dump, std::string& type_code,
-                  std::string& type_description, std::int64_t& size, bool* exists = nullptr);
+                  std::string& type_description, std::int64_t& size, bool* exists = nullptr,
+                  OpenedFile* keep = nullptr);
 
   // Runs the signature tests over `header` in their fixed order. True when one matched; the
   // outputs are touched only then.

@@ -52,6 +52,13 @@ class InputFile {
   virtual int ReadError() const { return 0; }
 };
 
+// A file already open and the bytes already read from its start, handed from one reader to the
+// next so that the file is opened once: the next reader takes `head` first, then reads on.
+struct OpenedFile {
+  std::unique_ptr<InputFile> file;
+  std::string head;
+};
+
 // Reads exactly n bytes or raises FileError(kReadErrorText) with the file's ReadError().
 void ReadExact(InputFile& file, void* buffer, std::size_t n);
 
@@ -70,6 +77,14 @@ class FileSystem {
   // has share modes; elsewhere it is Open.
   virtual std::unique_ptr<InputFile> OpenUnshared(const std::string& path) const {
     return Open(path);
+  }
+  // Turns `file`, opened from `path` by OpenUnshared, into a file opened as Open opens it: the
+  // same file where it stands on a host without share modes, else the file closed and opened
+  // again at its start.
+  virtual std::unique_ptr<InputFile> Reshare(std::unique_ptr<InputFile> file,
+                                             const std::string& path) const {
+    (void)path;
+    return file;
   }
 };
 

@@ -33,6 +33,10 @@ class PosixFile final : public InputFile {
       ssize_t got = ::read(fd_, out + done, n - done);
       if (got > 0) {
         done += static_cast<std::size_t>(got);
+        // A regular file read short up to the length it had at the open is at its end: asking
+        // again would only return 0. (Files of length 0, such as those of /proc, read short
+        // before their end.)
+        if (done < n && size_ > 0 && position_ + done >= static_cast<std::uint64_t>(size_)) break;
       } else if (got == 0) {
         break;
       } else if (errno != EINTR) {

@@ -121,6 +121,12 @@ class HostFs final : public FileSystem {
     return OpenShared(path, 0);
   }
 
+  std::unique_ptr<InputFile> Reshare(std::unique_ptr<InputFile> file,
+                                     const std::string& path) const override {
+    file.reset();  // its share mode would refuse the new open
+    return Open(path);
+  }
+
  private:
   static std::unique_ptr<InputFile> OpenShared(const std::string& path, DWORD share) {
     HANDLE handle = OpenHandle(path, GENERIC_READ, share);

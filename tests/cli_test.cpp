@@ -225,10 +225,13 @@ TEST(Batch, EveryItemIsWorkedOnceAndEmittedInOrder) {
           if (count == 0 || count > c.run) bad_worker = true;
           for (std::size_t i = first; i < first + count; ++i) ++worked[i];
         },
-        [&](std::size_t i) {
-          EXPECT_EQ(worked[i], 1);
-          emitted.push_back(i);
-          ++emitted_count;
+        [&](std::size_t first, std::size_t count) {
+          if (count == 0 || count > c.run) bad_worker = true;
+          for (std::size_t i = first; i < first + count; ++i) {
+            EXPECT_EQ(worked[i], 1);
+            emitted.push_back(i);
+            ++emitted_count;
+          }
         },
         c.run, c.window);
     EXPECT_FALSE(bad_worker);

@@ -115,5 +115,50 @@ TEST(ReadHeader, WithoutADumpEverythingElseStaysTheSame) {
   EXPECT_EQ(o.size, 3002);
 }
 
+// The file kept open for the digest stands right after the header, which comes with it; a file
+// whose header could not be read leaves nothing open.
+TEST(ReadHeader, KeptOpenForTheReaderThatFollows) {
+  test::TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 7);
+  test::FaultyFileSystem fs;
+  struct Case {
+    const char* name;
+    std::string path;
+    std::size_t head;  // bytes handed over with the open file; npos: nothing kept
+  } cases[] = {
+      {"long file", dir.Write("long.bin", bytes), 1024},
+      {"short file", dir.Write("short.bin", bytes.substr(0, 10)), 10},
+      {"empty file", dir.Write("empty.bin", ""), 0},
+      {"missing", dir.Path("missing.bin"), std::string::npos},
+      {"open fails", dir.Write("locked.bin", bytes), std::string::npos},
+      {"read fails", dir.Write("broken.bin", bytes), std::string::npos},
+  };
+  fs.fail_open[cases[4].path] = true;
+  fs.fail_read_at[cases[5].path] = 100;
+  TRiffChecker riff(test::kNoDrivers, fs);
+  HeaderInspector inspector(riff, fs);
+  for (const Case& c : cases) {
+    Outputs o;
+    OpenedFile kept;
+    kept.head = "left from before";
+    try {
+      inspector.ReadHeader(c.path, o.dump, o.code, o.description, o.size, nullptr, &kept);
+    } catch (const FileError&) {
+    }
+    if (c.head == std::string::npos) {
+      EXPECT_EQ(kept.file, nullptr) << c.name;
+      EXPECT_EQ(kept.head, "") << c.name;
+      continue;
+    }
+    ASSERT_NE(kept.file, nullptr) << c.name;
+    EXPECT_EQ(kept.head, bytes.substr(0, c.head)) << c.name;
+    EXPECT_EQ(kept.file->Position(), c.head) << c.name;
+    std::string rest(8000, '\0');
+    rest.resize(kept.file->Read(rest.data(), rest.size()));
+    EXPECT_EQ(kept.head + rest, c.head == 10 ? bytes.substr(0, 10) : c.head ? bytes : "") << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace peruton

@@ -67,7 +67,8 @@ class BatchTest : public ::testing::TestWithParam<LaneKernel> {
     }
   }
 
-  Batch Run(BatchDigester& batch, const std::vector<std::string>& paths) {
+  Batch Run(BatchDigester& batch, const std::vector<std::string>& paths,
+            std::vector<OpenedFile>* opened = nullptr) {
     Batch r;
     r.digests.resize(paths.size());
     r.pauses.resize(paths.size());
@@ -76,20 +77,23 @@ class BatchTest : public ::testing::TestWithParam<LaneKernel> {
         [&](std::size_t i, std::uint64_t position, std::uint64_t size, int percent) {
           r.pauses[i].push_back({position, size, percent});
         });
-    batch.DigestAll(paths, [&](std::size_t i, BatchDigest d) {
-      r.digests[i] = std::move(d);
-      ++r.reports[i];
-    });
+    batch.DigestAll(
+        paths,
+        [&](std::size_t i, BatchDigest d) {
+          r.digests[i] = std::move(d);
+          ++r.reports[i];
+        },
+        opened);
     return r;
   }
 
   // Every file: digested exactly when the single-file digester succeeds, with its texts and its
   // pauses.
   void ExpectAsAlone(const FileSystem& files, const std::vector<std::string>& paths, bool md5,
-                     bool crc16, bool crc32) {
+                     bool crc16, bool crc32, std::vector<OpenedFile>* opened = nullptr) {
     BatchDigester batch(files, GetParam());
     batch.SetUse(md5, crc16, crc32);
-    const Batch got = Run(batch, paths);
+    const Batch got = Run(batch, paths, opened);
     for (std::size_t i = 0; i < paths.size(); ++i) {
       SCOPED_TRACE(paths[i]);
       const Single want = DigestAlone(files, paths[i], md5, crc16, crc32);
@@ -134,6 +138,29 @@ TEST_P(BatchTest, SharedVectorsAndPauseEdgesAsOneBatch) {
     EXPECT_EQ(got.digests[i].crc16, row.crc16) << row.name;
     EXPECT_EQ(got.digests[i].crc32, row.crc32) << row.name;
   }
+}
+
+// Files handed over open, as the header reader leaves them: read from where they stand after the
+// bytes given with them, or from the start when they were opened again with nothing given.
+TEST_P(BatchTest, FilesHandedOverOpen) {
+  std::vector<std::string> paths;
+  for (const testing::HashVector& row : testing::HashVectors()) {
+    paths.push_back(Write(row.name, row.Bytes()));
+  }
+  for (std::size_t size : {1023, 1024, 65535, 65536, 65537, 532480, 2000000}) {
+    paths.push_back(Write("cycle" + std::to_string(size), testing::CycleBytes(size)));
+  }
+  std::vector<OpenedFile> opened(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (i % 3 == 2) continue;  // opened by the digester
+    opened[i].file = HostFileSystem().Open(paths[i]);
+    if (i % 3 == 1) continue;  // at its start
+    std::string head(std::min<std::uint64_t>(opened[i].file->Size(), 1024), '\0');
+    ReadExact(*opened[i].file, head.data(), head.size());
+    opened[i].head = head;
+  }
+  ExpectAsAlone(HostFileSystem(), paths, true, true, true, &opened);
+  for (const OpenedFile& o : opened) EXPECT_EQ(o.file, nullptr) << "not taken";
 }
 
 TEST_P(BatchTest, ManyFilesOfRandomSizes) {
