@@ -22,17 +22,14 @@ peruton_qt_prefix() {
   echo "$cache/qt-$qt_version-x86_64-w64-mingw32-gcc$gcc-$tc"
 }
 
+# The compiler names the cache folder: it is installed before the name is taken.
+[ "${1:-}" = "--prefix" ] || peruton_install_windows_packages
 prefix=$(peruton_qt_prefix)
-if [ "${1:-}" = "--prefix" ]; then
-  echo "$prefix"
-  exit 0
-fi
-if [ -f "$prefix/.complete" ]; then
+if [ "${1:-}" = "--prefix" ] || [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
 fi
 
-peruton_install_windows_packages
 peruton_enable_deb_src
 
 src_root=$cache/src
@@ -48,7 +45,8 @@ fi
 build=$cache/build-qt-$qt_version-$(basename "$prefix" | sed "s/^qt-$qt_version-//")
 rm -rf "$build" "$prefix"
 # Debian's tarball has no tablet (wintab) sources, so tablet events are left out. Only what the
-# window and its tests use is built: no network, SQL, XML, printing, D-Bus, OpenGL or Vulkan.
+# window and its tests use is built: no network, SQL, XML, printing, D-Bus, OpenGL or Vulkan
+# (dynamicgl too, which the windows platform plugin of 6.4.2 cannot build without OpenGL).
 cmake -S "$src" -B "$build" -G Ninja >&2 \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
   -DCMAKE_BUILD_TYPE=Release \
@@ -59,7 +57,7 @@ cmake -S "$src" -B "$build" -G Ninja >&2 \
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
   -DFEATURE_tabletevent=OFF \
   -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_xml=OFF -DFEATURE_printsupport=OFF \
-  -DFEATURE_concurrent=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF \
+  -DFEATURE_concurrent=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF \
   -DFEATURE_direct2d=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF \
   -DFEATURE_sql_sqlite=OFF -DFEATURE_system_zlib=OFF -DFEATURE_zstd=OFF
 nice -n 19 cmake --build "$build" -j2 >&2

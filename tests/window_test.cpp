@@ -1,7 +1,9 @@
 // Drives the Qt window as a user would and checks what only the widgets show: the layout, the
 // bindings of buttons, fields, drops and headings, and one whole run. The rules themselves are
 // the window logic's, tested without widgets in window_logic_test.
+#include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFocusFrame>
@@ -568,6 +570,46 @@ class WindowTest : public QObject {
         qPrintable(buttons->button(QDialogButtonBox::Cancel)->text()));
     QMessageBox box(QMessageBox::Critical, "t", "m", QMessageBox::Ok | QMessageBox::Cancel);
     QVERIFY(box.button(QMessageBox::Cancel)->text().contains(QStringLiteral("キャンセル")));
+  }
+
+  // The real dialog: a name typed in part opens its completion list, Enter takes the completed
+  // name. Once the dialog has closed, no list is left on top and the next click reaches the
+  // window.
+  void theNextClickAfterTheOpenDialogReachesTheWindow() {
+    const std::string path = dir->Write("completed-name.txt", "hello");
+    TMainForm real(nullptr, host.get(), *fs, test::kNoDrivers);
+    host->form = &real;
+    real.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&real));
+    real.OpenDialog()->setDirectory(QString::fromStdString(dir->Path("")));
+    bool popup_seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QCompleter* completer = name ? name->completer() : nullptr;
+      if (completer) {
+        // The directory is listed on a thread of its own: type once its entry is there.
+        for (int i = 0; i < 100 && !completer->popup()->isVisible(); ++i) {
+          name->clear();
+          QTest::keyClicks(name, QStringLiteral("completed-"));
+          QTest::qWait(20);
+        }
+        popup_seen = completer->popup()->isVisible();
+        QTest::keyClick(completer->popup(), Qt::Key_Down);
+        QTest::keyClick(completer->popup(), Qt::Key_Return);
+      }
+      if (dialog->isVisible() && name) QTest::keyClick(name, Qt::Key_Return);
+      if (dialog->isVisible()) dialog->reject();
+    });
+    QTest::mouseClick(real.btnCheck, Qt::LeftButton);
+    host->form = form.get();
+    QVERIFY(popup_seen);
+    QCOMPARE(real.windowTitle().toStdString(), path);
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    const bool hash_was = real.btnHash->isChecked();
+    QTest::mouseClick(real.btnHash, Qt::LeftButton);
+    QCOMPARE(real.btnHash->isChecked(), !hash_was);
   }
 
   // ctest also runs this at scale factor 2 on a 1600x1000 screen.
