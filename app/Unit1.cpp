@@ -6,7 +6,6 @@
 #include <QCompleter>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFocusFrame>
 #include <QFontMetricsF>
@@ -144,8 +143,10 @@ QWidget* Gap(QWidget* parent, int width) {
   return gap;
 }
 
+// Paths are UTF-8 inside the program on every host (on Windows, QFile::encodeName would give the
+// ANSI code page, which cannot hold every name).
 std::string PathOf(const QString& path) {
-  return QFile::encodeName(path).toStdString();
+  return path.toStdString();
 }
 
 std::vector<std::string> LocalFiles(const QMimeData* data) {
@@ -594,7 +595,7 @@ void TMainForm::ShowPage(Page page) {
 
 void TMainForm::ShowFields() {
   const SingleFileFields& fields = logic_->View().Fields();
-  setWindowTitle(QFile::decodeName(QByteArray::fromStdString(fields.title)));
+  setWindowTitle(Q(fields.title));
   if (fields.dump != shown_dump_) {
     shown_dump_ = fields.dump;
     HexMemo->setPlainText(Q(DecodeCp932ForDisplay(fields.dump, dump_glyphs_)));
@@ -617,8 +618,7 @@ void TMainForm::ShowFields() {
 QTreeWidgetItem* TMainForm::NewItem(const ReportRow& row) {
   // All texts in one list: the item sizes its column store once.
   auto* item = new QTreeWidgetItem(
-      QStringList{QFile::decodeName(QByteArray::fromStdString(row.name)), Q(row.cells[0]),
-                  Q(row.cells[1]), Q(row.cells[2]), Q(row.cells[3])});
+      QStringList{Q(row.name), Q(row.cells[0]), Q(row.cells[1]), Q(row.cells[2]), Q(row.cells[3])});
   item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(row.id));
   return item;

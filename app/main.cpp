@@ -1,9 +1,9 @@
 // peruton: no argument opens the window; one argument shows a summary of that file and ends;
 // several become rows of the analysis list.
 #include <QApplication>
-#include <QFile>
 
 #include "app/Unit1.h"
+#include "platform/console.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -11,9 +11,9 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(peruton::AppIcon());
   peruton::InstallQtJapanese();
 
-  // The arguments as the system gave them; Qt's own options were taken out of argv above.
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  // The arguments in UTF-8, Qt's own options taken out of argv above. On Windows they come from
+  // the UTF-16 command line, which still holds Qt's options (none is given there in practice).
+  const std::vector<std::string> arguments = peruton::ProgramArguments(argc, argv);
 
   peruton::TMainForm form;
   switch (form.Logic().Start(arguments)) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -50,11 +51,12 @@ inline std::string Quote(const std::string& arg) {
   return quoted + "\"";
 }
 
-// Runs `program` with the command-line text `args` (already quoted) and no standard input, and
-// collects its exit status, standard output and standard error. No shell is involved, so the
-// command line is not held to cmd.exe's length limit.
-inline CliResult RunProgram(const TempDir& dir, const std::string& program,
-                            const std::string& args) {
+// Runs `program` with the command-line text `args` (already quoted), and collects its exit status,
+// standard output and standard error. Standard input is a pipe that `input` is written into, or
+// none without it. No shell is involved, so the command line is not held to cmd.exe's length
+// limit.
+inline CliResult RunProgram(const TempDir& dir, const std::string& program, const std::string& args,
+                            const std::string* input = nullptr) {
   std::wstring command = WideFromUtf8(Quote(program) + " " + args);
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   const std::string out_path = dir.Path("stdout"), err_path = dir.Path("stderr");
@@ -67,15 +69,35 @@ inline CliResult RunProgram(const TempDir& dir, const std::string& program,
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = out;
   startup.hStdError = err;
+  HANDLE read_end = nullptr, write_end = nullptr;
+  if (input && ::CreatePipe(&read_end, &write_end, &inherit, 0)) {
+    ::SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);  // the child's end only
+    startup.hStdInput = read_end;
+  }
   PROCESS_INFORMATION process{};
   DWORD status = ~DWORD{0};
   if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                        &startup, &process)) {
+    if (write_end) {
+      ::CloseHandle(read_end);
+      read_end = nullptr;
+      // The child reads all of it, so the pipe never stays full.
+      for (std::size_t at = 0; at < input->size();) {
+        DWORD wrote = 0;
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(input->size() - at, 1 << 16));
+        if (!::WriteFile(write_end, input->data() + at, piece, &wrote, nullptr)) break;
+        at += wrote;
+      }
+      ::CloseHandle(write_end);
+      write_end = nullptr;
+    }
     ::WaitForSingleObject(process.hProcess, INFINITE);
     ::GetExitCodeProcess(process.hProcess, &status);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
   }
+  if (read_end) ::CloseHandle(read_end);
+  if (write_end) ::CloseHandle(write_end);
   ::CloseHandle(out);
   ::CloseHandle(err);
   return {static_cast<int>(status), Slurp(out_path), Slurp(err_path)};

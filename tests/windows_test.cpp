@@ -177,6 +177,28 @@ TEST(CommandLine, RawDumpIsByteExact) {
   EXPECT_EQ(run.out.find('\n', line_end + 2), std::string::npos) << run.out;
 }
 
+// Standard input through a pipe, longer than the pipe's buffer: the same kind and digests as the
+// file given by its path.
+TEST(CommandLine, StandardInputFromAPipe) {
+  test::TempDir dir;
+  std::string bytes = "\x89PNG\r\n\x1a\n";
+  for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i * 31 + (i >> 9));
+  const std::string path = dir.Write("image.png", bytes);
+  CliResult by_path = test::RunCli(dir, "--json --hash " + Quote(path));
+  CliResult piped = test::RunProgram(dir, ExeDir() + "peruton-cli.exe", "--json --hash -", &bytes);
+  ASSERT_EQ(by_path.status, 0) << by_path.err;
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  // Size, kind and digests; the name, the extension and its verdict are the path's own.
+  auto kind = [](const std::string& row) {
+    const std::size_t from = row.find("\"size\":"), to = row.find(",\"ext_matches\"");
+    return from < to && to != std::string::npos ? row.substr(from, to - from) : row;
+  };
+  auto digests = [](const std::string& row) { return row.substr(row.find(",\"md5\":")); };
+  EXPECT_NE(kind(piped.out).find("\"type_code\":\"PNG\""), std::string::npos) << piped.out;
+  EXPECT_EQ(kind(piped.out), kind(by_path.out));
+  EXPECT_EQ(digests(piped.out), digests(by_path.out));
+}
+
 // The driver lines this suite needs, written into the prefix's registry and SYSTEM.INI: XVID
 // in both, PRTR only in the registry, PRTI only in SYSTEM.INI. Writing them is harmless in a
 // private Wine prefix; on a real Windows the rows that need them are skipped.
