@@ -1,0 +1,31 @@
+# peruton-win64.zip: the folder a Windows user unpacks anywhere and runs from. It holds both
+# programs, fourcc.txt, the Qt DLLs and plugins the window loads, Qt's Japanese texts, and a
+# qt.conf that tells Qt to find those beside the programs rather than where Qt was built.
+find_file(PERUTON_QT_JAPANESE qtbase_ja.qm PATHS /usr/share/qt6/translations
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT PERUTON_QT_JAPANESE)
+  message(FATAL_ERROR "qtbase_ja.qm not found: Debian's qt6-translations-l10n provides it")
+endif()
+
+set(stage ${CMAKE_BINARY_DIR}/peruton-win64)
+set(zip ${CMAKE_BINARY_DIR}/peruton-win64.zip)
+file(WRITE ${CMAKE_BINARY_DIR}/qt.conf.zip "[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n")
+add_custom_command(
+  OUTPUT ${zip}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/platforms ${stage}/styles
+          ${stage}/translations
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:peruton> $<TARGET_FILE:peruton-cli>
+          ${PROJECT_SOURCE_DIR}/data/fourcc.txt $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui>
+          $<TARGET_FILE:Qt6::Widgets> ${stage}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/qt.conf.zip ${stage}/qt.conf
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> ${stage}/platforms
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> ${stage}/styles
+  COMMAND ${CMAKE_COMMAND} -E copy ${PERUTON_QT_JAPANESE} ${stage}/translations
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}
+          ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip peruton-win64
+  DEPENDS peruton peruton-cli ${PROJECT_SOURCE_DIR}/data/fourcc.txt
+  COMMENT "Packing peruton-win64.zip"
+  VERBATIM)
+add_custom_target(peruton-win64-zip ALL DEPENDS ${zip})
