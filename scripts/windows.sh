@@ -1,63 +1,54 @@
-#Sourced by test.sh-- windows : cross - builds the Windows target with mingw - w64 into build - \
-    windows /
-#and runs its tests under Wine in a private prefix there.
-set - euo pipefail
+# Sourced by test.sh --windows: cross-builds the Windows target with mingw-w64 into build-windows/
+# and runs its tests under Wine in a private prefix there.
+set -euo pipefail
 
-          PERUTON_WINDOWS_DIR = ${PERUTON_WINDOWS_DIR : -build - windows} PERUTON_TOOLCHAIN =
-    $PWD / cmake / mingw - w64 -
-    x86_64.cmake
-#GoogleTest cross - built from the sources Debian's googletest package ships, into the build folder.
-    peruton_windows_googletest(){
-        local prefix =
-            $PERUTON_WINDOWS_DIR /
-                    googletest[-f "$prefix/lib/cmake/GTest/GTestConfig.cmake"]&& return 0 cmake -
-                S / usr / src / googletest - B "$PERUTON_WINDOWS_DIR/googletest-build" -
-                G Ninja > & 2 - DCMAKE_TOOLCHAIN_FILE =
-                "$PERUTON_TOOLCHAIN" - DCMAKE_BUILD_TYPE =
-                    Release - DCMAKE_INSTALL_PREFIX =
-                        "$PWD/$prefix" - DBUILD_GMOCK =
-                            OFF - Dgtest_disable_pthreads =
-                                OFF nice cmake-- build "$PERUTON_WINDOWS_DIR/googletest-build" -
-                                    j2 >
-                                &2 cmake-- install "$PERUTON_WINDOWS_DIR/googletest-build" >
-                                &2 rm - rf "$PERUTON_WINDOWS_DIR/googletest-build"}
+PERUTON_WINDOWS_DIR=${PERUTON_WINDOWS_DIR:-build-windows}
+PERUTON_TOOLCHAIN=$PWD/cmake/mingw-w64-x86_64.cmake
 
-#A Wine prefix of our own inside the build folder, with one wineserver kept running for the
-#whole test run : each program then starts in well under a second.
-    peruton_windows_wine() {
-  export WINEPREFIX = $PWD / $PERUTON_WINDOWS_DIR / wine WINEARCH = win64
-#No Mono or Gecko download prompts; no Wine chatter in the tests' output.
-      export WINEDEBUG = -all WINEDLLOVERRIDES = "mscoree,mshtml=" if[!-f "$WINEPREFIX/system.reg"];
-  then wineboot - i > / dev / null 2 > &1 fi
-#A server already running for this prefix(a run before this one) is kept as it is.
-                                               wineserver -
-                                           p 2 >
-          / dev / null ||
-      true
-#The first program of a server starts Wine's own services (services.exe, winedevice.exe and
-#the rest), which keep its standard output open for as long as they run : started by a test,
-#they would hold ctest's pipe and the test would never end. They start here instead.
-              wine cmd.exe /
-              c exit</ dev / null> / dev / null 2 >
-          &1 trap 'wineserver -k 2>/dev/null || true' EXIT
+# GoogleTest cross-built from the sources Debian's googletest package ships, into the build folder.
+peruton_windows_googletest() {
+  local prefix=$PERUTON_WINDOWS_DIR/googletest
+  [ -f "$prefix/lib/cmake/GTest/GTestConfig.cmake" ] && return 0
+  cmake -S /usr/src/googletest -B "$PERUTON_WINDOWS_DIR/googletest-build" -G Ninja >&2 \
+    -DCMAKE_TOOLCHAIN_FILE="$PERUTON_TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$PWD/$prefix" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF
+  nice cmake --build "$PERUTON_WINDOWS_DIR/googletest-build" -j2 >&2
+  cmake --install "$PERUTON_WINDOWS_DIR/googletest-build" >&2
+  rm -rf "$PERUTON_WINDOWS_DIR/googletest-build"
 }
 
-#peruton_windows_build[CMAKE_ARGS...]
+# A Wine prefix of our own inside the build folder, with one wineserver kept running for the
+# whole test run: each program then starts in well under a second.
+peruton_windows_wine() {
+  export WINEPREFIX=$PWD/$PERUTON_WINDOWS_DIR/wine WINEARCH=win64
+  # No Mono or Gecko download prompts; no Wine chatter in the tests' output.
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >/dev/null 2>&1
+  fi
+  # A server already running for this prefix (a run before this one) is kept as it is.
+  wineserver -p 2>/dev/null || true
+  # The first program of a server starts Wine's own services (services.exe, winedevice.exe and
+  # the rest), which keep its standard output open for as long as they run: started by a test,
+  # they would hold ctest's pipe and the test would never end. They start here instead.
+  wine cmd.exe /c exit </dev/null >/dev/null 2>&1
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+}
+
+# peruton_windows_build [CMAKE_ARGS...]
 peruton_windows_build() {
-  peruton_windows_googletest local gui = (-DPERUTON_BUILD_GUI = OFF) qt qt =
-      $(scripts / qt - mingw.sh-- prefix) if[-f "$qt/.complete"];
-  then gui = (-DPERUTON_BUILD_GUI = ON - DCMAKE_PREFIX_PATH = "$qt" - DQT_HOST_PATH =
-                                                                  / usr - DQT_HOST_PATH_CMAKE_DIR =
-                                                                      / usr / lib / x86_64 - linux -
-                                                                      gnu / cmake) else echo
-             "No Qt for mingw in $qt: the window is left out (scripts/qt-mingw.sh builds "
-             "it)." > & 2 fi cmake - S.- B "$PERUTON_WINDOWS_DIR" -
-                          G Ninja > & 2 - DCMAKE_TOOLCHAIN_FILE =
-                 "$PERUTON_TOOLCHAIN" - DCMAKE_BUILD_TYPE =
-                     Release - DGTest_DIR =
-                         "$PWD/$PERUTON_WINDOWS_DIR/googletest/lib/cmake/GTest" - DPERUTON_WERROR =
-                             ON "${gui[@]}"
-                                "$@" nice cmake-- build "$PERUTON_WINDOWS_DIR" -
-                                 j2 >
-                             &2
+  peruton_windows_googletest
+  local gui=(-DPERUTON_BUILD_GUI=OFF) qt
+  qt=$(scripts/qt-mingw.sh --prefix)
+  if [ -f "$qt/.complete" ]; then
+    gui=(-DPERUTON_BUILD_GUI=ON -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr
+      -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+  else
+    echo "No Qt for mingw in $qt: the window is left out (scripts/qt-mingw.sh builds it)." >&2
+  fi
+  cmake -S . -B "$PERUTON_WINDOWS_DIR" -G Ninja >&2 \
+    -DCMAKE_TOOLCHAIN_FILE="$PERUTON_TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+    -DGTest_DIR="$PWD/$PERUTON_WINDOWS_DIR/googletest/lib/cmake/GTest" \
+    -DPERUTON_WERROR=ON "${gui[@]}" "$@"
+  nice cmake --build "$PERUTON_WINDOWS_DIR" -j2 >&2
 }

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Unpacks peruton-win64.zip into a folder with a Japanese name and checks that it holds exactly
+# what a Windows user needs, and that the unpacked peruton-cli.exe reads the fourcc.txt beside it.
+# Runs on the build machine, the programs under Wine (WINEPREFIX as test.sh --windows sets it).
+set -euo pipefail
+zip=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+folder=$work/展開先
+mkdir "$folder"
+unzip -q "$zip" -d "$folder"
+# shellcheck source=avi_file.sh
+source "$source/tests/avi_file.sh"
+
+passed=0
+failed=0
+check() {
+  if [ "$2" = yes ]; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL: $1"
+    failed=$((failed + 1))
+  fi
+}
+
+want='peruton-win64/
+peruton-win64/fourcc.txt
+peruton-win64/peruton-cli.exe
+peruton-win64/peruton.exe
+peruton-win64/platforms/
+peruton-win64/platforms/qwindows.dll
+peruton-win64/qt.conf
+peruton-win64/Qt6Core.dll
+peruton-win64/Qt6Gui.dll
+peruton-win64/Qt6Widgets.dll
+peruton-win64/styles/
+peruton-win64/styles/qwindowsvistastyle.dll
+peruton-win64/translations/
+peruton-win64/translations/qtbase_ja.qm'
+got=$(cd "$folder" && find peruton-win64 | while read -r p; do [ -d "$p" ] && echo "$p/" || echo "$p"; done | LC_ALL=C sort -f)
+check "the zip holds exactly: $(echo "$got" | tr '\n' ' ')" \
+  "$([ "$got" = "$(echo "$want" | LC_ALL=C sort -f)" ] && echo yes)"
+
+# No mingw runtime DLL is needed: the programs name only Windows' own DLLs and Qt's.
+for exe in peruton.exe peruton-cli.exe; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$folder/peruton-win64/$exe" | sed -n 's/^\s*DLL Name: //p')
+  check "$exe needs no mingw DLL: $(echo "$dlls" | tr '\n' ' ')" \
+    "$(echo "$dlls" | grep -qiE 'libstdc|libgcc|winpthread' && echo no || echo yes)"
+done
+
+described='AVI動画ファイル (Xvid MPEG-4 Part 2 (オープンソースのASP互換コーデック) )'
+write_avi "$work/movie.avi" XVID
+out=$(wine "$folder/peruton-win64/peruton-cli.exe" --json "$work/movie.avi" 2>/dev/null)
+check "unpacked peruton-cli.exe reads the fourcc.txt beside it: $out" \
+  "$([[ $out == *"\"description\":\"$described"* ]] && echo yes)"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
