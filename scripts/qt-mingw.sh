@@ -46,7 +46,9 @@ build=$cache/build-qt-$qt_version-$(basename "$prefix" | sed "s/^qt-$qt_version-
 rm -rf "$build" "$prefix"
 # Debian's tarball has no tablet (wintab) sources, so tablet events are left out. Only what the
 # window and its tests use is built: no network, SQL, XML, printing, D-Bus, OpenGL or Vulkan
-# (dynamicgl too, which the windows platform plugin of 6.4.2 cannot build without OpenGL).
+# (dynamicgl too, which the windows platform plugin of 6.4.2 cannot build without OpenGL), no
+# Direct2D (directwrite3 too: its font database is built into Gui only with Direct2D, while the
+# windows platform plugin of 6.4.2 asks for it whenever directwrite3 is on).
 cmake -S "$src" -B "$build" -G Ninja >&2 \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
   -DCMAKE_BUILD_TYPE=Release \
@@ -58,7 +60,7 @@ cmake -S "$src" -B "$build" -G Ninja >&2 \
   -DFEATURE_tabletevent=OFF \
   -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_xml=OFF -DFEATURE_printsupport=OFF \
   -DFEATURE_concurrent=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF \
-  -DFEATURE_direct2d=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF \
+  -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF \
   -DFEATURE_sql_sqlite=OFF -DFEATURE_system_zlib=OFF -DFEATURE_zstd=OFF
 nice -n 19 cmake --build "$build" -j2 >&2
 cmake --install "$build" >&2
