@@ -25,6 +25,7 @@ if [ "${1:-}" = "--windows" ]; then
     scripts/qt-mingw.sh >/dev/null
   fi
   peruton_windows_build
+  peruton_windows_display
   peruton_windows_wine
   ctest --test-dir "$PERUTON_WINDOWS_DIR" --output-on-failure -j2 "$@"
   exit

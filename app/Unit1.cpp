@@ -69,6 +69,9 @@ QFont DumpFont() {
   font.setStyleHint(QFont::Monospace);
   font.setFixedPitch(true);
   font.setPixelSize(15);
+  // Unhinted advances keep a full-width character exactly two half-width columns wide (at 15
+  // pixels a hinted half-width advance is rounded up to 8 while the full width stays 15).
+  font.setHintingPreference(QFont::PreferNoHinting);
   // One font for every character: a fallback font would make its line taller and its glyph
   // wider. What the font lacks is drawn with a replacement glyph it has.
   font.setStyleStrategy(QFont::NoFontMerging);

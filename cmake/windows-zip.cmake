@@ -1,6 +1,7 @@
 # peruton-win64.zip: the folder a Windows user unpacks anywhere and runs from. It holds both
 # programs, fourcc.txt, the Qt DLLs and plugins the window loads, Qt's Japanese texts, and a
 # qt.conf that tells Qt to find those beside the programs rather than where Qt was built.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
 find_file(PERUTON_QT_JAPANESE qtbase_ja.qm PATHS /usr/share/qt6/translations
           NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 if(NOT PERUTON_QT_JAPANESE)

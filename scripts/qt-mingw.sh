@@ -64,6 +64,10 @@ cmake -S "$src" -B "$build" -G Ninja >&2 \
   -DFEATURE_sql_sqlite=OFF -DFEATURE_system_zlib=OFF -DFEATURE_zstd=OFF
 nice -n 19 cmake --build "$build" -j2 >&2
 cmake --install "$build" >&2
+# Qt's own Japanese texts (the dialogs, the message boxes' buttons), from Debian's
+# qt6-translations-l10n: they are the same files on every platform.
+mkdir -p "$prefix/translations"
+cp /usr/share/qt6/translations/qtbase_ja.qm "$prefix/translations/"
 touch "$prefix/.complete"
 rm -rf "$build"
 echo "$prefix"

@@ -4,6 +4,8 @@ set -euo pipefail
 
 PERUTON_WINDOWS_DIR=${PERUTON_WINDOWS_DIR:-build-windows}
 PERUTON_TOOLCHAIN=$PWD/cmake/mingw-w64-x86_64.cmake
+# The project itself is built with the toolchain that can also find Qt for mingw.
+PERUTON_QT_TOOLCHAIN=$PWD/cmake/mingw-w64-x86_64-qt.cmake
 
 # GoogleTest cross-built from the sources Debian's googletest package ships, into the build folder.
 peruton_windows_googletest() {
@@ -15,6 +17,20 @@ peruton_windows_googletest() {
   nice cmake --build "$PERUTON_WINDOWS_DIR/googletest-build" -j2 >&2
   cmake --install "$PERUTON_WINDOWS_DIR/googletest-build" >&2
   rm -rf "$PERUTON_WINDOWS_DIR/googletest-build"
+}
+
+# Wine draws windows through X, and Qt's event loop there needs a window station even on the
+# offscreen platform: an Xvfb of our own for the run.
+peruton_windows_display() {
+  local n=99
+  while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+  PERUTON_XVFB_PID=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.1
+  done
 }
 
 # A Wine prefix of our own inside the build folder, with one wineserver kept running for the
@@ -32,7 +48,14 @@ peruton_windows_wine() {
   # the rest), which keep its standard output open for as long as they run: started by a test,
   # they would hold ctest's pipe and the test would never end. They start here instead.
   wine cmd.exe /c exit </dev/null >/dev/null 2>&1
-  trap 'wineserver -k 2>/dev/null || true' EXIT
+  # The window's tests load Qt's DLLs from its cache folder; Qt finds its plugins beside them.
+  local qt
+  qt=$(scripts/qt-mingw.sh --prefix)
+  if [ -f "$qt/.complete" ]; then
+    WINEPATH=$(winepath -w "$qt/bin")
+    export WINEPATH
+  fi
+  trap 'wineserver -k 2>/dev/null || true; [ -z "${PERUTON_XVFB_PID:-}" ] || kill "$PERUTON_XVFB_PID"' EXIT
 }
 
 # peruton_windows_build [CMAKE_ARGS...]
@@ -41,13 +64,13 @@ peruton_windows_build() {
   local gui=(-DPERUTON_BUILD_GUI=OFF) qt
   qt=$(scripts/qt-mingw.sh --prefix)
   if [ -f "$qt/.complete" ]; then
-    gui=(-DPERUTON_BUILD_GUI=ON -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr
+    gui=(-DPERUTON_BUILD_GUI=ON -DPERUTON_QT_MINGW="$qt" -DQT_HOST_PATH=/usr
       -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
   else
     echo "No Qt for mingw in $qt: the window is left out (scripts/qt-mingw.sh builds it)." >&2
   fi
   cmake -S . -B "$PERUTON_WINDOWS_DIR" -G Ninja >&2 \
-    -DCMAKE_TOOLCHAIN_FILE="$PERUTON_TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$PERUTON_QT_TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
     -DGTest_DIR="$PWD/$PERUTON_WINDOWS_DIR/googletest/lib/cmake/GTest" \
     -DPERUTON_WERROR=ON "${gui[@]}" "$@"
   nice cmake --build "$PERUTON_WINDOWS_DIR" -j2 >&2
