@@ -68,6 +68,10 @@ cmake --install "$build" >&2
 # qt6-translations-l10n: they are the same files on every platform.
 mkdir -p "$prefix/translations"
 cp /usr/share/qt6/translations/qtbase_ja.qm "$prefix/translations/"
+# The offscreen platform, which the window's tests run on under Wine, reads its fonts from
+# lib/fonts: the IPA Gothic fonts the window names, as on Linux.
+mkdir -p "$prefix/lib/fonts"
+cp /usr/share/fonts/opentype/ipafont-gothic/ipag*.ttf "$prefix/lib/fonts/"
 touch "$prefix/.complete"
 rm -rf "$build"
 echo "$prefix"
