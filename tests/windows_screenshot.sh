@@ -13,10 +13,11 @@ printf 'RandomPlacement\nUsePPosition "on"\nNoGrabServer\nTitleFont "fixed"\nMen
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   LC_ALL=C twm -f "$1" & wm=$!
   sleep 1
+  export WINEPATH=$(winepath -w "$4/bin")
   wine "$2/bin/window_screenshot.exe" "$(winepath -w "$3")" </dev/null >/dev/null 2>&1
   status=$?
   wineserver -k 2>/dev/null || true
   kill $wm
-  exit $status' _ "$rc" "$build" "$out"
+  exit $status' _ "$rc" "$build" "$out" "$(scripts/qt-mingw.sh --prefix)"
 cp "$out/screenshot-list.png" docs/screenshot-windows.png
 echo docs/screenshot-windows.png
