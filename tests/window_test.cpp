@@ -572,11 +572,11 @@ class WindowTest : public QObject {
     QVERIFY(box.button(QMessageBox::Cancel)->text().contains(QStringLiteral("キャンセル")));
   }
 
-  // The real dialog: a name typed in part opens its completion list, Enter takes the completed
-  // name. Once the dialog has closed, no list is left on top and the next click reaches the
-  // window.
+  // The real dialog: a Japanese name typed in part opens its completion list, Enter takes the
+  // completed name and that file is shown. Once the dialog has closed, no list is left on top and
+  // the next click reaches the window.
   void theNextClickAfterTheOpenDialogReachesTheWindow() {
-    const std::string path = dir->Write("completed-name.txt", "hello");
+    dir->Write("日本語の名前.txt", "hello");
     TMainForm real(nullptr, host.get(), *fs, test::kNoDrivers);
     host->form = &real;
     real.show();
@@ -592,7 +592,9 @@ class WindowTest : public QObject {
         // The directory is listed on a thread of its own: type once its entry is there.
         for (int i = 0; i < 100 && !completer->popup()->isVisible(); ++i) {
           name->clear();
-          QTest::keyClicks(name, QStringLiteral("completed-"));
+          // Typed as an input method commits it: one key event carrying the text.
+          QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QStringLiteral("日本語"),
+                              Qt::NoModifier);
           QTest::qWait(20);
         }
         popup_seen = completer->popup()->isVisible();
@@ -605,7 +607,11 @@ class WindowTest : public QObject {
     QTest::mouseClick(real.btnCheck, Qt::LeftButton);
     host->form = form.get();
     QVERIFY(popup_seen);
-    QCOMPARE(real.windowTitle().toStdString(), path);
+    // The dialog may spell the folder otherwise (separators on Windows): the name and the bytes.
+    QVERIFY2(real.windowTitle().endsWith(QStringLiteral("/日本語の名前.txt")) ||
+                 real.windowTitle().endsWith(QStringLiteral("\\日本語の名前.txt")),
+             qPrintable(real.windowTitle()));
+    QCOMPARE(real.HexMemo->toPlainText(), QStringLiteral("68 65 6C 6C 6F "));
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
     const bool hash_was = real.btnHash->isChecked();
     QTest::mouseClick(real.btnHash, Qt::LeftButton);
