@@ -10,16 +10,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 # shellcheck source=avi_file.sh
 source "$source/tests/avi_file.sh"
 
-passed=0
-failed=0
-check() {
-  if [ "$2" = yes ]; then
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $1"
-    failed=$((failed + 1))
-  fi
-}
+# shellcheck source=checks.sh
+source "$source/tests/checks.sh"
 expect() { check "installed: $1" "$([ -f "$prefix/$1" ] && echo yes)"; }
 expect_not() { check "not installed: $1" "$([ ! -e "$prefix/$1" ] && echo yes)"; }
 
@@ -54,5 +46,4 @@ out=$(kind)
 check "without share/peruton/fourcc.txt no description: $out" \
   "$([[ $out == *"\"description\":\"$bare"* ]] && echo yes)"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

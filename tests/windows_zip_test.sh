@@ -13,16 +13,8 @@ unzip -q "$zip" -d "$folder"
 # shellcheck source=avi_file.sh
 source "$source/tests/avi_file.sh"
 
-passed=0
-failed=0
-check() {
-  if [ "$2" = yes ]; then
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $1"
-    failed=$((failed + 1))
-  fi
-}
+# shellcheck source=checks.sh
+source "$source/tests/checks.sh"
 
 want='peruton-win64/
 peruton-win64/fourcc.txt
@@ -55,5 +47,4 @@ out=$(wine "$folder/peruton-win64/peruton-cli.exe" --json "$work/movie.avi" 2>/d
 check "unpacked peruton-cli.exe reads the fourcc.txt beside it: $out" \
   "$([[ $out == *"\"description\":\"$described"* ]] && echo yes)"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish
