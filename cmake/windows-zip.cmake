@@ -2,10 +2,10 @@
 # programs, fourcc.txt, the Qt DLLs and plugins the window loads, Qt's Japanese texts, and a
 # qt.conf that tells Qt to find those beside the programs rather than where Qt was built.
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
-find_file(PERUTON_QT_JAPANESE qtbase_ja.qm PATHS /usr/share/qt6/translations
-          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-if(NOT PERUTON_QT_JAPANESE)
-  message(FATAL_ERROR "qtbase_ja.qm not found: Debian's qt6-translations-l10n provides it")
+# scripts/qt-mingw.sh puts Qt's Japanese texts into the Qt it builds.
+set(PERUTON_QT_JAPANESE ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}/qtbase_ja.qm)
+if(NOT EXISTS ${PERUTON_QT_JAPANESE})
+  message(FATAL_ERROR "${PERUTON_QT_JAPANESE} not found: scripts/qt-mingw.sh installs it")
 endif()
 
 set(stage ${CMAKE_BINARY_DIR}/peruton-win64)

@@ -106,13 +106,12 @@ void BatchDigester::DigestAll(
         if (opened && (*opened)[index].file) {
           l.file = std::move((*opened)[index].file);
           l.head = std::move((*opened)[index].head);
-          if (l.file->Size() >= kAdviseFrom) l.file->AdviseSequential();
         } else if (files_.IsRegularFile(paths[index])) {
           // Tested before it is opened, so a FIFO or a device is never opened.
           l.file = files_.Open(paths[index]);
-          // A small file is read in a piece or two: the hint would only cost a call.
-          if (l.file->Size() >= kAdviseFrom) l.file->AdviseSequential();
         }
+        // A small file is read in a piece or two: the hint would only cost a call.
+        if (l.file && l.file->Size() >= kAdviseFrom) l.file->AdviseSequential();
       } catch (...) {
         l.file.reset();
       }
