@@ -1,5 +1,6 @@
 // The file digester: one pass over the file, 8192-byte blocks fed to every switched-on engine,
-// a pause for the host after every 65 blocks; large files are read ahead on a second thread.
+// a pause for the host after every 65 blocks; large files are read ahead on a second thread,
+// which also runs the CRCs, so that the digest's own thread does little but MD5.
 #include "hash/QuorHash.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "hash/hex.h"
 
@@ -29,6 +31,14 @@ constexpr std::uint64_t kReadAheadFrom = 4 * kReadSize;
 // Pieces read ahead at most.
 constexpr std::size_t kAheadPieces = 4;
 
+// CRCs that a source keeps over every byte it has read, from the start of the file.
+struct SourceCrcs {
+  bool crc16 = false;
+  bool crc32 = false;
+  TCRC16Value crc16_value = 0;
+  TCRC32Value crc32_value = 0;
+};
+
 // Where the pieces of a file come from: read when asked for, or read ahead by a thread. The file
 // is used by one thread at a time, so positioned reads never meet a running Read.
 class PieceSource {
@@ -37,6 +47,11 @@ class PieceSource {
   // The next piece of up to kReadSize bytes; an empty one at the end. The piece given before is
   // given up.
   virtual const std::uint8_t* Next(std::size_t& length) = 0;
+  // The CRCs the source keeps, over every byte up to the end of the piece given last.
+  virtual SourceCrcs CrcsAfterPiece() const { return {}; }
+  // Stops keeping a CRC for the pieces read from now on.
+  virtual void DropCrc16() {}
+  virtual void DropCrc32() {}
   // Keeps the source off the file until Resume, for positioned reads of the caller.
   virtual void Hold() {}
   virtual void Resume() {}
@@ -56,12 +71,17 @@ class DirectSource final : public PieceSource {
 };
 
 // Reads up to kAheadPieces pieces ahead of the digest, so that the copy out of the system's cache
-// runs beside the digest work. A read that delivers nothing is not taken as the end until it is
-// made again with every piece before it digested, as a direct read would be made: a file that
-// grows during a pause is read to its new end all the same.
+// runs beside the digest work; the CRCs asked for are run there too, over each piece as it is
+// read. A read that delivers nothing is not taken as the end until it is made again with every
+// piece before it digested, as a direct read would be made: a file that grows during a pause is
+// read to its new end all the same.
 class AheadSource final : public PieceSource {
  public:
-  explicit AheadSource(InputFile& file) : file_(file) {
+  AheadSource(InputFile& file, bool crc16, bool crc32) : file_(file) {
+    keep_.crc16 = crc16;
+    keep_.crc32 = crc32;
+    THashAlgCRC16Engine().Init(keep_.crc16_value);
+    THashAlgCRC32Engine().Init(keep_.crc32_value);
     for (auto& piece : pieces_) piece.bytes.reset(new std::uint8_t[kReadSize]);
     thread_ = std::thread([this] { ReadLoop(); });
   }
@@ -93,8 +113,19 @@ class AheadSource final : public PieceSource {
       return nullptr;
     }
     holding_piece_ = true;
+    given_crcs_ = pieces_[head_].crcs;
     length = pieces_[head_].length;
     return pieces_[head_].bytes.get();
+  }
+
+  SourceCrcs CrcsAfterPiece() const override { return given_crcs_; }
+  void DropCrc16() override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    keep_.crc16 = false;
+  }
+  void DropCrc32() override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    keep_.crc32 = false;
   }
 
   void Hold() override {
@@ -114,6 +145,7 @@ class AheadSource final : public PieceSource {
   struct Piece {
     std::unique_ptr<std::uint8_t[]> bytes;
     std::size_t length = 0;
+    SourceCrcs crcs;  // the kept CRCs after this piece
   };
 
   void ReadLoop() {
@@ -127,6 +159,7 @@ class AheadSource final : public PieceSource {
       if (stop_) return;
       Piece& piece = pieces_[(head_ + ready_) % kAheadPieces];
       reading_ = true;
+      SourceCrcs crcs = keep_;
       lock.unlock();
       std::size_t n = 0;
       std::exception_ptr failure;
@@ -135,7 +168,13 @@ class AheadSource final : public PieceSource {
       } catch (...) {
         failure = std::current_exception();
       }
+      if (crcs.crc16) THashAlgCRC16Engine().Update(crcs.crc16_value, piece.bytes.get(), n);
+      if (crcs.crc32) THashAlgCRC32Engine().Update(crcs.crc32_value, piece.bytes.get(), n);
+      piece.crcs = crcs;
       lock.lock();
+      // A CRC dropped during the read stays dropped.
+      keep_.crc16_value = crcs.crc16_value;
+      keep_.crc32_value = crcs.crc32_value;
       reading_ = false;
       if (failure || (n == 0 && confirm_end)) {
         failure_ = failure;
@@ -164,6 +203,8 @@ class AheadSource final : public PieceSource {
   bool hold_ = false;
   bool ended_ = false;
   bool stop_ = false;
+  SourceCrcs keep_;        // the CRCs still kept, as they stand after the last piece read
+  SourceCrcs given_crcs_;  // digest thread only
   std::exception_ptr failure_;
   std::thread thread_;
 };
@@ -179,6 +220,8 @@ class BlockReader {
   // The next block and its length; length 0 at the end.
   const std::uint8_t* Next(std::size_t& length) {
     if (offset_ == filled_ && !end_) {
+      // Every block of the piece in hand has been handed out: its CRCs are final.
+      finished_crcs_ = source_.CrcsAfterPiece();
       piece_ = source_.Next(filled_);
       offset_ = 0;
       end_ = filled_ == 0;
@@ -193,8 +236,16 @@ class BlockReader {
   // The read position of 8192-byte reads: every byte handed out so far.
   std::uint64_t Position() const { return position_; }
 
+  // The source's CRCs after the last piece whose blocks have all been handed out, and the end
+  // of that piece; taken once.
+  SourceCrcs TakeFinishedCrcs(std::uint64_t& end) {
+    end = position_ - offset_;
+    return std::exchange(finished_crcs_, SourceCrcs{});
+  }
+
  private:
   PieceSource& source_;
+  SourceCrcs finished_crcs_;
   const std::uint8_t* piece_ = nullptr;
   std::size_t filled_ = 0;
   std::size_t offset_ = 0;
@@ -216,10 +267,16 @@ int DigestProgressPercent(std::uint64_t position, std::uint64_t size) {
 // engine was never started) or turned off and on again (its engine missed blocks); before such
 // an engine takes the next block, or is finished, it is caught up by reading the missing bytes
 // again from the open file, so a digest always covers exactly the bytes of this file.
+//
+// A CRC lane that is on when a file is read ahead is run by the reading thread instead ("ahead"):
+// at the end of each piece the lane takes the reader's value. A lane switched off leaves that
+// mode for good, keeping the value of the last whole piece, and catches up from there if it is
+// switched on again.
 struct TQuorHashDig::TRun {
   struct Lane {
     bool started = false;
-    std::uint64_t fed = 0;
+    bool ahead = false;
+    std::uint64_t fed = 0;  // the bytes the lane's value covers
   };
 
   InputFile* file = nullptr;
@@ -257,6 +314,18 @@ struct TQuorHashDig::TRun {
       lane.fed += got;
     }
   }
+
+  // Takes the reader's CRCs for the ahead lanes after a piece ending at byte `end`.
+  void TakeAhead(const SourceCrcs& crcs, std::uint64_t end) {
+    if (crc16_lane.ahead && crcs.crc16) {
+      crc16 = crcs.crc16_value;
+      crc16_lane.fed = end;
+    }
+    if (crc32_lane.ahead && crcs.crc32) {
+      crc32 = crcs.crc32_value;
+      crc32_lane.fed = end;
+    }
+  }
 };
 
 TQuorHashDig::TQuorHashDig(const FileSystem& files) : FDigestBits(128), FFiles(&files) {}
@@ -276,7 +345,9 @@ bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest
     run.size = file->Size();
     std::unique_ptr<PieceSource> source;
     if (run.size >= kReadAheadFrom) {
-      source = std::make_unique<AheadSource>(*file);
+      run.crc16_lane.ahead = FUseCRC16;
+      run.crc32_lane.ahead = FUseCRC32;
+      source = std::make_unique<AheadSource>(*file, FUseCRC16, FUseCRC32);
     } else {
       source = std::make_unique<DirectSource>(*file);
     }
@@ -292,13 +363,33 @@ bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest
     auto crc32_feed = [&](const std::uint8_t* p, std::size_t n) {
       FCRC32Engine.Update(run.crc32, p, n);
     };
-    // Brings every switched-on engine to the bytes digested so far, in the order MD5, CRC-16,
-    // CRC-32; at the start this only initialises them.
-    auto catch_up = [&] {
-      if (FUseMD5) run.CatchUp(run.md5_lane, md5_init, md5_feed);
-      if (FUseCRC16) run.CatchUp(run.crc16_lane, crc16_init, crc16_feed);
-      if (FUseCRC32) run.CatchUp(run.crc32_lane, crc32_init, crc32_feed);
+    // A lane switched off is no longer run ahead.
+    auto leave_ahead = [&] {
+      if (!FUseCRC16 && run.crc16_lane.ahead) {
+        run.crc16_lane.ahead = false;
+        source->DropCrc16();
+      }
+      if (!FUseCRC32 && run.crc32_lane.ahead) {
+        run.crc32_lane.ahead = false;
+        source->DropCrc32();
+      }
     };
+    // Brings every switched-on engine to the bytes digested so far, in the order MD5, CRC-16,
+    // CRC-32, except the lanes run ahead; at the start this only initialises them.
+    auto catch_up = [&] {
+      leave_ahead();
+      if (FUseMD5) run.CatchUp(run.md5_lane, md5_init, md5_feed);
+      if (FUseCRC16 && !run.crc16_lane.ahead) run.CatchUp(run.crc16_lane, crc16_init, crc16_feed);
+      if (FUseCRC32 && !run.crc32_lane.ahead) run.CatchUp(run.crc32_lane, crc32_init, crc32_feed);
+    };
+    if (run.crc16_lane.ahead) {
+      crc16_init();
+      run.crc16_lane.started = true;
+    }
+    if (run.crc32_lane.ahead) {
+      crc32_init();
+      run.crc32_lane.started = true;
+    }
     catch_up();
 
     BlockReader reader(*source);
@@ -311,17 +402,20 @@ bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest
         md5_feed(block, n);
         run.md5_lane.fed += n;
       }
-      if (FUseCRC16) {
+      if (FUseCRC16 && !run.crc16_lane.ahead) {
         crc16_feed(block, n);
         run.crc16_lane.fed += n;
       }
-      if (FUseCRC32) {
+      if (FUseCRC32 && !run.crc32_lane.ahead) {
         crc32_feed(block, n);
         run.crc32_lane.fed += n;
       }
       run.digested += n;
 
       block = reader.Next(n);
+      std::uint64_t piece_end = 0;
+      const SourceCrcs crcs = reader.TakeFinishedCrcs(piece_end);
+      run.TakeAhead(crcs, piece_end);
       if (++blocks_since_pause >= kBlocksPerPause) {
         blocks_since_pause = 0;
         FProgress = DigestProgressPercent(reader.Position(), run.size);
@@ -335,6 +429,8 @@ bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest
     // A cancelled run's digests are thrown away, so they are not finished.
     if (FCancelRequest) return false;
 
+    // Every piece has been taken by now; a lane still short of the end reads what it lacks.
+    run.crc16_lane.ahead = run.crc32_lane.ahead = false;
     catch_up();
     if (FUseMD5) FMD5Engine.Final(digest, run.md5);
     if (FUseCRC16) FCRC16Engine.Final(run.crc16);
