@@ -46,6 +46,9 @@ for i in range(20000):
         out.write(blob[start:start + n])
     small.append(path)
 del blob
+# The 2.5 GB just written would otherwise be written back to the disk during the first rows,
+# the flusher taking a core from whatever runs then.
+os.sync()
 batch = sorted(os.path.join(work, "batch", n) for n in os.listdir(os.path.join(work, "batch")))
 
 def out(cmd):

@@ -28,8 +28,10 @@ constexpr std::size_t kReadSize = 32 * kBlockSize;
 // Files from this size on are read ahead on a thread of their own; below it a thread would cost
 // more than the copy it takes off the digest's path.
 constexpr std::uint64_t kReadAheadFrom = 4 * kReadSize;
-// Pieces read ahead at most.
-constexpr std::size_t kAheadPieces = 4;
+// Pieces read ahead at most. A reader that has filled them all sleeps until half are free, so
+// that it is woken once per kAheadPieces / 2 pieces, not once per piece.
+constexpr std::size_t kAheadPieces = 16;
+constexpr std::size_t kRefillAt = kAheadPieces / 2;
 
 // CRCs that a source keeps over every byte it has read, from the start of the file.
 struct SourceCrcs {
@@ -104,7 +106,7 @@ class AheadSource final : public PieceSource {
       holding_piece_ = false;
     }
     waiting_ = true;
-    changed_.notify_all();
+    if (ready_ <= kRefillAt) changed_.notify_all();
     changed_.wait(lock, [this] { return ready_ > 0 || ended_; });
     waiting_ = false;
     if (ready_ == 0) {
@@ -151,12 +153,14 @@ class AheadSource final : public PieceSource {
   void ReadLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     bool confirm_end = false;  // the last read delivered nothing
+    bool filling = true;       // not yet filled every piece since the last wait
     for (;;) {
       changed_.wait(lock, [&] {
-        return stop_ ||
-               (!hold_ && ready_ < kAheadPieces && (!confirm_end || (ready_ == 0 && waiting_)));
+        return stop_ || (!hold_ && ready_ < kAheadPieces && (filling || ready_ <= kRefillAt) &&
+                         (!confirm_end || (ready_ == 0 && waiting_)));
       });
       if (stop_) return;
+      filling = ready_ + 1 < kAheadPieces;
       Piece& piece = pieces_[(head_ + ready_) % kAheadPieces];
       reading_ = true;
       SourceCrcs crcs = keep_;
