@@ -272,10 +272,10 @@ int DigestProgressPercent(std::uint64_t position, std::uint64_t size) {
 // an engine takes the next block, or is finished, it is caught up by reading the missing bytes
 // again from the open file, so a digest always covers exactly the bytes of this file.
 //
-// A CRC lane that is on when a file is read ahead is run by the reading thread instead ("ahead"):
-// at the end of each piece the lane takes the reader's value. A lane switched off leaves that
-// mode for good, keeping the value of the last whole piece, and catches up from there if it is
-// switched on again.
+// A CRC lane that is on beside MD5 when a file is read ahead is run by the reading thread
+// instead ("ahead"): at the end of each piece the lane takes the reader's value. A lane switched
+// off leaves that mode for good, keeping the value of the last whole piece, and catches up from
+// there if it is switched on again.
 struct TQuorHashDig::TRun {
   struct Lane {
     bool started = false;
@@ -349,9 +349,11 @@ bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest
     run.size = file->Size();
     std::unique_ptr<PieceSource> source;
     if (run.size >= kReadAheadFrom) {
-      run.crc16_lane.ahead = FUseCRC16;
-      run.crc32_lane.ahead = FUseCRC32;
-      source = std::make_unique<AheadSource>(*file, FUseCRC16, FUseCRC32);
+      // MD5 is what sets the pace: beside it the CRCs go to the reading thread. Without it they
+      // stay here, so that they run while the next piece is read.
+      run.crc16_lane.ahead = FUseMD5 && FUseCRC16;
+      run.crc32_lane.ahead = FUseMD5 && FUseCRC32;
+      source = std::make_unique<AheadSource>(*file, run.crc16_lane.ahead, run.crc32_lane.ahead);
     } else {
       source = std::make_unique<DirectSource>(*file);
     }
