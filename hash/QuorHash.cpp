@@ -51,9 +51,6 @@ class PieceSource {
   virtual const std::uint8_t* Next(std::size_t& length) = 0;
   // The CRCs the source keeps, over every byte up to the end of the piece given last.
   virtual SourceCrcs CrcsAfterPiece() const { return {}; }
-  // Stops keeping a CRC for the pieces read from now on.
-  virtual void DropCrc16() {}
-  virtual void DropCrc32() {}
   // Keeps the source off the file until Resume, for positioned reads of the caller.
   virtual void Hold() {}
   virtual void Resume() {}
@@ -80,10 +77,10 @@ class DirectSource final : public PieceSource {
 class AheadSource final : public PieceSource {
  public:
   AheadSource(InputFile& file, bool crc16, bool crc32) : file_(file) {
-    keep_.crc16 = crc16;
-    keep_.crc32 = crc32;
-    THashAlgCRC16Engine().Init(keep_.crc16_value);
-    THashAlgCRC32Engine().Init(keep_.crc32_value);
+    running_.crc16 = crc16;
+    running_.crc32 = crc32;
+    THashAlgCRC16Engine().Init(running_.crc16_value);
+    THashAlgCRC32Engine().Init(running_.crc32_value);
     for (auto& piece : pieces_) piece.bytes.reset(new std::uint8_t[kReadSize]);
     thread_ = std::thread([this] { ReadLoop(); });
   }
@@ -121,14 +118,6 @@ class AheadSource final : public PieceSource {
   }
 
   SourceCrcs CrcsAfterPiece() const override { return given_crcs_; }
-  void DropCrc16() override {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    keep_.crc16 = false;
-  }
-  void DropCrc32() override {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    keep_.crc32 = false;
-  }
 
   void Hold() override {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -163,7 +152,6 @@ class AheadSource final : public PieceSource {
       filling = ready_ + 1 < kAheadPieces;
       Piece& piece = pieces_[(head_ + ready_) % kAheadPieces];
       reading_ = true;
-      SourceCrcs crcs = keep_;
       lock.unlock();
       std::size_t n = 0;
       std::exception_ptr failure;
@@ -172,13 +160,10 @@ class AheadSource final : public PieceSource {
       } catch (...) {
         failure = std::current_exception();
       }
-      if (crcs.crc16) THashAlgCRC16Engine().Update(crcs.crc16_value, piece.bytes.get(), n);
-      if (crcs.crc32) THashAlgCRC32Engine().Update(crcs.crc32_value, piece.bytes.get(), n);
-      piece.crcs = crcs;
+      if (running_.crc16) THashAlgCRC16Engine().Update(running_.crc16_value, piece.bytes.get(), n);
+      if (running_.crc32) THashAlgCRC32Engine().Update(running_.crc32_value, piece.bytes.get(), n);
+      piece.crcs = running_;
       lock.lock();
-      // A CRC dropped during the read stays dropped.
-      keep_.crc16_value = crcs.crc16_value;
-      keep_.crc32_value = crcs.crc32_value;
       reading_ = false;
       if (failure || (n == 0 && confirm_end)) {
         failure_ = failure;
@@ -207,7 +192,7 @@ class AheadSource final : public PieceSource {
   bool hold_ = false;
   bool ended_ = false;
   bool stop_ = false;
-  SourceCrcs keep_;        // the CRCs still kept, as they stand after the last piece read
+  SourceCrcs running_;     // reading thread only: the CRCs after the last piece read
   SourceCrcs given_crcs_;  // digest thread only
   std::exception_ptr failure_;
   std::thread thread_;
@@ -273,9 +258,8 @@ int DigestProgressPercent(std::uint64_t position, std::uint64_t size) {
 // again from the open file, so a digest always covers exactly the bytes of this file.
 //
 // A CRC lane that is on beside MD5 when a file is read ahead is run by the reading thread
-// instead ("ahead"): at the end of each piece the lane takes the reader's value. A lane switched
-// off leaves that mode for good, keeping the value of the last whole piece, and catches up from
-// there if it is switched on again.
+// instead ("ahead"): at the end of each piece the lane takes the reader's value. It stays so for
+// the whole run whatever its switch does, so switched off and on again it has nothing to catch up.
 struct TQuorHashDig::TRun {
   struct Lane {
     bool started = false;
@@ -369,21 +353,9 @@ bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest
     auto crc32_feed = [&](const std::uint8_t* p, std::size_t n) {
       FCRC32Engine.Update(run.crc32, p, n);
     };
-    // A lane switched off is no longer run ahead.
-    auto leave_ahead = [&] {
-      if (!FUseCRC16 && run.crc16_lane.ahead) {
-        run.crc16_lane.ahead = false;
-        source->DropCrc16();
-      }
-      if (!FUseCRC32 && run.crc32_lane.ahead) {
-        run.crc32_lane.ahead = false;
-        source->DropCrc32();
-      }
-    };
     // Brings every switched-on engine to the bytes digested so far, in the order MD5, CRC-16,
     // CRC-32, except the lanes run ahead; at the start this only initialises them.
     auto catch_up = [&] {
-      leave_ahead();
       if (FUseMD5) run.CatchUp(run.md5_lane, md5_init, md5_feed);
       if (FUseCRC16 && !run.crc16_lane.ahead) run.CatchUp(run.crc16_lane, crc16_init, crc16_feed);
       if (FUseCRC32 && !run.crc32_lane.ahead) run.CatchUp(run.crc32_lane, crc32_init, crc32_feed);

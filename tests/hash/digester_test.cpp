@@ -228,7 +228,8 @@ struct LateSwitchCase {
   std::size_t size;
   // What the hook does at pause i (from 0): flips of MD5, CRC-16, CRC-32.
   std::vector<std::vector<int>> flips_at_pause;  // each entry: indexes of switches to flip
-  bool crc16_at_start = false;                   // MD5 starts off and CRC-32 on
+  bool crc16_at_start = false;                   // CRC-32 starts on
+  bool md5_at_start = false;
 };
 
 // A switch turned on during a pause (or off and on again) still gives the digest of the whole
@@ -240,9 +241,14 @@ TEST_F(DigesterTest, SwitchesChangedDuringPausesGiveWholeFileDigests) {
       {"OffThenOnAgain", 3000017, {{1}, {}, {1}}, true},
       {"OnAtThePauseAfterTheLastBlock", 532480, {{0, 1}}},
       {"OnAtThePauseOfTheLastOneByteBlock", 524289, {{0, 1}}},
+      // Beside MD5 the CRCs of a file of 1 MiB or more run on the reading thread; switched off,
+      // they keep the value of the last whole piece read and catch up from there.
+      {"BesideMd5OffThenOnAgain", 3000017, {{1}, {2}, {1}, {2}}, true, true},
+      {"BesideMd5OffAndOnAtOnePause", 3000017, {{}, {1, 2}, {1, 2}}, true, true},
   };
   for (const LateSwitchCase& c : cases) {
     TQuorHashDig dig;
+    dig.SetUseMD5(c.md5_at_start);
     dig.SetUseCRC16(c.crc16_at_start);
     dig.SetUseCRC32(true);
     int pause = 0;
