@@ -6,14 +6,15 @@
 #   - the peak memory of peruton-cli --hash on the single file and on the batches.
 # Before timing anything it checks that peruton-cli's digests equal md5sum's and the single-file
 # digester's on every file. Prints the MD5 lane kernel in use and its width.
-#   bench/hash.sh [RUNS]   (default 5)
+#   bench/hash.sh [RUNS]   (default 9: the medians of one file move by some 3% from run to run
+#                          with 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 peruton_install_packages rhash hashdeep time python3
 peruton_build build
 
-runs=${1:-5}
+runs=${1:-9}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 head -c 1G /dev/urandom >"$work/data"
