@@ -257,9 +257,10 @@ int DigestProgressPercent(std::uint64_t position, std::uint64_t size) {
 // an engine takes the next block, or is finished, it is caught up by reading the missing bytes
 // again from the open file, so a digest always covers exactly the bytes of this file.
 //
-// A CRC lane that is on beside MD5 when a file is read ahead is run by the reading thread
-// instead ("ahead"): at the end of each piece the lane takes the reader's value. It stays so for
-// the whole run whatever its switch does, so switched off and on again it has nothing to catch up.
+// A CRC lane that is on when a file is read ahead is run by the reading thread instead
+// ("ahead"), over each piece while it is still in that core's cache: at the end of each piece the
+// lane takes the reader's value. It stays so for the whole run whatever its switch does, so
+// switched off and on again it has nothing to catch up.
 struct TQuorHashDig::TRun {
   struct Lane {
     bool started = false;
@@ -333,10 +334,8 @@ bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest
     run.size = file->Size();
     std::unique_ptr<PieceSource> source;
     if (run.size >= kReadAheadFrom) {
-      // MD5 is what sets the pace: beside it the CRCs go to the reading thread. Without it they
-      // stay here, so that they run while the next piece is read.
-      run.crc16_lane.ahead = FUseMD5 && FUseCRC16;
-      run.crc32_lane.ahead = FUseMD5 && FUseCRC32;
+      run.crc16_lane.ahead = FUseCRC16;
+      run.crc32_lane.ahead = FUseCRC32;
       source = std::make_unique<AheadSource>(*file, run.crc16_lane.ahead, run.crc32_lane.ahead);
     } else {
       source = std::make_unique<DirectSource>(*file);
