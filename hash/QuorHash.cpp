@@ -225,12 +225,8 @@ class BlockReader {
   // The read position of 8192-byte reads: every byte handed out so far.
   std::uint64_t Position() const { return position_; }
 
-  // The source's CRCs after the last piece whose blocks have all been handed out, and the end
-  // of that piece; taken once.
-  SourceCrcs TakeFinishedCrcs(std::uint64_t& end) {
-    end = position_ - offset_;
-    return std::exchange(finished_crcs_, SourceCrcs{});
-  }
+  // The source's CRCs after the last piece whose blocks have all been handed out; taken once.
+  SourceCrcs TakeFinishedCrcs() { return std::exchange(finished_crcs_, SourceCrcs{}); }
 
  private:
   PieceSource& source_;
@@ -265,7 +261,7 @@ struct TQuorHashDig::TRun {
   struct Lane {
     bool started = false;
     bool ahead = false;
-    std::uint64_t fed = 0;  // the bytes the lane's value covers
+    std::uint64_t fed = 0;  // the bytes the lane's value covers, unless it runs ahead
   };
 
   InputFile* file = nullptr;
@@ -304,16 +300,10 @@ struct TQuorHashDig::TRun {
     }
   }
 
-  // Takes the reader's CRCs for the ahead lanes after a piece ending at byte `end`.
-  void TakeAhead(const SourceCrcs& crcs, std::uint64_t end) {
-    if (crc16_lane.ahead && crcs.crc16) {
-      crc16 = crcs.crc16_value;
-      crc16_lane.fed = end;
-    }
-    if (crc32_lane.ahead && crcs.crc32) {
-      crc32 = crcs.crc32_value;
-      crc32_lane.fed = end;
-    }
+  // Takes the reader's CRCs for the ahead lanes after a piece.
+  void TakeAhead(const SourceCrcs& crcs) {
+    if (crc16_lane.ahead && crcs.crc16) crc16 = crcs.crc16_value;
+    if (crc32_lane.ahead && crcs.crc32) crc32 = crcs.crc32_value;
   }
 };
 
@@ -390,9 +380,7 @@ bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest
       run.digested += n;
 
       block = reader.Next(n);
-      std::uint64_t piece_end = 0;
-      const SourceCrcs crcs = reader.TakeFinishedCrcs(piece_end);
-      run.TakeAhead(crcs, piece_end);
+      run.TakeAhead(reader.TakeFinishedCrcs());
       if (++blocks_since_pause >= kBlocksPerPause) {
         blocks_since_pause = 0;
         FProgress = DigestProgressPercent(reader.Position(), run.size);
@@ -406,8 +394,7 @@ bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest
     // A cancelled run's digests are thrown away, so they are not finished.
     if (FCancelRequest) return false;
 
-    // Every piece has been taken by now; a lane still short of the end reads what it lacks.
-    run.crc16_lane.ahead = run.crc32_lane.ahead = false;
+    // The ahead lanes took the reader's values after the last piece when the end was read.
     catch_up();
     if (FUseMD5) FMD5Engine.Final(digest, run.md5);
     if (FUseCRC16) FCRC16Engine.Final(run.crc16);

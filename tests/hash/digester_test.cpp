@@ -241,8 +241,8 @@ TEST_F(DigesterTest, SwitchesChangedDuringPausesGiveWholeFileDigests) {
       {"OffThenOnAgain", 3000017, {{1}, {}, {1}}, true},
       {"OnAtThePauseAfterTheLastBlock", 532480, {{0, 1}}},
       {"OnAtThePauseOfTheLastOneByteBlock", 524289, {{0, 1}}},
-      // Beside MD5 the CRCs of a file of 1 MiB or more run on the reading thread; switched off,
-      // they keep the value of the last whole piece read and catch up from there.
+      // CRCs on from the start of a file of 1 MiB or more run on the reading thread; switched
+      // off and on again there, beside MD5, they still cover the whole file.
       {"BesideMd5OffThenOnAgain", 3000017, {{1}, {2}, {1}, {2}}, true, true},
       {"BesideMd5OffAndOnAtOnePause", 3000017, {{}, {1, 2}, {1, 2}}, true, true},
   };
