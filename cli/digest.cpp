@@ -1,6 +1,8 @@
 // Whole-file digests for the command line, in the texts the window shows.
 #include "cli/digest.h"
 
+#include <utility>
+
 #include "view/digest_line.h"
 
 namespace peruton {
@@ -19,13 +21,15 @@ DigestResult NotDigested(const DigestRequest& request) {
   return result;
 }
 
-DigestResult DigestFile(TQuorHashDig& digester, const DigestRequest& request,
-                        const std::string& path) {
+DigestResult DigestFile(TQuorHashDig& digester, const DigestRequest& request, OpenedFile opened) {
   digester.SetUseMD5(request.md5);
   digester.SetUseCRC16(request.crc16);
   digester.SetUseCRC32(request.crc32);
   DigestResult result = NotDigested(request);
-  if (!digester.HashFile(path)) return result;
+  if (!digester.HashOpenedFile(std::move(opened))) {
+    if (const FileError* failure = digester.Failure()) result.failure = *failure;
+    return result;
+  }
   result.ok = true;
   if (request.md5) result.md5 = Lower(digester.MD5Text());
   if (request.crc16) result.crc16 = Lower(digester.CRC16Text());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "hash/QuorHash.h"
@@ -21,15 +22,17 @@ struct DigestResult {
   bool ok = false;
   std::string md5, crc16, crc32;  // lower-case hex of the digests asked for, when ok
   std::string line;               // the window's hash line, or "キャンセル！！"
+  // Why the digest failed, when it did not merely stop: an open or read that failed, or a file
+  // whose length moved while it was read. Such a file is an error row.
+  std::optional<FileError> failure;
 };
 
 // A digest text with its hex letters A-F in lower case, as the command line prints digests.
 std::string Lower(std::string text);
 
-// Digests the file at `path` once with every engine asked for. `digester` keeps the switches
-// of the request; its pause hook is the caller's.
-DigestResult DigestFile(TQuorHashDig& digester, const DigestRequest& request,
-                        const std::string& path);
+// Digests the file of `opened` (whose header was read from it) once with every engine asked
+// for. `digester` keeps the switches of the request; its pause hook is the caller's.
+DigestResult DigestFile(TQuorHashDig& digester, const DigestRequest& request, OpenedFile opened);
 
 // The result of a file that was not digested (its header could not be read, or the run was
 // interrupted before it).

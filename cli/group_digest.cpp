@@ -37,6 +37,7 @@ std::vector<char> DigestGroup(BatchDigester& batch, const DigestRequest& request
           return;
         }
         DigestResult result = NotDigested(request);
+        result.failure = std::move(digest.failure);
         if (digest.outcome == BatchDigest::Outcome::kDigested) {
           result.ok = true;
           result.md5 = Lower(digest.md5);
@@ -47,6 +48,7 @@ std::vector<char> DigestGroup(BatchDigester& batch, const DigestRequest& request
         }
         record.digest = std::move(result);
         record.digest_cell = record.digest->line;
+        TakeDigestFailure(record);
       },
       &opened);
   batch.SetProgressHook(nullptr);

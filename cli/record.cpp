@@ -38,6 +38,12 @@ FileRecord InspectRecord(HeaderInspector& inspector, const std::string& path, bo
   return r;
 }
 
+void TakeDigestFailure(FileRecord& record) {
+  if (record.error || !record.digest || !record.digest->failure) return;
+  record.error = record.digest->failure->what();
+  record.error_number = record.digest->failure->ErrorNumber();
+}
+
 FileKind KindOf(const FileRecord& record) {
   if (!record.exists) return FileKind::kMissing;
   if (record.error) return FileKind::kError;

@@ -54,4 +54,8 @@ bool ParseKinds(std::string_view names, KindSet& kinds);
 FileRecord InspectRecord(HeaderInspector& inspector, const std::string& path,
                          bool keep_open = false);
 
+// Makes a record whose digest failed an error row with the failure's text and error number,
+// unless it is one already.
+void TakeDigestFailure(FileRecord& record);
+
 }  // namespace peruton

@@ -18,6 +18,7 @@
 #include "cli/walk.h"
 #include "platform/error_text.h"
 #include "platform/numfmt.h"
+#include "platform/open_files.h"
 #include "riff/driver_sources.h"
 #include "view/single_file_view.h"
 
@@ -162,8 +163,9 @@ int Run::Summary(TRiffChecker& riff) {
   return Status();
 }
 
-// The digest step of one file: digests the file of `record` unless its header could not be
-// read, showing progress, and fills its digest cell.
+// The digest step of one file: digests the file of `record`, from the open its header was read
+// from, unless that read failed, showing progress, and fills its digest cell; a digest that
+// failed makes the record an error.
 void Run::Digest(Worker& worker, FileRecord& record) {
   const DigestRequest& request = options_.digests;
   if (record.error) {
@@ -174,10 +176,11 @@ void Run::Digest(Worker& worker, FileRecord& record) {
       if (Interrupted(hooks_)) worker.digester.Cancel();
       progress_.Report(record.name, start, position, size, worker.digester.Progress());
     });
-    record.digest = DigestFile(worker.digester, request, record.path);
+    record.digest = DigestFile(worker.digester, request, std::move(record.opened));
     worker.digester.SetPauseHook(nullptr);
   }
   record.digest_cell = record.digest->line;
+  TakeDigestFailure(record);
 }
 
 // Standard input, read once: the header from its head, size and digests over all of it.
@@ -229,11 +232,7 @@ void Run::Inspect(Worker& worker, Slot* const* slots, std::size_t count) {
       to_digest.push_back(&slot);
     }
   }
-  if (to_digest.size() == 1) {
-    // The single-file digester opens the file itself.
-    to_digest.front()->record.opened = OpenedFile();
-    Digest(worker, to_digest.front()->record);
-  }
+  if (to_digest.size() == 1) Digest(worker, to_digest.front()->record);
   if (to_digest.size() < 2) return;
   std::vector<FileRecord*> records;
   for (Slot* slot : to_digest) records.push_back(&slot->record);
@@ -294,8 +293,19 @@ int Run::Execute() {
   riff_ = MakeRiff(HostFileSystem());
   if (options_.format == OutputFormat::kSummary) return Summary(*riff_);
 
-  const unsigned jobs =
+  // Each job holds the files of its group open from their header read to their digest, and one
+  // more for an AVI walk; the rest of the descriptors are kept for the process itself (standard
+  // streams, catalogue files, the codec libraries as they load). Jobs and groups are cut to what
+  // the limit leaves, so that no file fails for want of a descriptor.
+  const std::size_t descriptors = RaiseOpenFileLimit();
+  constexpr std::size_t kReservedDescriptors = 16;
+  const std::size_t usable = descriptors > 2 * kReservedDescriptors
+                                 ? descriptors - kReservedDescriptors
+                                 : std::max<std::size_t>(descriptors / 2, 2);
+  const unsigned asked_jobs =
       options_.jobs ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs = static_cast<unsigned>(
+      std::min<std::size_t>(asked_jobs, std::max<std::size_t>(usable / 2, 1)));
   std::vector<std::unique_ptr<Worker>> workers;
   const bool keep_dump = options_.dump || options_.format == OutputFormat::kRawDump;
   for (unsigned i = 0; i < jobs; ++i) {
@@ -307,7 +317,10 @@ int Run::Execute() {
 
   // With digests the files go to the workers in groups that the batch digester reads side by
   // side; a header read alone takes microseconds, so those go in long runs.
-  const std::size_t run = options_.digests.Any() ? 2 * workers.front()->batch.Width() : 64;
+  const std::size_t run =
+      options_.digests.Any()
+          ? std::clamp<std::size_t>(usable / jobs - 1, 1, 2 * workers.front()->batch.Width())
+          : 64;
   const std::size_t window = run * std::max<std::size_t>(4, 2 * std::size_t{jobs});
   std::vector<Slot> slots(window);
   FileWalk walk(options_.files, options_.recursive);

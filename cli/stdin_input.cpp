@@ -5,23 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "hash/QuorHashCRC16.h"
-#include "hash/QuorHashCRC32.h"
-#include "hash/QuorHashMD5.h"
+#include "hash/running_digests.h"
 #include "view/digest_line.h"
 
 namespace peruton {
 namespace {
-
-std::string Hex(const std::uint8_t* bytes, std::size_t n) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (std::size_t i = 0; i < n; ++i) {
-    text += kHex[bytes[i] >> 4];
-    text += kHex[bytes[i] & 15];
-  }
-  return text;
-}
 
 // The head of standard input as an open file: reads end where the head ends.
 class HeadFile final : public InputFile {
@@ -52,15 +40,7 @@ StandardInputCopy ReadStandardInput(InputFile& in, const DigestRequest& request,
                                     const std::atomic<bool>* interrupted) {
   StandardInputCopy copy;
   copy.digest = NotDigested(request);
-  THashAlgMD5Engine md5;
-  THashAlgCRC16Engine crc16;
-  THashAlgCRC32Engine crc32;
-  TMD5Context md5_context;
-  TCRC16Value crc16_value;
-  TCRC32Value crc32_value;
-  md5.Init(md5_context);
-  crc16.Init(crc16_value);
-  crc32.Init(crc32_value);
+  RunningDigests digests(DigestSwitches{request.md5, request.crc16, request.crc32});
   std::vector<std::uint8_t> block(1 << 16);
   for (;;) {
     if (interrupted && interrupted->load(std::memory_order_relaxed)) {
@@ -71,30 +51,20 @@ StandardInputCopy ReadStandardInput(InputFile& in, const DigestRequest& request,
     if (got == 0) break;
     const std::size_t keep = std::min(got, kStandardInputHead - copy.head.size());
     copy.head.append(reinterpret_cast<const char*>(block.data()), keep);
-    copy.size += got;
-    if (request.md5) md5.Update(md5_context, block.data(), got);
-    if (request.crc16) crc16.Update(crc16_value, block.data(), got);
-    if (request.crc32) crc32.Update(crc32_value, block.data(), got);
+    digests.Update(block.data(), got);
   }
-  if (in.ReadError() != 0) {
-    copy.error.emplace(kReadErrorText, in.ReadError());
+  copy.size = digests.Fed();
+  // A stream has no length to hold to: only a failed read spoils it.
+  if (auto failure = ReadEndFailure(in, copy.size, std::nullopt)) {
+    copy.error = std::move(failure);
     return copy;
   }
   if (!request.Any()) return copy;
+  const DigestTexts texts = digests.Finish();
   DigestResult& digest = copy.digest;
-  if (request.md5) {
-    std::uint8_t bytes[16];
-    md5.Final(bytes, md5_context);
-    digest.md5 = Hex(bytes, sizeof bytes);
-  }
-  if (request.crc16) {
-    crc16.Final(crc16_value);
-    digest.crc16 = Lower(crc16.HashText());
-  }
-  if (request.crc32) {
-    crc32.Final(crc32_value);
-    digest.crc32 = Lower(crc32.HashText());
-  }
+  digest.md5 = Lower(texts.md5);
+  digest.crc16 = Lower(texts.crc16);
+  digest.crc32 = Lower(texts.crc32);
   digest.ok = true;
   digest.line =
       DigestLine(request.md5, digest.md5, request.crc16, digest.crc16, request.crc32, digest.crc32);

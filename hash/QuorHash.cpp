@@ -14,13 +14,13 @@
 #include <utility>
 
 #include "hash/hex.h"
+#include "hash/pause_schedule.h"
+#include "hash/running_digests.h"
 
 namespace peruton {
 namespace {
 
 constexpr std::size_t kBlockSize = 8192;
-// Blocks digested between two pauses.
-constexpr int kBlocksPerPause = 65;
 // The file is read in pieces of 32 blocks: 8 KiB read calls alone would cap a pass at a few
 // GB/s, well below what the CRC kernels do.
 constexpr std::size_t kReadSize = 32 * kBlockSize;
@@ -294,7 +294,8 @@ struct TQuorHashDig::TRun {
       const std::size_t want =
           static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, digested - lane.fed));
       const std::size_t got = file->ReadAt(lane.fed, scratch.get(), want);
-      if (got == 0) throw std::runtime_error("file changed while it was digested");
+      // Positioned reads tell no error number: the bytes are simply not there.
+      if (got == 0) throw FileError(kReadErrorText, 0);
       feed(scratch.get(), got);
       lane.fed += got;
     }
@@ -316,19 +317,34 @@ bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest
   try {
     // The path is tested before it is opened, so a FIFO or a device is never opened; the open
     // file is tested again in case the path changed in between.
-    if (!FFiles->IsRegularFile(path)) return false;
+    const PathLookup found = FFiles->Lookup(path);
+    if (!found.regular_file) {
+      if (found.error_number != 0) throw FileError(OpenErrorText(path), found.error_number);
+      return false;
+    }
     const std::unique_ptr<InputFile> file = FFiles->Open(path);
-    file->AdviseSequential();
+    return Stream(*file, digest);
+  } catch (const FileError& e) {
+    FFailure = e;
+    return false;
+  }
+}
+
+bool TQuorHashDig::Stream(InputFile& file, std::uint8_t (&digest)[40]) {
+  try {
+    file.AdviseSequential();
     TRun run;
-    run.file = file.get();
-    run.size = file->Size();
+    run.file = &file;
+    run.size = file.Size();
     std::unique_ptr<PieceSource> source;
-    if (run.size >= kReadAheadFrom) {
+    // Only MD5 is slow enough to gain from a reading thread: CRCs alone run at many times the
+    // speed of the copy out of the system's cache, so they read the way a plain copy does.
+    if (run.size >= kReadAheadFrom && FUseMD5) {
       run.crc16_lane.ahead = FUseCRC16;
       run.crc32_lane.ahead = FUseCRC32;
-      source = std::make_unique<AheadSource>(*file, run.crc16_lane.ahead, run.crc32_lane.ahead);
+      source = std::make_unique<AheadSource>(file, run.crc16_lane.ahead, run.crc32_lane.ahead);
     } else {
-      source = std::make_unique<DirectSource>(*file);
+      source = std::make_unique<DirectSource>(file);
     }
     run.source = source.get();
 
@@ -360,9 +376,9 @@ bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest
     catch_up();
 
     BlockReader reader(*source);
+    PauseSchedule pauses;
     std::size_t n = 0;
     const std::uint8_t* block = reader.Next(n);
-    int blocks_since_pause = 0;
     while (n > 0) {
       catch_up();
       if (FUseMD5) {
@@ -381,18 +397,27 @@ bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest
 
       block = reader.Next(n);
       run.TakeAhead(reader.TakeFinishedCrcs());
-      if (++blocks_since_pause >= kBlocksPerPause) {
-        blocks_since_pause = 0;
-        FProgress = DigestProgressPercent(reader.Position(), run.size);
+      // The block after the one digested is always in hand here, so the reads count as ended.
+      if (const auto position = pauses.Due(run.digested, reader.Position(), true)) {
+        FProgress = DigestProgressPercent(*position, run.size);
         // A copy, so a hook that replaces itself stays alive until it returns.
-        if (const PauseHook hook = FPauseHook) hook(reader.Position(), run.size);
+        if (const PauseHook hook = FPauseHook) hook(*position, run.size);
       }
       // The block just read is not digested when the run stops here.
       if (FCancelRequest) break;
     }
+    // A run whose reads failed, or met a file whose length moved, fails with the progress of its
+    // last pause.
+    if (!FCancelRequest) {
+      if (auto failure = ReadEndFailure(file, reader.Position(), run.size)) throw *failure;
+    }
     FProgress = 100;
-    // A cancelled run's digests are thrown away, so they are not finished.
-    if (FCancelRequest) return false;
+    // A cancelled run's digests are thrown away, so they are not finished. It failed in nothing,
+    // whatever a run nested in one of its pauses left behind.
+    if (FCancelRequest) {
+      FFailure.reset();
+      return false;
+    }
 
     // The ahead lanes took the reader's values after the last piece when the end was read.
     catch_up();
@@ -400,15 +425,39 @@ bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest
     if (FUseCRC16) FCRC16Engine.Final(run.crc16);
     if (FUseCRC32) FCRC32Engine.Final(run.crc32);
     return true;
+  } catch (const FileError& e) {
+    FFailure = e;
+    return false;
+  } catch (const std::exception& e) {
+    // Any other failure of a run, including one raised by the pause hook, is a false result.
+    FFailure = FileError(e.what(), 0);
+    return false;
   } catch (...) {
-    // Any failure of a run, including one raised by the pause hook, is a false result.
+    FFailure = FileError(kReadErrorText, 0);
     return false;
   }
 }
 
 bool TQuorHashDig::HashFile(const std::string& path) {
   std::uint8_t digest[40] = {};
+  FFailure.reset();
   if (!ComputeDigests(path, digest)) return false;
+  return TakeResults(digest);
+}
+
+bool TQuorHashDig::HashOpenedFile(OpenedFile opened) {
+  std::uint8_t digest[40] = {};
+  FFailure.reset();
+  if (!FUseMD5 && !FUseCRC16 && !FUseCRC32) return false;
+  FCancelRequest = false;
+  FProgress = 0;
+  const std::unique_ptr<InputFile> file = ResumeOpenedFile(std::move(opened));
+  if (!file || !Stream(*file, digest)) return false;
+  return TakeResults(digest);
+}
+
+bool TQuorHashDig::TakeResults(const std::uint8_t (&digest)[40]) {
+  FFailure.reset();  // a run nested in one of this run's pauses may have failed
   const std::string md5 = HexUpper(digest, static_cast<std::size_t>(FDigestBits / 8));
   if (FUseMD5) FMD5Text = md5;
   if (FUseCRC16) FCRC16Text = FCRC16Engine.HashText();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -46,6 +47,15 @@ class TQuorHashDig {
   // switch is on, the path is not a regular file, it cannot be opened, the run was cancelled or
   // anything failed; then no text has changed. Never raises.
   bool HashFile(const std::string& path);
+  // The same for a file already open, whose first bytes may already have been read: the digest
+  // covers the whole file from its start, and the path is not looked at again.
+  bool HashOpenedFile(OpenedFile opened);
+
+  // Why the last HashFile or HashOpenedFile returned false when it failed: the system's text and
+  // error number of an open or read that failed, or kFileChangedText for a file whose length
+  // moved while it was read. Null after a run that completed or was cancelled, when no switch
+  // was on, and for a path that is surely no regular file.
+  const FileError* Failure() const { return FFailure ? &*FFailure : nullptr; }
 
   const std::string& MD5Text() const { return FMD5Text; }      // 32 upper-case hex digits
   const std::string& CRC16Text() const { return FCRC16Text; }  // 4 upper-case hex digits
@@ -64,6 +74,10 @@ class TQuorHashDig {
   struct TRun;
   // The streaming run behind HashFile; MD5 writes its 16 digest bytes at the start of `digest`.
   bool ComputeDigests(const std::string& path, std::uint8_t (&digest)[40]);
+  // The run over an open file, from its start to its end; false when cancelled or failed.
+  bool Stream(InputFile& file, std::uint8_t (&digest)[40]);
+  // Copies the finished digests of the switches that are on into their texts; true.
+  bool TakeResults(const std::uint8_t (&digest)[40]);
 
   THashAlgMD5Engine FMD5Engine;
   THashAlgCRC16Engine FCRC16Engine;
@@ -79,6 +93,7 @@ class TQuorHashDig {
   int FDigestBits;  // length of the MD5 digest in bits
   PauseHook FPauseHook;
   const FileSystem* FFiles;
+  std::optional<FileError> FFailure;
 };
 
 }  // namespace peruton

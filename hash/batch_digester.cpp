@@ -2,14 +2,15 @@
 // its MD5 lane has consumed the previous one.
 #include "hash/batch_digester.h"
 
-#include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "hash/QuorHash.h"
-#include "hash/QuorHashCRC16.h"
-#include "hash/QuorHashCRC32.h"
 #include "hash/hex.h"
 #include "hash/md5_lanes.h"
+#include "hash/pause_schedule.h"
+#include "hash/running_digests.h"
 
 namespace peruton {
 namespace {
@@ -19,184 +20,202 @@ namespace {
 constexpr std::size_t kPieceSize = 8 * 8192;
 // Files from this size on are announced to the host as read from start to end.
 constexpr std::uint64_t kAdviseFrom = 16 * kPieceSize;
-// Progress is reported where the single-file digester pauses: after every 65 blocks.
-constexpr std::uint64_t kBlockSize = 8192;
-constexpr std::uint64_t kBlocksPerPause = 65;
+
+BatchDigest Failed(const FileError& failure) {
+  BatchDigest digest;
+  digest.outcome = BatchDigest::Outcome::kFailed;
+  digest.failure = failure;
+  return digest;
+}
 
 }  // namespace
+
+// One DigestAll call: the lanes and what each holds.
+class BatchDigester::Run {
+ public:
+  Run(const BatchDigester& owner, const std::vector<std::string>& paths, const Done& done,
+      std::vector<OpenedFile>* opened)
+      : owner_(owner),
+        paths_(paths),
+        done_(done),
+        opened_(opened),
+        md5_(owner.kernel_),
+        lanes_(md5_.Width()) {}
+
+  void Execute() {
+    for (;;) {
+      bool open = false;
+      for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
+        Advance(lane);
+        open = open || lanes_[lane].file != nullptr;
+      }
+      if (!open) break;
+      md5_.Run();
+    }
+    while (next_ < paths_.size()) done_(next_++, BatchDigest{});
+  }
+
+ private:
+  struct Lane {
+    std::unique_ptr<InputFile> file;  // null while the lane is free
+    bool ended = false;               // all read and fed; digested once the lane has run
+    std::size_t index = 0;
+    std::uint64_t size = 0;
+    std::uint64_t position = 0;
+    PauseSchedule pauses;
+    std::optional<RunningDigests> crcs;
+    std::unique_ptr<std::uint8_t[]> buffer{new std::uint8_t[kPieceSize]};
+  };
+  enum class Fed { kMore, kEnded, kStopped };
+
+  bool StopRequested() {
+    if (!stopped_ && owner_.stop_ && owner_.stop_()) stopped_ = true;
+    return stopped_;
+  }
+
+  // Gives the lane new pieces until its MD5 lane has blocks waiting or no file is left.
+  void Advance(std::size_t lane) {
+    Lane& l = lanes_[lane];
+    while (!md5_.Pending(lane)) {
+      if (l.file && l.ended) {
+        EndFile(lane);
+        continue;
+      }
+      if (!l.file && !OpenNext(lane)) break;
+      Fed fed;
+      try {
+        fed = Feed(lane);
+      } catch (const FileError& e) {
+        EndFile(lane, Failed(e));
+        continue;
+      } catch (const std::exception& e) {
+        EndFile(lane, Failed(FileError(e.what(), 0)));
+        continue;
+      }
+      // Its last blocks may still wait in the lane: the file ends once they are compressed.
+      if (fed == Fed::kEnded) l.ended = true;
+      if (fed == Fed::kStopped) EndFile(lane, BatchDigest{BatchDigest::Outcome::kCancelled});
+    }
+  }
+
+  // Ends the lane's file with `digest`, or, without one, with its digests when its reads ended
+  // as a whole file's do.
+  void EndFile(std::size_t lane, std::optional<BatchDigest> digest = std::nullopt) {
+    Lane& l = lanes_[lane];
+    if (!digest) {
+      if (auto failure = ReadEndFailure(*l.file, l.position, l.size)) {
+        digest = Failed(*failure);
+      } else {
+        digest = BatchDigest{BatchDigest::Outcome::kDigested};
+        DigestTexts texts = l.crcs->Finish();
+        if (owner_.use_.md5) {
+          std::uint8_t bytes[16];
+          md5_.Final(lane, bytes);
+          texts.md5 = HexUpper(bytes, 16);
+        }
+        digest->md5 = std::move(texts.md5);
+        digest->crc16 = std::move(texts.crc16);
+        digest->crc32 = std::move(texts.crc32);
+      }
+    }
+    // A file that ends otherwise drops the blocks its lane still holds.
+    if (digest->outcome != BatchDigest::Outcome::kDigested) md5_.Init(lane);
+    l.file.reset();
+    l.ended = false;
+    done_(l.index, std::move(*digest));
+  }
+
+  // Opens the next path in the lane; false when there is none left to open.
+  bool OpenNext(std::size_t lane) {
+    Lane& l = lanes_[lane];
+    // The first file is opened whatever the stop request says, as a digest once begun runs to
+    // its first pause.
+    while (next_ < paths_.size() && (next_ == 0 || !StopRequested())) {
+      const std::size_t index = next_++;
+      try {
+        l.file = Open(index);
+      } catch (const FileError& e) {
+        done_(index, Failed(e));
+        continue;
+      }
+      if (!l.file) {
+        done_(index, BatchDigest{BatchDigest::Outcome::kFailed});
+        continue;
+      }
+      // A small file is read in a piece or two: the hint would only cost a call.
+      if (l.file->Size() >= kAdviseFrom) l.file->AdviseSequential();
+      l.index = index;
+      l.size = l.file->Size();
+      l.position = 0;
+      l.pauses = PauseSchedule();
+      l.crcs.emplace(DigestSwitches{false, owner_.use_.crc16, owner_.use_.crc32});
+      md5_.Init(lane);
+      return true;
+    }
+    return false;
+  }
+
+  // The file of path `index`: the one already open for it, else the path opened when it names a
+  // regular file (tested first, so a FIFO or a device is never opened); null when it surely
+  // names none. Raises FileError when it cannot be examined or opened.
+  std::unique_ptr<InputFile> Open(std::size_t index) {
+    if (opened_ && (*opened_)[index].file) return ResumeOpenedFile(std::move((*opened_)[index]));
+    const std::string& path = paths_[index];
+    const PathLookup found = owner_.files_.Lookup(path);
+    if (found.error_number != 0) throw FileError(OpenErrorText(path), found.error_number);
+    if (!found.regular_file) return nullptr;
+    return owner_.files_.Open(path);
+  }
+
+  // Reads the lane's next piece and feeds it. The reads go on until one delivers nothing, so a
+  // file that grew is seen to have grown.
+  Fed Feed(std::size_t lane) {
+    Lane& l = lanes_[lane];
+    const std::size_t n = l.file->Read(l.buffer.get(), kPieceSize);
+    if (n > 0) {
+      l.crcs->UpdateCrcs(l.buffer.get(), n);
+      if (owner_.use_.md5) md5_.Give(lane, l.buffer.get(), n);
+      l.position += n;
+    }
+    while (const auto reported = l.pauses.Due(l.position, l.position, n < kPieceSize)) {
+      if (owner_.progress_) {
+        owner_.progress_(l.index, *reported, l.size, DigestProgressPercent(*reported, l.size));
+      }
+      if (StopRequested()) return Fed::kStopped;
+    }
+    return n == 0 ? Fed::kEnded : Fed::kMore;
+  }
+
+  const BatchDigester& owner_;
+  const std::vector<std::string>& paths_;
+  const Done& done_;
+  std::vector<OpenedFile>* opened_;
+  md5::Md5Lanes md5_;
+  std::vector<Lane> lanes_;
+  std::size_t next_ = 0;
+  bool stopped_ = false;
+};
 
 BatchDigester::BatchDigester(const FileSystem& files, md5::LaneKernel kernel)
     : files_(files), kernel_(kernel) {}
 
 void BatchDigester::SetUse(bool md5, bool crc16, bool crc32) {
-  use_md5_ = md5;
-  use_crc16_ = crc16;
-  use_crc32_ = crc32;
+  use_ = DigestSwitches{md5, crc16, crc32};
 }
 
 std::size_t BatchDigester::Width() const {
   return md5::LaneWidth(kernel_);
 }
 
-void BatchDigester::DigestAll(
-    const std::vector<std::string>& paths,
-    const std::function<void(std::size_t index, BatchDigest digest)>& done,
-    std::vector<OpenedFile>* opened) {
-  struct Lane {
-    std::unique_ptr<InputFile> file;  // null while the lane is free
-    std::string head;                 // read from the file before it came, not yet fed
-    bool ended = false;               // all read and fed; digested once the lane has run
-    std::size_t index = 0;
-    std::uint64_t size = 0;
-    std::uint64_t position = 0;
-    std::uint64_t pauses_made = 0;
-    TCRC16Value crc16 = 0;
-    TCRC32Value crc32 = 0;
-    std::unique_ptr<std::uint8_t[]> buffer{new std::uint8_t[kPieceSize]};
-  };
-  if (!use_md5_ && !use_crc16_ && !use_crc32_) {
-    for (std::size_t i = 0; i < paths.size(); ++i)
-      done(i, BatchDigest{BatchDigest::Outcome::kFailed, {}, {}, {}});
+void BatchDigester::DigestAll(const std::vector<std::string>& paths, const Done& done,
+                              std::vector<OpenedFile>* opened) {
+  if (!use_.Any()) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      done(i, BatchDigest{BatchDigest::Outcome::kFailed});
+    }
     return;
   }
-  md5::Md5Lanes md5(kernel_);
-  THashAlgCRC16Engine crc16_engine;
-  THashAlgCRC32Engine crc32_engine;
-  std::vector<Lane> lanes(md5.Width());
-  std::size_t next = 0;
-  bool stopped = false;
-  auto stop_requested = [&] {
-    if (!stopped && stop_ && stop_()) stopped = true;
-    return stopped;
-  };
-  auto end_file = [&](std::size_t lane, BatchDigest::Outcome outcome) {
-    Lane& l = lanes[lane];
-    BatchDigest digest;
-    digest.outcome = outcome;
-    if (outcome == BatchDigest::Outcome::kDigested) {
-      if (use_md5_) {
-        std::uint8_t bytes[16];
-        md5.Final(lane, bytes);
-        digest.md5 = HexUpper(bytes, 16);
-      }
-      if (use_crc16_) {
-        crc16_engine.Final(l.crc16);
-        digest.crc16 = crc16_engine.HashText();
-      }
-      if (use_crc32_) {
-        crc32_engine.Final(l.crc32);
-        digest.crc32 = crc32_engine.HashText();
-      }
-    }
-    // A file that ends otherwise drops the blocks its lane still holds.
-    if (outcome != BatchDigest::Outcome::kDigested) md5.Init(lane);
-    l.file.reset();
-    l.ended = false;
-    done(l.index, std::move(digest));
-  };
-  // Opens the next path in the lane; false when there is none left to open.
-  auto open_next = [&](std::size_t lane) {
-    Lane& l = lanes[lane];
-    // The first file is opened whatever the stop request says, as a digest once begun runs to
-    // its first pause.
-    while (next < paths.size() && (next == 0 || !stop_requested())) {
-      const std::size_t index = next++;
-      l.head.clear();
-      try {
-        if (opened && (*opened)[index].file) {
-          l.file = std::move((*opened)[index].file);
-          l.head = std::move((*opened)[index].head);
-        } else if (files_.IsRegularFile(paths[index])) {
-          // Tested before it is opened, so a FIFO or a device is never opened.
-          l.file = files_.Open(paths[index]);
-        }
-        // A small file is read in a piece or two: the hint would only cost a call.
-        if (l.file && l.file->Size() >= kAdviseFrom) l.file->AdviseSequential();
-      } catch (...) {
-        l.file.reset();
-      }
-      if (!l.file) {
-        done(index, BatchDigest{BatchDigest::Outcome::kFailed, {}, {}, {}});
-        continue;
-      }
-      l.index = index;
-      l.size = l.file->Size();
-      l.position = 0;
-      l.pauses_made = 0;
-      md5.Init(lane);
-      crc16_engine.Init(l.crc16);
-      crc32_engine.Init(l.crc32);
-      return true;
-    }
-    return false;
-  };
-  // Reads the lane's next piece and feeds it.
-  enum class Fed { kMore, kEnded, kStopped };
-  auto feed = [&](std::size_t lane) {
-    Lane& l = lanes[lane];
-    std::size_t n = 0;
-    if (!l.head.empty()) {
-      // The bytes read before the file came here start its first piece.
-      std::copy(l.head.begin(), l.head.end(), l.buffer.get());
-      n = l.head.size();
-      l.head.clear();
-    }
-    n += l.file->Read(l.buffer.get() + n, kPieceSize - n);
-    if (n > 0) {
-      if (use_crc16_) crc16_engine.Update(l.crc16, l.buffer.get(), n);
-      if (use_crc32_) crc32_engine.Update(l.crc32, l.buffer.get(), n);
-      if (use_md5_) md5.Give(lane, l.buffer.get(), n);
-      l.position += n;
-    }
-    // The single-file digester pauses once block 65k is digested, with block 65k + 1 read: the
-    // report waits until that block is known to be there, or the piece was the file's last.
-    const bool last = n < kPieceSize;
-    bool paused = false;
-    for (;;) {
-      const std::uint64_t pause_block = l.pauses_made * kBlocksPerPause + kBlocksPerPause;
-      if (l.position <= (pause_block - 1) * kBlockSize) break;
-      const std::uint64_t ahead = (pause_block + 1) * kBlockSize;
-      if (l.position < ahead && !last) break;
-      const std::uint64_t reported = std::min(ahead, l.position);
-      ++l.pauses_made;
-      paused = true;
-      if (progress_) progress_(l.index, reported, l.size, DigestProgressPercent(reported, l.size));
-      if (stop_requested()) return Fed::kStopped;
-    }
-    // A short piece met the end of the file; only a pause, during which the file may have grown,
-    // calls for one more read.
-    return n == 0 || (last && !paused) ? Fed::kEnded : Fed::kMore;
-  };
-
-  for (;;) {
-    bool open = false;
-    for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
-      Lane& l = lanes[lane];
-      while (!md5.Pending(lane)) {
-        if (l.file && l.ended) {
-          end_file(lane, BatchDigest::Outcome::kDigested);
-          continue;
-        }
-        if (!l.file) {
-          if (!open_next(lane)) break;
-        }
-        Fed fed;
-        try {
-          fed = feed(lane);
-        } catch (...) {
-          end_file(lane, BatchDigest::Outcome::kFailed);
-          continue;
-        }
-        // Its last blocks may still wait in the lane: the file ends once they are compressed.
-        if (fed == Fed::kEnded) l.ended = true;
-        if (fed == Fed::kStopped) end_file(lane, BatchDigest::Outcome::kCancelled);
-      }
-      open = open || l.file != nullptr;
-    }
-    if (!open) break;
-    md5.Run();
-  }
-  while (next < paths.size()) done(next++, BatchDigest{});
+  Run(*this, paths, done, opened).Execute();
 }
 
 }  // namespace peruton

@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hash/md5_lane_kernels.h"
+#include "hash/running_digests.h"
 #include "platform/file.h"
 
 namespace peruton {
@@ -22,7 +24,12 @@ struct BatchDigest {
     kNotStarted,  // the stop request came before the file was opened
   };
   Outcome outcome = Outcome::kNotStarted;
-  std::string md5, crc16, crc32;  // upper-case hex digits of the digests asked for, when digested
+  // Upper-case hex digits of the digests asked for, when digested.
+  std::string md5{}, crc16{}, crc32{};
+  // Why a failed file failed, when the system said so: an open or read that failed, a path that
+  // could not be examined, a length that moved while it was read. Empty for a path that is
+  // surely no regular file, and when no digest was asked for.
+  std::optional<FileError> failure{};
 };
 
 class BatchDigester {
@@ -52,19 +59,21 @@ class BatchDigester {
 
   // Digests every path, each lane taking the next path when its file ends, and calls
   // done(index, digest) for every path once, in the order the files finish (a path not started
-  // because of the stop request last). Gives the same texts as TQuorHashDig for every file: a
-  // file that grows while it is read is read to its new end, and a read that fails ends the file
-  // after the bytes read before it. Never raises from a file's failure.
+  // because of the stop request last). Gives the same texts and failures as TQuorHashDig for
+  // every file: a read that fails, or a file whose reads end before or run past its length at the
+  // open, fails that file. Never raises from a file's failure.
   // `opened`, when given, holds for each path either nothing or the file already open at that
   // path (a regular file), which is taken and read instead of opening the path again.
-  void DigestAll(const std::vector<std::string>& paths,
-                 const std::function<void(std::size_t index, BatchDigest digest)>& done,
+  using Done = std::function<void(std::size_t index, BatchDigest digest)>;
+  void DigestAll(const std::vector<std::string>& paths, const Done& done,
                  std::vector<OpenedFile>* opened = nullptr);
 
  private:
+  class Run;
+
   const FileSystem& files_;
   md5::LaneKernel kernel_;
-  bool use_md5_ = false, use_crc16_ = false, use_crc32_ = false;
+  DigestSwitches use_;
   ProgressHook progress_;
   std::function<bool()> stop_;
 };

@@ -13,9 +13,11 @@ bool HeaderInspector::ReadHeader(const std::string& path, std::string& dump, std
   type_description.clear();
   size = 0;
   if (keep) *keep = OpenedFile();
-  bool found = files_.IsRegularFile(path);
-  if (exists) *exists = found;
-  if (!found) return false;
+  const PathLookup found = files_.Lookup(path);
+  // A path that could not be examined may well be there: it is an error, not a missing file.
+  if (exists) *exists = found.regular_file || found.error_number != 0;
+  if (found.error_number != 0) throw FileError(OpenErrorText(path), found.error_number);
+  if (!found.regular_file) return false;
 
   char buffer[kHeaderSize];
   std::size_t n;

@@ -22,7 +22,10 @@ class HeaderInspector {
   // classification runs. Raises FileError when the file cannot be opened or the read falls short,
   // and lets errors of the classification pass. True when the kind was named; only then are
   // `type_code` and `type_description` set.
-  // When `exists` is given, it is set to whether a regular file was found at `path`. When `keep`
+  // A path that could not be examined (its folder may not be searched, its name is too long)
+  // raises FileError with the system's error number.
+  // When `exists` is given, it is set to whether a regular file was found at `path`, or may be
+  // there (it could not be examined). When `keep`
   // is given, the file read stays open in it, opened as FileSystem::Open opens files, for a reader
   // of the whole file that follows; it stays empty when the header could not be read.
   bool ReadHeader(const std::string& path, std::string& dump, std::string& type_code,

@@ -1,6 +1,10 @@
 // The file errors' texts, the same on every host.
 #include "platform/file.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 namespace peruton {
 
 std::string OpenErrorText(const std::string& path) {
@@ -9,6 +13,44 @@ std::string OpenErrorText(const std::string& path) {
 
 void ReadExact(InputFile& file, void* buffer, std::size_t n) {
   if (file.Read(buffer, n) != n) throw FileError(kReadErrorText, file.ReadError());
+}
+
+namespace {
+
+class ResumedFile final : public InputFile {
+ public:
+  explicit ResumedFile(OpenedFile opened) : opened_(std::move(opened)) {}
+  std::uint64_t Size() const override { return opened_.file->Size(); }
+  std::uint64_t Position() const override { return given_ + opened_.file->Position() - start_; }
+  int ReadError() const override { return opened_.file->ReadError(); }
+  void AdviseSequential() override { opened_.file->AdviseSequential(); }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    return opened_.file->ReadAt(offset, buffer, n);
+  }
+  std::size_t Read(void* buffer, std::size_t n) override {
+    auto* out = static_cast<char*>(buffer);
+    const std::size_t from_head = std::min(n, opened_.head.size() - given_);
+    std::memcpy(out, opened_.head.data() + given_, from_head);
+    given_ += from_head;
+    if (from_head == n) return n;
+    return from_head + opened_.file->Read(out + from_head, n - from_head);
+  }
+
+ private:
+  OpenedFile opened_;
+  std::size_t given_ = 0;  // bytes of the head handed out
+  // Where the file stood when it came: just past the head, or at 0 where the host opened it
+  // again.
+  std::uint64_t start_ = opened_.file ? opened_.file->Position() : 0;
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> ResumeOpenedFile(OpenedFile opened) {
+  if (!opened.file) return nullptr;
+  // A head that is not where the file stands (a host that opened it again) is read again.
+  if (opened.file->Position() != opened.head.size()) opened.head.clear();
+  return std::make_unique<ResumedFile>(std::move(opened));
 }
 
 }  // namespace peruton

@@ -27,6 +27,9 @@ class FileError : public std::runtime_error {
 std::string OpenErrorText(const std::string& path);
 // The text of a read that delivered fewer bytes than asked for.
 inline constexpr const char* kReadErrorText = "ｽﾄﾘｰﾑからの読み込みｴﾗｰ";
+// The text of a file whose reads ended before the length it had when it was opened, or went on
+// past it: what was read is neither the old file nor the new one.
+inline constexpr const char* kFileChangedText = "ﾌｧｲﾙが読み込み中に変更されました";
 
 // One file opened for reading; the position starts at 0 and only moves forward by reads.
 class InputFile {
@@ -62,6 +65,21 @@ struct OpenedFile {
 // Reads exactly n bytes or raises FileError(kReadErrorText) with the file's ReadError().
 void ReadExact(InputFile& file, void* buffer, std::size_t n);
 
+// The file of `opened` as one read from its start: Read hands out the head first, then reads on
+// from the file; Position counts from the start of the file. Null when `opened` holds no file.
+std::unique_ptr<InputFile> ResumeOpenedFile(OpenedFile opened);
+
+// What a path names, as far as the system can tell.
+struct PathLookup {
+  bool regular_file = false;  // a regular file after following symlinks
+  std::uint64_t size = 0;     // its length, when it is one
+  // The system's error number when the path could not be examined (a folder on the way that may
+  // not be searched, a name too long, no descriptors left): then nobody can tell whether a file
+  // is there. 0 when the answer is sure: a regular file, nothing at all, or something else (a
+  // folder, a FIFO, a device).
+  int error_number = 0;
+};
+
 // Where files come from. The host's is the real one; tests substitute their own.
 class FileSystem {
  public:
@@ -70,6 +88,13 @@ class FileSystem {
   // asked for. Directories, FIFOs, sockets and devices are not files here: opening a FIFO would
   // hang and a device never ends.
   virtual bool IsRegularFile(const std::string& path, std::uint64_t* size = nullptr) const = 0;
+  // The same test, telling a path that is surely no regular file from one that could not be
+  // examined. The default knows no errors.
+  virtual PathLookup Lookup(const std::string& path) const {
+    PathLookup found;
+    found.regular_file = IsRegularFile(path, &found.size);
+    return found;
+  }
   // Opens path read-only; others may read the file while it is open, writers are refused where
   // the host has share modes. Raises FileError(OpenErrorText(path)) when it cannot.
   virtual std::unique_ptr<InputFile> Open(const std::string& path) const = 0;

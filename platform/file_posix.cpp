@@ -76,10 +76,22 @@ class PosixFile final : public InputFile {
 class HostFs final : public FileSystem {
  public:
   bool IsRegularFile(const std::string& path, std::uint64_t* size) const override {
+    const PathLookup found = Lookup(path);
+    if (size && found.regular_file) *size = found.size;
+    return found.regular_file;
+  }
+
+  PathLookup Lookup(const std::string& path) const override {
+    PathLookup found;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (size) *size = static_cast<std::uint64_t>(st.st_size);
-    return true;
+    if (::stat(path.c_str(), &st) != 0) {
+      // Only these say that nothing is there; any other failure leaves it unknown.
+      if (errno != ENOENT && errno != ENOTDIR) found.error_number = errno;
+      return found;
+    }
+    found.regular_file = S_ISREG(st.st_mode);
+    if (found.regular_file) found.size = static_cast<std::uint64_t>(st.st_size);
+    return found;
   }
 
   std::unique_ptr<InputFile> Open(const std::string& path) const override {

@@ -105,12 +105,28 @@ bool IsRegularHandle(HANDLE handle, std::uint64_t* size) {
 class HostFs final : public FileSystem {
  public:
   bool IsRegularFile(const std::string& path, std::uint64_t* size) const override {
+    const PathLookup found = Lookup(path);
+    if (size && found.regular_file) *size = found.size;
+    return found.regular_file;
+  }
+
+  PathLookup Lookup(const std::string& path) const override {
+    PathLookup found;
     // No access asked for: the test works whatever share mode others hold the file in.
     HANDLE handle = OpenHandle(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    bool regular = IsRegularHandle(handle, size);
+    if (handle == INVALID_HANDLE_VALUE) {
+      // An empty path is no name at all. Only these codes say that nothing is there, or that a
+      // pipe is (a pipe whose instances are all taken); any other failure leaves it unknown.
+      const DWORD code = path.empty() ? ERROR_FILE_NOT_FOUND : ::GetLastError();
+      if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND &&
+          code != ERROR_INVALID_NAME && code != ERROR_BAD_NETPATH && code != ERROR_PIPE_BUSY) {
+        found.error_number = static_cast<int>(code);
+      }
+      return found;
+    }
+    found.regular_file = IsRegularHandle(handle, &found.size);
     ::CloseHandle(handle);
-    return regular;
+    return found;
   }
 
   std::unique_ptr<InputFile> Open(const std::string& path) const override {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -115,44 +116,73 @@ inline constexpr const char* kDevicePath = "NUL";
 inline constexpr const char* kDevicePath = "/dev/zero";
 #endif
 
-// The host's file system, except that opening a path listed in `fail_open` raises the open
-// error, reads of a path listed in `fail_read_at` fail at that offset (the bytes before it are
-// delivered, nothing after), and positioned reads of a path listed in `fail_read_at_offset` fail
-// at that offset.
+// The error number of a read that FaultyFileSystem makes fail.
+inline constexpr int kInjectedReadError = EIO;
+
+// The host's file system, except that:
+// - looking up a path listed in `fail_lookup` fails with that error number (the path cannot be
+//   examined);
+// - opening a path listed in `fail_open` raises the open error, with that error number;
+// - reads of a path listed in `fail_read_at` fail at that offset with kInjectedReadError (the
+//   bytes before it are delivered, nothing after);
+// - positioned reads of a path listed in `fail_read_at_offset` fail at that offset;
+// - a path listed in `size_at_open` reports that length when opened, as a file would that was
+//   cut or grew between the open and its reads.
 class FaultyFileSystem final : public FileSystem {
  public:
-  std::map<std::string, bool> fail_open;
+  std::map<std::string, int> fail_lookup;
+  std::map<std::string, int> fail_open;
   std::map<std::string, std::uint64_t> fail_read_at;
   std::map<std::string, std::uint64_t> fail_read_at_offset;
+  std::map<std::string, std::uint64_t> size_at_open;
 
   bool IsRegularFile(const std::string& path, std::uint64_t* size) const override {
-    return HostFileSystem().IsRegularFile(path, size);
+    const PathLookup found = Lookup(path);
+    if (size && found.regular_file) *size = found.size;
+    return found.regular_file;
+  }
+
+  PathLookup Lookup(const std::string& path) const override {
+    if (auto it = fail_lookup.find(path); it != fail_lookup.end()) {
+      PathLookup found;
+      found.error_number = it->second;
+      return found;
+    }
+    return HostFileSystem().Lookup(path);
   }
 
   std::unique_ptr<InputFile> Open(const std::string& path) const override {
-    if (fail_open.count(path)) throw FileError(OpenErrorText(path));
+    if (auto it = fail_open.find(path); it != fail_open.end()) {
+      throw FileError(OpenErrorText(path), it->second);
+    }
     auto file = HostFileSystem().Open(path);
-    const std::uint64_t read_fails = FailureOf(fail_read_at, path);
-    const std::uint64_t read_at_fails = FailureOf(fail_read_at_offset, path);
-    if (read_fails == kNever && read_at_fails == kNever) return file;
-    return std::make_unique<FailingFile>(std::move(file), read_fails, read_at_fails);
+    const std::uint64_t read_fails = Find(fail_read_at, path);
+    const std::uint64_t read_at_fails = Find(fail_read_at_offset, path);
+    const std::uint64_t size = Find(size_at_open, path);
+    if (read_fails == kNever && read_at_fails == kNever && size == kNever) return file;
+    const std::uint64_t reported = size == kNever ? file->Size() : size;
+    return std::make_unique<FailingFile>(std::move(file), read_fails, read_at_fails, reported);
   }
 
  private:
   static constexpr std::uint64_t kNever = ~std::uint64_t{0};
-  static std::uint64_t FailureOf(const std::map<std::string, std::uint64_t>& failures,
-                                 const std::string& path) {
-    auto it = failures.find(path);
-    return it == failures.end() ? kNever : it->second;
+  static std::uint64_t Find(const std::map<std::string, std::uint64_t>& values,
+                            const std::string& path) {
+    auto it = values.find(path);
+    return it == values.end() ? kNever : it->second;
   }
 
   class FailingFile final : public InputFile {
    public:
     FailingFile(std::unique_ptr<InputFile> inner, std::uint64_t read_fails,
-                std::uint64_t read_at_fails)
-        : inner_(std::move(inner)), read_fails_(read_fails), read_at_fails_(read_at_fails) {}
-    std::uint64_t Size() const override { return inner_->Size(); }
+                std::uint64_t read_at_fails, std::uint64_t size)
+        : inner_(std::move(inner)),
+          read_fails_(read_fails),
+          read_at_fails_(read_at_fails),
+          size_(size) {}
+    std::uint64_t Size() const override { return size_; }
     std::uint64_t Position() const override { return inner_->Position(); }
+    int ReadError() const override { return failed_ ? kInjectedReadError : 0; }
     std::size_t Read(void* buffer, std::size_t n) override {
       if (failed_) return 0;
       const std::uint64_t position = inner_->Position();
@@ -173,6 +203,7 @@ class FaultyFileSystem final : public FileSystem {
     std::unique_ptr<InputFile> inner_;
     std::uint64_t read_fails_;
     std::uint64_t read_at_fails_;
+    std::uint64_t size_;
     bool failed_ = false;
   };
 };

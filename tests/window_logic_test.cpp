@@ -356,8 +356,9 @@ TEST_F(WindowLogicTest, StartUpErrorIsShownAndFails) {
   EXPECT_EQ(asked.asked, (Texts{"error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません"}));
 }
 
-// A path of 4095 bytes names a file; a longer path that begins with it names none, so cutting it
-// to 4095 bytes would show the wrong file.
+// A path of 4095 bytes names a file; a longer path that begins with it cannot be examined (the
+// system refuses the name), so it is an error, not a missing file, and cutting it to 4095 bytes
+// would show the wrong file.
 TEST_F(WindowLogicTest, LongPathsAreNotCut) {
 #ifdef _WIN32
   GTEST_SKIP() << "the fixture's 4095-byte path cannot be made by the C runtime's file calls "
@@ -374,13 +375,14 @@ TEST_F(WindowLogicTest, LongPathsAreNotCut) {
   EXPECT_TRUE(logic.DropFiles({path}));
   EXPECT_EQ(logic.View().Fields().title, path);
   EXPECT_EQ(logic.View().Fields().verdict, "ZIP書庫ファイル");
-  EXPECT_TRUE(logic.DropFiles({path + "more"}));
-  EXPECT_EQ(logic.View().Fields().title, path);
-  EXPECT_EQ(logic.View().Fields().dump, "");
-  EXPECT_TRUE(logic.DropFiles({path + "more", path}));
-  EXPECT_EQ(Column(0),
-            (Texts{std::string(FileNameOf(path)) + "more", std::string(FileNameOf(path))}));
-  EXPECT_EQ(Column(1), (Texts{"0", "4"}));
+  logic.DropFiles({path + "more"});
+  ASSERT_FALSE(questions.asked.empty());
+  EXPECT_EQ(questions.asked.back(), "error ぺるとん|ﾌｧｲﾙ " + path + "more は開けません");
+  // In a batch the error ends the load after the rows before it, as any error of a file does.
+  logic.DropFiles({path, path + "x"});
+  EXPECT_EQ(questions.asked.back(), "error ぺるとん|ﾌｧｲﾙ " + path + "x は開けません");
+  EXPECT_EQ(Column(0), (Texts{std::string(FileNameOf(path))}));
+  EXPECT_EQ(Column(1), (Texts{"4"}));
 }
 
 TEST_F(WindowLogicTest, ARowOfTheListOpensOnTheDumpTabAsASingleFileLoadWould) {

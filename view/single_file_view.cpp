@@ -16,7 +16,10 @@ void SingleFileView::InspectFile(const std::string& path) {
   fields_.hash.clear();
   if (on_changed) on_changed();
   if (process_events) process_events();
-  if (!inspector_.Files().IsRegularFile(path)) return;
+  // Nothing is shown for a path where surely no file is; one that could not be examined goes on
+  // to the header read, which raises its error.
+  const PathLookup found = inspector_.Files().Lookup(path);
+  if (!found.regular_file && found.error_number == 0) return;
 
   fields_.title = path;
   std::string dump, type_code, type_description;

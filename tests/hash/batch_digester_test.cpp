@@ -2,6 +2,7 @@
 // file on every lane kernel, failures that stay with their file, the stop request.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <random>
@@ -34,6 +35,8 @@ struct Single {
   bool ok;
   std::string md5, crc16, crc32;
   std::vector<Pause> pauses;
+  std::string failure;  // the failure's text, empty when none
+  int error_number = 0;
 };
 
 Single DigestAlone(const FileSystem& files, const std::string& path, bool md5, bool crc16,
@@ -50,6 +53,10 @@ Single DigestAlone(const FileSystem& files, const std::string& path, bool md5, b
   if (r.ok && md5) r.md5 = dig.MD5Text();
   if (r.ok && crc16) r.crc16 = dig.CRC16Text();
   if (r.ok && crc32) r.crc32 = dig.CRC32Text();
+  if (const FileError* failure = dig.Failure()) {
+    r.failure = failure->what();
+    r.error_number = failure->ErrorNumber();
+  }
   return r;
 }
 
@@ -102,9 +109,10 @@ class BatchTest : public ::testing::TestWithParam<LaneKernel> {
       EXPECT_EQ(got.digests[i].md5, want.md5);
       EXPECT_EQ(got.digests[i].crc16, want.crc16);
       EXPECT_EQ(got.digests[i].crc32, want.crc32);
-      if (want.ok) {
-        EXPECT_EQ(got.pauses[i], want.pauses);
-      }
+      EXPECT_EQ(got.pauses[i], want.pauses);
+      const auto& failure = got.digests[i].failure;
+      EXPECT_EQ(failure ? failure->what() : "", want.failure);
+      EXPECT_EQ(failure ? failure->ErrorNumber() : 0, want.error_number);
     }
   }
 
@@ -174,29 +182,71 @@ TEST_P(BatchTest, ManyFilesOfRandomSizes) {
   ExpectAsAlone(HostFileSystem(), paths, true, true, true);
 }
 
-// A file that cannot be opened, is no regular file, or fails mid-read stays with its own result;
-// the files beside it in other lanes are digested as alone.
+// A file that cannot be examined or opened, is no regular file, fails mid-read or changed its
+// length since its open stays with its own result and reason, as alone; the files beside it in
+// other lanes are digested as alone.
 TEST_P(BatchTest, FailuresStayWithTheirFile) {
   test::FaultyFileSystem files;
   std::vector<std::string> paths;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 24; ++i) {
     paths.push_back(Write("f" + std::to_string(i), testing::CycleBytes(100000 + 77777 * i)));
   }
   const test::Fifo fifo(dir_);
-  files.fail_open[paths[2]] = true;
+  files.fail_open[paths[2]] = EACCES;
   files.fail_read_at[paths[3]] = 0;
-  files.fail_read_at[paths[5]] = 100000;   // inside the first piece
-  files.fail_read_at[paths[11]] = 900001;  // after a pause
+  files.fail_read_at[paths[4]] = 1024;      // right after a header
+  files.fail_read_at[paths[5]] = 100000;    // inside the first piece
+  files.fail_read_at[paths[11]] = 900001;   // after a pause
+  files.fail_read_at[paths[12]] = 1033323;  // at the last byte
+  files.fail_lookup[paths[13]] = EACCES;    // a folder on the way may not be searched
+  files.fail_lookup[paths[14]] = ENAMETOOLONG;
+  files.fail_lookup[paths[15]] = EMFILE;
+  files.size_at_open[paths[16]] = 100000 + 77777 * 16 + 1;  // cut since the open
+  files.size_at_open[paths[17]] = 100000 + 77777 * 17 - 1;  // grown since the open
   paths.insert(paths.begin() + 7, dir_.Path("missing"));
   paths.insert(paths.begin() + 8, dir_.Path(""));
   paths.insert(paths.begin() + 9, fifo.Path());
   paths.insert(paths.begin() + 10, test::kDevicePath);
   ExpectAsAlone(files, paths, true, true, true);
+  ExpectAsAlone(files, paths, false, false, true);
   BatchDigester batch(files, GetParam());
   batch.SetUse(true, true, true);
   const Batch got = Run(batch, paths);
-  for (std::size_t i : {2, 7, 8, 9, 10}) EXPECT_EQ(got.digests[i].outcome, Outcome::kFailed) << i;
-  EXPECT_EQ(got.digests[5].outcome, Outcome::kDigested);
+  const struct {
+    std::size_t index;
+    const char* failure;  // null: no reason, the path names no regular file
+    int error_number;
+  } failed[] = {
+      {2, "", EACCES},
+      {3, kReadErrorText, test::kInjectedReadError},
+      {4, kReadErrorText, test::kInjectedReadError},
+      {5, kReadErrorText, test::kInjectedReadError},
+      {7, nullptr, 0},
+      {8, nullptr, 0},
+      {9, nullptr, 0},
+      {10, nullptr, 0},
+      {15, kReadErrorText, test::kInjectedReadError},
+      {16, kReadErrorText, test::kInjectedReadError},
+      {17, "", EACCES},
+      {18, "", ENAMETOOLONG},
+      {19, "", EMFILE},
+      {20, kFileChangedText, 0},
+      {21, kFileChangedText, 0},
+  };
+  for (const auto& f : failed) {
+    SCOPED_TRACE(f.index);
+    const BatchDigest& digest = got.digests[f.index];
+    EXPECT_EQ(digest.outcome, Outcome::kFailed);
+    ASSERT_EQ(digest.failure.has_value(), f.failure != nullptr);
+    if (!digest.failure) continue;
+    // An open that failed names the path in its text.
+    const std::string want = *f.failure ? f.failure : OpenErrorText(paths[f.index]);
+    EXPECT_EQ(digest.failure->what(), want);
+    EXPECT_EQ(digest.failure->ErrorNumber(), f.error_number);
+  }
+  for (std::size_t i : {0, 1, 6, 11, 12, 13, 14, 22, 23, 24, 25, 26, 27}) {
+    EXPECT_EQ(got.digests[i].outcome, Outcome::kDigested) << i;
+  }
 }
 
 TEST_P(BatchTest, HookFailureFailsOnlyItsFile) {
@@ -268,8 +318,9 @@ TEST_P(BatchTest, NoDigestAskedForFailsEveryFile) {
   EXPECT_EQ(outcomes, (std::vector<Outcome>{Outcome::kFailed, Outcome::kFailed}));
 }
 
-// A file that grows while it is read is read to its new end, as alone.
-TEST_P(BatchTest, FileGrowingDuringTheRun) {
+// A file that grows while it is read fails as changed, as alone; the file beside it is
+// digested.
+TEST_P(BatchTest, FileGrowingDuringTheRunFails) {
 #ifdef _WIN32
   GTEST_SKIP() << "on Windows the digest opens its file denying writers, so nothing can append "
                   "to it during the run (windows_test checks that the writer is refused)";
@@ -278,7 +329,7 @@ TEST_P(BatchTest, FileGrowingDuringTheRun) {
   const std::string path = Write("growing", {all.begin(), all.begin() + 600000});
   BatchDigester batch(HostFileSystem(), GetParam());
   batch.SetUse(true, true, true);
-  BatchDigest got;
+  std::vector<BatchDigest> got(2);
   bool grown = false;
   batch.SetProgressHook([&](std::size_t, std::uint64_t, std::uint64_t, int) {
     if (grown) return;
@@ -287,11 +338,12 @@ TEST_P(BatchTest, FileGrowingDuringTheRun) {
     out.write(reinterpret_cast<const char*>(all.data()) + 600000, 3000017 - 600000);
   });
   batch.DigestAll({path, Write("other", testing::CycleBytes(1000))},
-                  [&](std::size_t i, BatchDigest d) {
-                    if (i == 0) got = std::move(d);
-                  });
-  EXPECT_EQ(got.md5, "CF2C05DD3FF779C9B2E078F7394B85E4");
-  EXPECT_EQ(got.crc32, "11D3D739");
+                  [&](std::size_t i, BatchDigest d) { got[i] = std::move(d); });
+  EXPECT_EQ(got[0].outcome, Outcome::kFailed);
+  ASSERT_TRUE(got[0].failure.has_value());
+  EXPECT_STREQ(got[0].failure->what(), kFileChangedText);
+  EXPECT_EQ(got[0].md5, "");
+  EXPECT_EQ(got[1].outcome, Outcome::kDigested);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLaneKernels, BatchTest, ::testing::ValuesIn(md5::kAllLaneKernels),

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hash/QuorHash.h"
+#include "hash/running_digests.h"
 #include "tests/hash/hash_vectors.h"
 #include "tests/testutil.h"
 
@@ -286,10 +287,11 @@ TEST_F(DigesterTest, SwitchTurnedOffDuringAPauseKeepsItsOldText) {
   ExpectTexts("0CC175B9C0F1B6A831C399E269772661", "850D", "FA5CCAF7");
 }
 
-// A file that grows while it is read is digested to its new end; progress never passes 100.
-// Files of 1 MiB and more are read ahead on a thread of their own; they see the growth alike,
-// also one whose first length ends exactly at a read of 32 blocks.
-TEST_F(DigesterTest, FileGrowingDuringTheRun) {
+// A file that grows while it is read has been digested as neither its old nor its new self:
+// the run fails with the changed-file text, and progress never passes 100. Files of 1 MiB and
+// more are read ahead on a thread of their own; they see the growth alike, also one whose first
+// length ends exactly at a read of 32 blocks.
+TEST_F(DigesterTest, FileGrowingDuringTheRunFails) {
 #ifdef _WIN32
   GTEST_SKIP() << "on Windows the digest opens its file denying writers, so nothing can append "
                   "to it during the run (windows_test checks that the writer is refused)";
@@ -300,6 +302,7 @@ TEST_F(DigesterTest, FileGrowingDuringTheRun) {
     int first_progress;
   } cases[] = {{600000, 90}, {1048576, 52}, {1100000, 49}};
   AllOn();
+  ASSERT_TRUE(dig_.HashFile(WriteFile("digits", {'1', '2', '3', '4', '5', '6', '7', '8', '9'})));
   for (const auto& c : cases) {
     const std::string path =
         WriteFile("growing" + std::to_string(c.start), {all.begin(), all.begin() + c.start});
@@ -310,15 +313,51 @@ TEST_F(DigesterTest, FileGrowingDuringTheRun) {
       out.write(reinterpret_cast<const char*>(all.data()) + c.start,
                 static_cast<std::streamsize>(3000017 - c.start));
     });
-    EXPECT_TRUE(dig_.HashFile(path)) << c.start;
-    ASSERT_EQ(pauses_.size(), 5u) << c.start;
+    EXPECT_FALSE(dig_.HashFile(path)) << c.start;
+    ASSERT_NE(dig_.Failure(), nullptr) << c.start;
+    EXPECT_STREQ(dig_.Failure()->what(), kFileChangedText) << c.start;
+    EXPECT_EQ(dig_.Failure()->ErrorNumber(), 0) << c.start;
+    ASSERT_FALSE(pauses_.empty()) << c.start;
     EXPECT_EQ(pauses_[0], (Pause{540672, c.start, c.first_progress}));
-    for (const Pause& p : pauses_) {
-      EXPECT_EQ(p.size, c.start);
-      EXPECT_LE(p.progress, 100);
+    for (const Pause& p : pauses_) EXPECT_LE(p.progress, 100);
+    ExpectTexts("25F9E794323B453885F5181F1B624D0B", "6F91", "CBF43926");
+  }
+}
+
+// A file whose reads end before the length it had at its open, or run past it, fails with the
+// changed-file text, whether it is read directly or ahead, with or without MD5; the file that
+// keeps its length is digested.
+TEST_F(DigesterTest, LengthMovedSinceTheOpenFails) {
+  const struct {
+    const char* name;
+    std::size_t real;
+    std::uint64_t at_open;
+  } cases[] = {
+      {"ShorterSmall", 1000, 1001},      {"LongerSmall", 1000, 999},
+      {"EmptyAtOpen", 1000, 0},          {"ShorterLarge", 2000000, 2000001},
+      {"LongerLarge", 2000000, 1999999}, {"LongerByAPiece", 2000000, 2000000 - 262144},
+      {"Unchanged", 2000000, 2000000},
+  };
+  const std::vector<std::pair<const char*, DigestSwitches>> switch_sets = {
+      {"all", {true, true, true}}, {"crc32", {false, false, true}}, {"md5", {true, false, false}}};
+  test::FaultyFileSystem files;
+  TQuorHashDig dig(files);
+  for (const auto& c : cases) {
+    const std::string path = CycleFile(c.real);
+    files.size_at_open[path] = c.at_open;
+    for (const auto& [set_name, on] : switch_sets) {
+      dig.SetUseMD5(on.md5);
+      dig.SetUseCRC16(on.crc16);
+      dig.SetUseCRC32(on.crc32);
+      const bool unchanged = c.real == c.at_open;
+      EXPECT_EQ(dig.HashFile(path), unchanged) << c.name << " " << set_name;
+      if (unchanged) {
+        EXPECT_EQ(dig.Failure(), nullptr) << c.name << " " << set_name;
+      } else {
+        ASSERT_NE(dig.Failure(), nullptr) << c.name << " " << set_name;
+        EXPECT_STREQ(dig.Failure()->what(), kFileChangedText) << c.name << " " << set_name;
+      }
     }
-    EXPECT_EQ(pauses_.back().progress, 100);
-    ExpectTexts("CF2C05DD3FF779C9B2E078F7394B85E4", "6EB0", "11D3D739");
   }
 }
 
@@ -326,41 +365,71 @@ struct ReadFailureCase {
   const char* name;
   std::uint64_t fail_at;
   std::vector<Pause> pauses;
+  int progress;  // Progress() after the failed run: the last pause's, or 0
 };
 
-// A read that fails ends the blocks as the end of the file would, after the bytes delivered
-// before the failure: the run completes with the digests of those bytes.
-TEST_F(DigesterTest, ReadFailingAtByteNDigestsTheBytesBeforeIt) {
+// A read that fails fails the run with the read-error text and the system's error number, for
+// a file read directly and one read ahead, with or without MD5: no text changes, and progress
+// keeps the value of the last pause.
+TEST_F(DigesterTest, ReadFailingAtByteNFailsTheRun) {
   const ReadFailureCase cases[] = {
-      {"AtOnce", 0, {}},
-      {"InTheFirstBlock", 1, {}},
-      {"BeforeABlockEdge", 8191, {}},
-      {"AtABlockEdge", 8192, {}},
-      {"InsideARead", 100000, {}},
-      {"AtTheFirstPause", 532480, {{532480, 2000000, 27}}},
-      {"AfterTheFirstPause", 1000000, {{540672, 2000000, 27}}},
+      {"AtOnce", 0, {}, 0},
+      {"AfterTheHeader", 1024, {}, 0},
+      {"AtABlockEdge", 8192, {}, 0},
+      {"InsideARead", 100000, {}, 0},
+      {"AtTheFirstPause", 532480, {{532480, 2000000, 27}}, 27},
+      {"AfterTheFirstPause", 1000000, {{540672, 2000000, 27}}, 27},
+      {"AtTheLastByte",
+       1999999,
+       {{540672, 2000000, 27}, {1073152, 2000000, 54}, {1605632, 2000000, 80}},
+       80},
   };
   const std::vector<std::uint8_t> bytes = testing::CycleBytes(2000000);
   const std::string path = WriteFile("whole", bytes);
   test::FaultyFileSystem files;
-  TQuorHashDig dig(files);
-  dig.SetUseMD5(true);
-  dig.SetUseCRC16(true);
-  dig.SetUseCRC32(true);
-  AllOn();  // dig_ digests the expected prefixes
-  for (const ReadFailureCase& c : cases) {
-    files.fail_read_at[path] = c.fail_at;
-    std::vector<Pause> pauses;
-    dig.SetPauseHook([&](std::uint64_t position, std::uint64_t size) {
-      pauses.push_back({position, size, dig.Progress()});
-    });
-    EXPECT_TRUE(dig.HashFile(path)) << c.name;
-    EXPECT_EQ(pauses, c.pauses) << c.name;
-    EXPECT_EQ(dig.Progress(), 100) << c.name;
-    ASSERT_TRUE(dig_.HashFile(WriteFile(c.name, {bytes.begin(), bytes.begin() + c.fail_at})));
-    EXPECT_EQ(dig.MD5Text(), dig_.MD5Text()) << c.name;
-    EXPECT_EQ(dig.CRC16Text(), dig_.CRC16Text()) << c.name;
-    EXPECT_EQ(dig.CRC32Text(), dig_.CRC32Text()) << c.name;
+  for (const bool md5 : {true, false}) {
+    TQuorHashDig dig(files);
+    dig.SetUseMD5(md5);
+    dig.SetUseCRC16(true);
+    dig.SetUseCRC32(true);
+    ASSERT_TRUE(dig.HashFile(WriteFile("digits", {'1', '2', '3', '4', '5', '6', '7', '8', '9'})));
+    for (const ReadFailureCase& c : cases) {
+      files.fail_read_at[path] = c.fail_at;
+      std::vector<Pause> pauses;
+      dig.SetPauseHook([&](std::uint64_t position, std::uint64_t size) {
+        pauses.push_back({position, size, dig.Progress()});
+      });
+      EXPECT_FALSE(dig.HashFile(path)) << c.name << " md5 " << md5;
+      ASSERT_NE(dig.Failure(), nullptr) << c.name;
+      EXPECT_STREQ(dig.Failure()->what(), kReadErrorText) << c.name;
+      EXPECT_EQ(dig.Failure()->ErrorNumber(), test::kInjectedReadError) << c.name;
+      EXPECT_EQ(pauses, c.pauses) << c.name << " md5 " << md5;
+      EXPECT_EQ(dig.Progress(), c.progress) << c.name << " md5 " << md5;
+      EXPECT_EQ(dig.MD5Text(), md5 ? "25F9E794323B453885F5181F1B624D0B" : "") << c.name;
+      EXPECT_EQ(dig.CRC16Text(), "6F91") << c.name;
+      EXPECT_EQ(dig.CRC32Text(), "CBF43926") << c.name;
+    }
+  }
+}
+
+// A file opened before, with its first bytes already read from it, is digested whole from that
+// open: the path is not opened again, so a file put in its place since does not count.
+TEST_F(DigesterTest, OpenedFileIsDigestedFromItsOpen) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows a file open for reading cannot be replaced by a rename";
+#endif
+  const std::vector<std::uint8_t> bytes = testing::CycleBytes(3000017);
+  AllOn();
+  for (const std::size_t head : {std::size_t{0}, std::size_t{1024}, std::size_t{9}}) {
+    const std::string path = WriteFile("opened", bytes);
+    OpenedFile opened;
+    opened.file = HostFileSystem().Open(path);
+    opened.head.resize(head);
+    ASSERT_EQ(opened.file->Read(opened.head.data(), head), head);
+    // Another file moved over the path.
+    fs::rename(test::FsPath(WriteFile("other", {'x'})), test::FsPath(path));
+    EXPECT_TRUE(dig_.HashOpenedFile(std::move(opened))) << head;
+    ExpectTexts("CF2C05DD3FF779C9B2E078F7394B85E4", "6EB0", "11D3D739");
   }
 }
 
