@@ -35,8 +35,8 @@ bool Interrupted(const RunHooks& hooks) {
 
 // A catalogue file named on the command line must exist: a mistyped name would otherwise pass
 // silently as an empty list.
-bool CatalogueFileIsThere(const std::string& path, OutputSink& err) {
-  if (path.empty() || HostFileSystem().IsRegularFile(path)) return true;
+bool CatalogueFileIsThere(const FileSystem& files, const std::string& path, OutputSink& err) {
+  if (path.empty() || files.IsRegularFile(path)) return true;
   err.Write("peruton-cli: " + OpenErrorText(path) + "\n");
   return false;
 }
@@ -74,6 +74,7 @@ class Run {
         out_(out),
         err_(err),
         hooks_(hooks),
+        files_(hooks.files ? *hooks.files : HostFileSystem()),
         progress_(options.digests.Any() && hooks.progress, err, hooks.progress_after, hooks.clock) {
     if (!options.drivers_file.empty()) drivers_file_.emplace(options.drivers_file);
   }
@@ -84,7 +85,8 @@ class Run {
   // What one worker thread keeps for all the files it inspects. The workers share one
   // TRiffChecker, so the codec catalogue is loaded once per run.
   struct Worker {
-    explicit Worker(TRiffChecker& riff) : inspector(riff) {}
+    Worker(TRiffChecker& riff, const FileSystem& files)
+        : inspector(riff, files), digester(files), batch(files) {}
     HeaderInspector inspector;
     TQuorHashDig digester;
     BatchDigester batch;
@@ -110,6 +112,7 @@ class Run {
   OutputSink& out_;
   OutputSink& err_;
   const RunHooks& hooks_;
+  const FileSystem& files_;
   std::optional<FileDriverSource> drivers_file_;
   ProgressLine progress_;
   std::unique_ptr<TRiffChecker> riff_;
@@ -139,11 +142,11 @@ int Run::Summary(TRiffChecker& riff) {
       err_.Write(ErrorLine(copy->error->what(), copy->error->ErrorNumber()));
       return 1;
     }
-    files.emplace(*copy, HostFileSystem());
+    files.emplace(*copy, files_);
     stdin_riff = MakeRiff(*files);
   }
   HeaderInspector inspector(stdin_riff ? *stdin_riff : riff,
-                            files ? static_cast<const FileSystem&>(*files) : HostFileSystem());
+                            files ? static_cast<const FileSystem&>(*files) : files_);
   SingleFileView view(inspector);
   try {
     view.InspectFile(path);
@@ -196,7 +199,7 @@ FileRecord Run::InspectStandardInput() {
     record.size = static_cast<std::int64_t>(copy.size);
     record.size_text = FormatSizeText(record.size);
   } else {
-    const StandardInputFiles files(copy, HostFileSystem());
+    const StandardInputFiles files(copy, files_);
     const std::unique_ptr<TRiffChecker> riff = MakeRiff(files);
     HeaderInspector inspector(*riff, files);
     inspector.SetBuildDump(options_.dump || options_.format == OutputFormat::kRawDump);
@@ -286,11 +289,11 @@ int Run::Status() {
 }
 
 int Run::Execute() {
-  if (!CatalogueFileIsThere(options_.fourcc_file, err_) ||
-      !CatalogueFileIsThere(options_.drivers_file, err_)) {
+  if (!CatalogueFileIsThere(files_, options_.fourcc_file, err_) ||
+      !CatalogueFileIsThere(files_, options_.drivers_file, err_)) {
     return 1;
   }
-  riff_ = MakeRiff(HostFileSystem());
+  riff_ = MakeRiff(files_);
   if (options_.format == OutputFormat::kSummary) return Summary(*riff_);
 
   // Each job holds the files of its group open from their header read to their digest, and one
@@ -309,7 +312,7 @@ int Run::Execute() {
   std::vector<std::unique_ptr<Worker>> workers;
   const bool keep_dump = options_.dump || options_.format == OutputFormat::kRawDump;
   for (unsigned i = 0; i < jobs; ++i) {
-    workers.push_back(std::make_unique<Worker>(*riff_));
+    workers.push_back(std::make_unique<Worker>(*riff_, files_));
     workers.back()->inspector.SetBuildDump(keep_dump);
   }
   if (options_.sort_column >= 0) sorted_.emplace(keep_dump);

@@ -27,6 +27,9 @@ struct RunHooks {
   ProgressLine::Now clock;
   // Opens standard input, for the argument "-".
   std::function<std::unique_ptr<InputFile>()> standard_input = StandardInput;
+  // Where the files named on the command line and the catalogue files are read from; the
+  // host's when null.
+  const FileSystem* files = nullptr;
 };
 
 // Runs peruton-cli with parsed, valid `options`, writing results to `out` and messages to

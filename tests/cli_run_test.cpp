@@ -1,9 +1,11 @@
 // peruton-cli's run called in-process: output order, sorting, progress line and interrupts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,17 +198,18 @@ TEST(RunCli, AFailedWriteIsNamedOnceAndEndsTheRun) {
   EXPECT_EQ(RunCli(Parse(args), out, err, {}), 1);
 }
 
-// Standard input that fails after some bytes: an error row with the system's reason.
+// Standard input that fails after `fail_at` bytes: an error row with the system's reason.
 class FailingInput final : public InputFile {
  public:
+  explicit FailingInput(std::uint64_t fail_at = 20000) : fail_at_(fail_at) {}
   std::uint64_t Size() const override { return position_; }
   std::uint64_t Position() const override { return position_; }
   std::size_t Read(void* buffer, std::size_t n) override {
-    if (position_ >= 20000) {
+    if (position_ >= fail_at_) {
       error_ = EIO;
       return 0;
     }
-    n = std::min<std::size_t>(n, 10000);
+    n = static_cast<std::size_t>(std::min<std::uint64_t>({n, 10000, fail_at_ - position_}));
     std::memset(buffer, 'P', n);
     position_ += n;
     return n;
@@ -215,6 +218,7 @@ class FailingInput final : public InputFile {
   int ReadError() const override { return error_; }
 
  private:
+  std::uint64_t fail_at_;
   std::uint64_t position_ = 0;
   int error_ = 0;
 };
@@ -233,6 +237,108 @@ TEST(RunCli, AFailedReadOfStandardInputIsAnErrorRow) {
                 Name(EIO, "EIO") +
                 "\","
                 "\"md5\":null}\n");
+}
+
+// Standard input whose read fails at byte N, with or without digests: an error row with the
+// system's reason and status 1, never a digest of the bytes before the failure.
+TEST(RunCli, StandardInputFailingAtByteNIsAnErrorRow) {
+  for (const std::uint64_t fail_at : {0, 1024, 10000, 19999}) {
+    for (const char* digest : {"--md5", "--crc32", "--only=error"}) {
+      RunHooks hooks;
+      hooks.standard_input = [fail_at] { return std::make_unique<FailingInput>(fail_at); };
+      RunResult r = RunIn({"--json", digest, "-"}, hooks);
+      SCOPED_TRACE(std::to_string(fail_at) + " " + digest);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("ｽﾄﾘｰﾑからの読み込みｴﾗｰ"), std::string::npos) << r.err;
+      EXPECT_NE(r.out.find("\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\""), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("\"md5\":\""), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("\"crc32\":\""), std::string::npos) << r.out;
+    }
+  }
+}
+
+// Files that fail while they are digested, whose length moved since their open, or that could
+// not be examined or opened: each is an error row with its reason and error number, counted
+// under --only error, never "missing", and the run ends with status 1; a file beside them is
+// digested. Alone (the single-file digester) and together (the batch, on one job or two).
+TEST(RunCli, FilesThatFailWhileDigestedAreErrorRows) {
+  test::TempDir dir;
+  test::FaultyFileSystem files;
+  const struct {
+    const char* name;
+    std::size_t size;
+    std::function<void(const std::string& path)> fault;
+    const char* text;  // null: the open's text, which names the path
+    int error_number;
+  } cases[] = {
+      {"eio-at-0", 5000000, [&](const std::string& p) { files.fail_read_at[p] = 0; },
+       kReadErrorText, test::kInjectedReadError},
+      {"eio-after-header", 5000000, [&](const std::string& p) { files.fail_read_at[p] = 1024; },
+       kReadErrorText, test::kInjectedReadError},
+      {"eio-mid", 5000000, [&](const std::string& p) { files.fail_read_at[p] = 3000000; },
+       kReadErrorText, test::kInjectedReadError},
+      {"eio-last-byte", 5000000, [&](const std::string& p) { files.fail_read_at[p] = 4999999; },
+       kReadErrorText, test::kInjectedReadError},
+      {"shorter", 2000000, [&](const std::string& p) { files.size_at_open[p] = 2000001; },
+       kFileChangedText, 0},
+      {"longer", 2000000, [&](const std::string& p) { files.size_at_open[p] = 1999999; },
+       kFileChangedText, 0},
+      {"small-longer", 3000, [&](const std::string& p) { files.size_at_open[p] = 2000; },
+       kFileChangedText, 0},
+      {"no-search", 100, [&](const std::string& p) { files.fail_lookup[p] = EACCES; }, nullptr,
+       EACCES},
+      {"too-long", 100, [&](const std::string& p) { files.fail_lookup[p] = ENAMETOOLONG; }, nullptr,
+       ENAMETOOLONG},
+      {"no-descriptors", 100, [&](const std::string& p) { files.fail_lookup[p] = EMFILE; }, nullptr,
+       EMFILE},
+      {"open-denied", 100, [&](const std::string& p) { files.fail_open[p] = EACCES; }, nullptr,
+       EACCES},
+  };
+  const std::string good = dir.Write("good.bin", std::string(3000000, 'g'));
+  std::vector<std::string> all{good};
+  for (const auto& c : cases) {
+    all.push_back(dir.Write(c.name, std::string(c.size, 'x')));
+    c.fault(all.back());
+  }
+  RunHooks hooks;
+  hooks.files = &files;
+  auto expect_row = [&](const RunResult& r, std::size_t i) {
+    const auto& c = cases[i - 1];
+    const std::string& path = all[i];
+    SCOPED_TRACE(c.name);
+    const std::size_t at = r.out.find("{\"path\":\"" + path + "\"");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string row = r.out.substr(at, r.out.find('\n', at) - at);
+    const std::string text = c.text ? c.text : OpenErrorText(path);
+    EXPECT_NE(row.find("\"exists\":true"), std::string::npos) << row;
+    EXPECT_NE(row.find("\"error\":\"" + text + "\""), std::string::npos) << row;
+    const std::string name = ErrorName(c.error_number);
+    EXPECT_NE(row.find(name.empty() ? "\"errno_name\":null" : "\"errno_name\":\"" + name + "\""),
+              std::string::npos)
+        << row;
+    EXPECT_NE(row.find("\"md5\":null"), std::string::npos) << row;
+    EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+  };
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    RunResult r = RunIn({"--json", "--hash", all[i]}, hooks);
+    EXPECT_EQ(r.status, 1) << cases[i - 1].name;
+    expect_row(r, i);
+  }
+  for (const char* jobs : {"1", "2"}) {
+    std::vector<std::string> args{"--json", "--hash", "--jobs", jobs};
+    args.insert(args.end(), all.begin(), all.end());
+    RunResult r = RunIn(args, hooks);
+    EXPECT_EQ(r.status, 1) << jobs;
+    for (std::size_t i = 1; i < all.size(); ++i) expect_row(r, i);
+    EXPECT_NE(r.out.find("\"md5\":\"d26f822206492156486a1139e6aaae3c\""), std::string::npos)
+        << "the good file is digested: " << r.out;
+    args.insert(args.begin(), {"--only", "error", "--fail-on", "error"});
+    RunResult only = RunIn(args, hooks);
+    EXPECT_EQ(only.status, 1);
+    EXPECT_EQ(std::count(only.out.begin(), only.out.end(), '\n'),
+              static_cast<std::ptrdiff_t>(std::size(cases)))
+        << only.out;
+  }
 }
 
 // The compact rows of --sort give back every byte the unsorted run writes: files given in name
