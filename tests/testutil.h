@@ -116,12 +116,13 @@ inline constexpr const char* kDevicePath = "/dev/zero";
 #endif
 
 // The host's file system, except that opening a path listed in `fail_open` raises the open
-// error, reads of a path listed in `fail_read_at` fail at that offset (the bytes before it are
-// delivered, nothing after), and positioned reads of a path listed in `fail_read_at_offset` fail
-// at that offset.
+// error (with the system's error number given in `open_error_number`, else none), reads of a path
+// listed in `fail_read_at` fail at that offset (the bytes before it are delivered, nothing after),
+// and positioned reads of a path listed in `fail_read_at_offset` fail at that offset.
 class FaultyFileSystem final : public FileSystem {
  public:
   std::map<std::string, bool> fail_open;
+  std::map<std::string, int> open_error_number;
   std::map<std::string, std::uint64_t> fail_read_at;
   std::map<std::string, std::uint64_t> fail_read_at_offset;
 
@@ -130,7 +131,10 @@ class FaultyFileSystem final : public FileSystem {
   }
 
   std::unique_ptr<InputFile> Open(const std::string& path) const override {
-    if (fail_open.count(path)) throw FileError(OpenErrorText(path));
+    if (fail_open.count(path)) {
+      auto number = open_error_number.find(path);
+      throw FileError(OpenErrorText(path), number == open_error_number.end() ? 0 : number->second);
+    }
     auto file = HostFileSystem().Open(path);
     const std::uint64_t read_fails = FailureOf(fail_read_at, path);
     const std::uint64_t read_at_fails = FailureOf(fail_read_at_offset, path);

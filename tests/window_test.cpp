@@ -409,7 +409,10 @@ class WindowTest : public QObject {
     QCOMPARE(form->sbInfo[0]->toolTip(), QString());
   }
 
+  // Lime on a grey dark enough for it to read, in either palette.
+  void theProgressPanelIsLimeOnGrey_data() { palettes(); }
   void theProgressPanelIsLimeOnGrey() {
+    usePalette();
     questions->answers = {std::nullopt};
     Drawn drawn;
     questions->while_dialog_shown = [&] {
@@ -417,9 +420,11 @@ class WindowTest : public QObject {
       drawn = DrawnColours(image, image.rect().adjusted(2, 2, -2, -2));
     };
     Click(form->btnCheck);
-    QCOMPARE(drawn.background, (Rgb{0x80, 0x80, 0x80}));
+    QVERIFY(drawn.background.r == drawn.background.g && drawn.background.g == drawn.background.b);
     // Lime, up to the blend of its fullest anti-aliased pixel.
     QVERIFY(drawn.text.g >= 0xF0 && drawn.text.r <= 0x10 && drawn.text.b <= 0x10);
+    QVERIFY2(drawn.Contrast() >= 4.5, QByteArray::number(drawn.Contrast()));
+    qInfo("progress text %.2f:1", drawn.Contrast());
     QCOMPARE(form->pnlInfo->frameShadow(), QFrame::Sunken);
   }
 
