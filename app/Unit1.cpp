@@ -9,7 +9,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFocusFrame>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHash>
@@ -124,13 +123,13 @@ Rgb ToRgb(const QColor& colour) {
 constexpr Rgb kInfoGrey{0x80, 0x80, 0x80};
 constexpr Rgb kInfoLime{0x00, 0xFF, 0x00};
 
-// The focus ring's colour in `palette`: its highlight, made to stand out from the window and
-// button colours the ring is drawn on.
-QColor RingColour(const QPalette& palette) {
+// The focus ring's colour in `palette`: its highlight, made to stand out from the window colour
+// around the ring and from the colour of `inside`, the role of what the ring is drawn on.
+QColor RingColour(const QPalette& palette, QPalette::ColorRole inside) {
   return ToQColor(ChooseSignalColour(ToRgb(palette.color(QPalette::Active, QPalette::Highlight)),
                                      ToRgb(palette.color(QPalette::WindowText)),
                                      ToRgb(palette.color(QPalette::Window)),
-                                     ToRgb(palette.color(QPalette::Button))));
+                                     ToRgb(palette.color(inside))));
 }
 
 // Two pixels of `colour` along the inside of `rect`, not anti-aliased, so that every pixel of
@@ -153,20 +152,7 @@ class ToolBarButton final : public QToolButton {
     QToolButton::paintEvent(event);
     if (!hasFocus()) return;
     QPainter painter(this);
-    DrawRing(painter, rect(), RingColour(palette()));
-  }
-};
-
-// The frame that follows the dump view and the list: the same ring around the focused view.
-class FocusRing final : public QFocusFrame {
- public:
-  using QFocusFrame::QFocusFrame;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!widget()) return;
-    QPainter painter(this);
-    DrawRing(painter, rect(), RingColour(palette()));
+    DrawRing(painter, rect(), RingColour(palette(), QPalette::Button));
   }
 };
 
@@ -672,7 +658,8 @@ void TMainForm::ApplyColours() {
   }
   FileReport->setPalette(list);
 
-  btnExit->setIcon(ExitIcon(btnExit->palette().color(QPalette::ButtonText), devicePixelRatioF()));
+  // The window's own palette: the buttons take theirs from it only after this change.
+  btnExit->setIcon(ExitIcon(own.color(QPalette::ButtonText), devicePixelRatioF()));
 
   QPalette info = pnlInfo->palette();
   info.setColor(QPalette::Window,
@@ -1027,6 +1014,44 @@ void TMainForm::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   QMetaObject::invokeMethod(
       this, [this, paths = std::move(paths)] { logic_->DropFiles(paths); }, Qt::QueuedConnection);
+}
+
+FocusRing::FocusRing(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+  hide();
+}
+
+void FocusRing::setWidget(QWidget* widget) {
+  if (widget_) widget_->removeEventFilter(this);
+  widget_ = widget;
+  if (!widget_) {
+    hide();
+    return;
+  }
+  setParent(widget_);
+  widget_->installEventFilter(this);
+  Fit();
+  show();
+  raise();
+}
+
+void FocusRing::Fit() {
+  setGeometry(widget_->rect());
+  setMask(QRegion(rect()).subtracted(QRegion(rect().adjusted(2, 2, -2, -2))));
+}
+
+bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == widget_) {
+    if (event->type() == QEvent::Resize) Fit();
+    if (event->type() == QEvent::Destroy) widget_ = nullptr;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void FocusRing::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  DrawRing(painter, rect(), RingColour(palette(), QPalette::Base));
 }
 
 StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {}

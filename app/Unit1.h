@@ -18,7 +18,6 @@ class QFileDialog;
 class QKeyEvent;
 class QMouseEvent;
 class QLabel;
-class QFocusFrame;
 class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
@@ -47,6 +46,24 @@ class StatusPanel final : public QFrame {
 
  private:
   QString text_;
+};
+
+// A ring of the signal contrast along the inside edge of the view that has the keyboard focus,
+// drawn over the view so that nothing around it can cover it.
+class FocusRing final : public QWidget {
+ public:
+  explicit FocusRing(QWidget* parent);
+  // Follows `widget` (null: none) until it is given another.
+  void setWidget(QWidget* widget);
+  QWidget* widget() const { return widget_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void Fit();
+  QWidget* widget_ = nullptr;
 };
 
 // Loads Qt's own Japanese texts (dialogs, message-box buttons) whatever the locale; false when
@@ -98,7 +115,7 @@ class TMainForm : public QMainWindow {
   // The 1000 ms progress timer, made by the window's own host; null when a test's host ticks.
   QTimer* Timer1 = nullptr;
   // Follows the dump view or the list while one of them has the keyboard focus.
-  QFocusFrame* FocusFrame;
+  FocusRing* FocusFrame;
 
   // The dump's byte cursor and selection, and the bytes the dump shows.
   const ByteCursor& DumpCursor() const { return byte_cursor_; }
