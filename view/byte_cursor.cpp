@@ -2,7 +2,6 @@
 #include "view/byte_cursor.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace peruton {
 namespace {
@@ -71,10 +70,13 @@ void ByteCursor::SelectAll() {
 
 std::string ByteCursor::StatusText() const {
   if (!Active()) return "";
-  char text[96];
-  std::snprintf(text, sizeof text, "オフセット: 0x%04zX (%zu)  選択: %zu バイト", cursor_, cursor_,
-                SelectionLength());
-  return text;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (std::size_t value = cursor_; value > 0 || hex.size() < 4; value >>= 4) {
+    hex.insert(hex.begin(), kDigits[value & 15]);
+  }
+  return "オフセット: 0x" + hex + " (" + std::to_string(cursor_) +
+         ")  選択: " + std::to_string(SelectionLength()) + " バイト";
 }
 
 }  // namespace peruton
