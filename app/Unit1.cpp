@@ -2,12 +2,13 @@
 #include "app/Unit1.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCompleter>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFocusFrame>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHash>
@@ -16,16 +17,20 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -35,8 +40,11 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <unordered_map>
+
+#include "app/window_placement.h"
 
 namespace peruton {
 
@@ -111,13 +119,87 @@ Rgb ToRgb(const QColor& colour) {
   return {colour.red(), colour.green(), colour.blue()};
 }
 
-// The progress panel's grey and lime.
+// The progress panel's grey and lime; the grey is darkened until the lime reads on it.
 constexpr Rgb kInfoGrey{0x80, 0x80, 0x80};
 constexpr Rgb kInfoLime{0x00, 0xFF, 0x00};
 
+// The focus ring's colour in `palette`: its highlight, made to stand out from the window colour
+// around the ring and from the colour of `inside`, the role of what the ring is drawn on.
+QColor RingColour(const QPalette& palette, QPalette::ColorRole inside) {
+  return ToQColor(ChooseSignalColour(ToRgb(palette.color(QPalette::Active, QPalette::Highlight)),
+                                     ToRgb(palette.color(QPalette::WindowText)),
+                                     ToRgb(palette.color(QPalette::Window)),
+                                     ToRgb(palette.color(inside))));
+}
+
+// Two pixels of `colour` along the inside of `rect`, not anti-aliased, so that every pixel of
+// the ring has the colour's full contrast.
+void DrawRing(QPainter& painter, const QRect& rect, const QColor& colour) {
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colour);
+  const QRegion outer(rect), inner(rect.adjusted(2, 2, -2, -2));
+  for (const QRect& part : outer.subtracted(inner)) painter.drawRect(part);
+}
+
+// A tool bar button that shows the keyboard focus with a ring of the signal contrast.
+class ToolBarButton final : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QToolButton::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    DrawRing(painter, rect(), RingColour(palette(), QPalette::Button));
+  }
+};
+
+// A 16-pixel picture drawn in code, sharp at the device's pixel ratio.
+template <typename Draw>
+QIcon DrawnIcon(qreal pixel_ratio, Draw draw) {
+  const int side = int(std::ceil(16 * pixel_ratio));
+  QPixmap pixmap(side, side);
+  pixmap.setDevicePixelRatio(pixel_ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  draw(painter);
+  painter.end();
+  return QIcon(pixmap);
+}
+
+// The verdict's sign in `ink` on the field's `background`: a check mark when the extension
+// agrees, a warning sign (a filled triangle with an exclamation mark cut out) when it does not.
+QIcon VerdictIcon(bool agrees, const QColor& ink, const QColor& background, qreal pixel_ratio) {
+  return DrawnIcon(pixel_ratio, [&](QPainter& painter) {
+    if (agrees) {
+      painter.setPen(QPen(ink, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      painter.drawPolyline(QPolygonF({QPointF(2.5, 8.5), QPointF(6.5, 12.5), QPointF(13.5, 3.5)}));
+      return;
+    }
+    painter.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(ink);
+    painter.drawPolygon(QPolygonF({QPointF(8, 1.5), QPointF(15, 14.5), QPointF(1, 14.5)}));
+    painter.setPen(QPen(background, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(8, 6), QPointF(8, 9.5));
+    painter.drawPoint(QPointF(8, 12.2));
+  });
+}
+
+// The exit button's picture: a cross in the button's text colour, readable in any palette.
+QIcon ExitIcon(const QColor& ink, qreal pixel_ratio) {
+  return DrawnIcon(pixel_ratio, [&](QPainter& painter) {
+    painter.setPen(QPen(ink, 2.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+    painter.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+  });
+}
+
 QToolButton* FlatButton(QWidget* parent, const char* name, int width, const char* caption,
                         const char* hint, bool toggle) {
-  auto* button = new QToolButton(parent);
+  auto* button = new ToolBarButton(parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setAutoRaise(true);
   button->setFixedSize(width, 25);
@@ -237,6 +319,13 @@ class TMainForm::ReportDelegate final : public QStyledItemDelegate {
     painter->restore();
   }
 
+  // Rows high enough for the font's whole height, descenders included, above the grid line.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), option.fontMetrics.height() + 4));
+    return size;
+  }
+
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override {
     if (event->type() != QEvent::ToolTip) {
@@ -257,13 +346,13 @@ TMainForm::TMainForm(UserQuestions* questions, WindowHost* host, const FileSyste
   setWindowTitle(QString::fromUtf8(kAppTitle));
   setWindowIcon(AppIcon());
   setFont(UiFont());
-  resize(783, 540);
+  resize(kWindowWidth, kWindowHeight);
   setAcceptDrops(true);
 
   BuildToolBar();
   BuildStatusBar();
   BuildPages();
-  FocusFrame = new QFocusFrame(this);
+  FocusFrame = new FocusRing(this);
   FocusFrame->setObjectName(QStringLiteral("FocusFrame"));
   dump_glyphs_ = DumpGlyphs(HexMemo->font());
   ApplyColours();
@@ -315,7 +404,6 @@ void TMainForm::BuildToolBar() {
   QStyle* style = this->style();
   btnExit = FlatButton(strip, "btnExit", 33, "", "アプリケーションの終了", false);
   btnExit->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  btnExit->setIcon(style->standardIcon(QStyle::SP_DialogCloseButton));
   btnCheck = FlatButton(strip, "btnCheck", 112, "ファイル読込み",
                         "ファイルの先頭部分の読み込みと解析", false);
   btnCheck->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
@@ -393,9 +481,13 @@ void TMainForm::BuildPages() {
   HexMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   HexMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   HexMemo->setFont(DumpFont());
-  // The keyboard moves through the dump as the mouse can, and shows where it is.
-  HexMemo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // The byte cursor takes the mouse and the keys (DumpMouse, DumpKey); the text cursor only
+  // shows where the byte cursor is.
+  HexMemo->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
   HexMemo->setFocusPolicy(Qt::StrongFocus);
+  HexMemo->setContextMenuPolicy(Qt::CustomContextMenu);
+  HexMemo->installEventFilter(this);
+  HexMemo->viewport()->installEventFilter(this);
   dump_tab->addWidget(HexMemo, 1);
 
   ResPanel = new QWidget(TabSheet1);
@@ -412,6 +504,9 @@ void TMainForm::BuildPages() {
     field->setReadOnly(true);
     field->setFixedHeight(21);
   }
+  verdictIcon = edCheckRes->addAction(QIcon(), QLineEdit::LeadingPosition);
+  verdictIcon->setObjectName(QStringLiteral("verdictIcon"));
+  verdictIcon->setVisible(false);
   edCheckRes->move(0, 0);
   edHash->move(0, 21);
   edHash->hide();
@@ -447,6 +542,13 @@ void TMainForm::BuildPages() {
   const int size_text = 10 * digit + 3 * metrics.horizontalAdvance(QLatin1Char(','));
   FileReport->setColumnWidth(
       1, std::max(kColumnWidths[1], size_text + 2 * ReportDelegate::TextMargin(FileReport) + 2));
+  // The digest column holds an MD5 line ("  MD5 = " and 32 hex digits) whole.
+  int hex_digit = digit;
+  for (char c = 'a'; c <= 'f'; ++c)
+    hex_digit = std::max(hex_digit, metrics.horizontalAdvance(QLatin1Char(c)));
+  const int md5_line = metrics.horizontalAdvance(QStringLiteral("  MD5 = ")) + 32 * hex_digit;
+  FileReport->setColumnWidth(
+      4, std::max(kColumnWidths[4], md5_line + 2 * ReportDelegate::TextMargin(FileReport) + 2));
   FileReport->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   FileReport->header()->setSectionsClickable(true);
   FileReport->header()->setStretchLastSection(false);
@@ -477,6 +579,9 @@ void TMainForm::Bind() {
     const int index = FileReport->indexOfTopLevelItem(item);
     if (index >= 0) logic.ShowListedFile(std::size_t(index));
   });
+
+  connect(HexMemo, &QPlainTextEdit::customContextMenuRequested, this,
+          [this](const QPoint& at) { DumpMenu(at); });
 
   logic.on_state_changed = [this] { ShowState(); };
   logic.on_page_changed = [this](Page page) { ShowPage(page); };
@@ -543,18 +648,22 @@ void TMainForm::ApplyColours() {
   panel.setColor(QPalette::Window, ToQColor(colours_.window));
   ResPanel->setPalette(panel);
 
-  const SelectionColours selection =
+  selection_ =
       ChooseSelectionColours(ToRgb(own.color(QPalette::Active, QPalette::Highlight)),
                              ToRgb(own.color(QPalette::Active, QPalette::HighlightedText)));
   QPalette list = FileReport->palette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-    list.setColor(group, QPalette::Highlight, ToQColor(selection.background));
-    list.setColor(group, QPalette::HighlightedText, ToQColor(selection.text));
+    list.setColor(group, QPalette::Highlight, ToQColor(selection_.background));
+    list.setColor(group, QPalette::HighlightedText, ToQColor(selection_.text));
   }
   FileReport->setPalette(list);
 
+  // The window's own palette: the buttons take theirs from it only after this change.
+  btnExit->setIcon(ExitIcon(own.color(QPalette::ButtonText), devicePixelRatioF()));
+
   QPalette info = pnlInfo->palette();
-  info.setColor(QPalette::Window, ToQColor(kInfoGrey));
+  info.setColor(QPalette::Window,
+                ToQColor(ChooseBackgroundFor(kInfoLime, kInfoGrey, kSelectionContrast)));
   info.setColor(QPalette::WindowText, ToQColor(kInfoLime));
   pnlInfo->setPalette(info);
   applying_colours_ = false;
@@ -566,19 +675,49 @@ void TMainForm::changeEvent(QEvent* event) {
       !applying_colours_ && logic_) {
     ApplyColours();
     ShowFields();
+    ShowByteCursor();
   }
   QMainWindow::changeEvent(event);
+}
+
+bool TMainForm::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize: {
+      const QRect frame = frameGeometry(), inside = geometry();
+      const QMargins margins(inside.left() - frame.left(), inside.top() - frame.top(),
+                             frame.right() - inside.right(), frame.bottom() - inside.bottom());
+      if (isVisible() && !margins.isNull() && margins != placed_frame_ && pos() == placed_at_) {
+        FitToScreen();
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return handled;
 }
 
 void TMainForm::FitToScreen() {
   const QScreen* screen = this->screen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
-  // The window manager's frame is known only once the window is shown; leave room for a
-  // usual title bar and border.
-  constexpr int kFrameWidth = 16, kFrameHeight = 48;
-  resize(std::min(width(), area.width() - kFrameWidth),
-         std::min(height(), area.height() - kFrameHeight));
+  const QRect frame = frameGeometry(), inside = geometry();
+  placed_frame_ = QMargins(inside.left() - frame.left(), inside.top() - frame.top(),
+                           frame.right() - inside.right(), frame.bottom() - inside.bottom());
+  // Before the window is shown its frame is unknown: room for a usual title bar and border.
+  const FrameMargins margins = placed_frame_.isNull()
+                                   ? FrameMargins{8, 40, 8, 8}
+                                   : FrameMargins{placed_frame_.left(), placed_frame_.top(),
+                                                  placed_frame_.right(), placed_frame_.bottom()};
+  const WindowPlacement placed =
+      PlaceWindow({area.x(), area.y(), area.width(), area.height()}, kWindowWidth, kWindowHeight,
+                  margins, minimumWidth(), minimumHeight());
+  resize(placed.width, placed.height);
+  move(placed.x, placed.y);
+  placed_at_ = pos();
 }
 
 void TMainForm::ShowState() {
@@ -599,23 +738,189 @@ void TMainForm::ShowPage(Page page) {
 void TMainForm::ShowFields() {
   const SingleFileFields& fields = logic_->View().Fields();
   setWindowTitle(Q(fields.title));
-  if (fields.dump != shown_dump_) {
-    shown_dump_ = fields.dump;
-    HexMemo->setPlainText(Q(DecodeCp932ForDisplay(fields.dump, dump_glyphs_)));
-  }
+  if (fields.dump != shown_dump_) ShowDump(fields.dump);
   edCheckRes->setText(Q(fields.verdict));
+  const bool agrees = fields.verdict_colour == VerdictColour::kButtonFace;
+  const QColor background = ToQColor(agrees ? colours_.button_face : colours_.window);
   QPalette verdict = edCheckRes->palette();
-  verdict.setColor(QPalette::Base, ToQColor(fields.verdict_colour == VerdictColour::kButtonFace
-                                                ? colours_.button_face
-                                                : colours_.window));
+  verdict.setColor(QPalette::Base, background);
   edCheckRes->setPalette(verdict);
+  verdictIcon->setVisible(!fields.verdict.empty());
+  if (!fields.verdict.empty()) {
+    verdictIcon->setIcon(
+        VerdictIcon(agrees, ToQColor(colours_.text), background, devicePixelRatioF()));
+  }
   const QString note = Q(logic_->VerdictNote());
   edCheckRes->setToolTip(note);
   edCheckRes->setAccessibleDescription(note);
+  verdictIcon->setToolTip(note);
   edHash->setText(Q(fields.hash));
   sbInfo[0]->setText(Q(fields.size_panel));
   sbInfo[1]->setText(Q(fields.ext_panel));
   sbInfo[2]->setText(Q(fields.kind_panel));
+}
+
+void TMainForm::ShowDump(const std::string& dump) {
+  shown_dump_ = dump;
+  dump_map_ = DumpMap(dump, dump_glyphs_);
+  HexMemo->setPlainText(Q(dump_map_.ShownText()));
+  byte_cursor_.Reset(dump_map_.ByteCount());
+  ShowByteCursor();
+}
+
+void TMainForm::ShowByteCursor() {
+  QList<QTextEdit::ExtraSelection> marks;
+  const auto mark = [&](TextRange range, const QTextCharFormat& format) {
+    if (range.Empty()) return;
+    QTextEdit::ExtraSelection selection;
+    selection.cursor = QTextCursor(HexMemo->document());
+    selection.cursor.setPosition(int(range.begin));
+    selection.cursor.setPosition(int(range.end), QTextCursor::KeepAnchor);
+    selection.format = format;
+    marks.push_back(selection);
+  };
+  if (byte_cursor_.Active()) {
+    QTextCharFormat selected;
+    selected.setBackground(ToQColor(selection_.background));
+    selected.setForeground(ToQColor(selection_.text));
+    // The selection line by line, the same bytes in both panes.
+    const std::size_t end = byte_cursor_.SelectionBegin() + byte_cursor_.SelectionLength();
+    for (std::size_t first = byte_cursor_.SelectionBegin(); first < end;) {
+      const std::size_t next = std::min(end, (first / 16 + 1) * 16);
+      mark({dump_map_.HexRange(first).begin, dump_map_.HexRange(next - 1).end}, selected);
+      mark({dump_map_.PaneRange(first).begin, dump_map_.PaneRange(next - 1).end}, selected);
+      first = next;
+    }
+    // The cursor byte is boxed in by lines above and below, in both panes.
+    QTextCharFormat cursor;
+    cursor.setFontUnderline(true);
+    cursor.setFontOverline(true);
+    mark(dump_map_.HexRange(byte_cursor_.Cursor()), cursor);
+    mark(dump_map_.PaneRange(byte_cursor_.Cursor()), cursor);
+  }
+  HexMemo->setExtraSelections(marks);
+  if (byte_cursor_.Active()) {
+    const TextRange pane = dump_map_.PaneRange(byte_cursor_.Cursor());
+    const TextRange at = byte_cursor_.Pane() == DumpPane::kText && !pane.Empty()
+                             ? pane
+                             : dump_map_.HexRange(byte_cursor_.Cursor());
+    QTextCursor caret(HexMemo->document());
+    caret.setPosition(int(at.begin));
+    HexMemo->setTextCursor(caret);
+  }
+  sbInfo[3]->setText(Q(byte_cursor_.StatusText()));
+}
+
+std::optional<DumpMap::Hit> TMainForm::ByteUnder(const QPoint& point) const {
+  const QTextCursor at = HexMemo->cursorForPosition(point);
+  int position = at.position();
+  // The nearest boundary lies after the character under the point when the point is left of it.
+  if (at.positionInBlock() > 0 && HexMemo->cursorRect(at).left() > point.x()) --position;
+  return dump_map_.ByteAt(std::size_t(position));
+}
+
+bool TMainForm::DumpMouse(QMouseEvent* event) {
+  const bool press =
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+      event->button() == Qt::LeftButton;
+  const bool drag = event->type() == QEvent::MouseMove && (event->buttons() & Qt::LeftButton);
+  if (press) HexMemo->setFocus(Qt::MouseFocusReason);
+  if (press || drag) {
+    if (const std::optional<DumpMap::Hit> hit = ByteUnder(event->position().toPoint())) {
+      byte_cursor_.Place(hit->byte, hit->pane, drag || event->modifiers() & Qt::ShiftModifier);
+      ShowByteCursor();
+    }
+  }
+  return true;
+}
+
+bool TMainForm::DumpKey(QKeyEvent* event) {
+  if (event->key() == Qt::Key_C &&
+      event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    CopyBytesAsText();
+    return true;
+  }
+  if (event->matches(QKeySequence::Copy)) {
+    CopyBytesAsHex();
+    return true;
+  }
+  if (event->matches(QKeySequence::SelectAll)) {
+    byte_cursor_.SelectAll();
+    ShowByteCursor();
+    return true;
+  }
+  const bool whole = event->modifiers() & Qt::ControlModifier;
+  CursorMove move;
+  switch (event->key()) {
+    case Qt::Key_Left:
+      move = CursorMove::kLeft;
+      break;
+    case Qt::Key_Right:
+      move = CursorMove::kRight;
+      break;
+    case Qt::Key_Up:
+      move = CursorMove::kUp;
+      break;
+    case Qt::Key_Down:
+      move = CursorMove::kDown;
+      break;
+    case Qt::Key_Home:
+      move = whole ? CursorMove::kFirst : CursorMove::kLineStart;
+      break;
+    case Qt::Key_End:
+      move = whole ? CursorMove::kLast : CursorMove::kLineEnd;
+      break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      // A page scrolls the view; the cursor stays on its byte.
+      HexMemo->verticalScrollBar()->triggerAction(event->key() == Qt::Key_PageUp
+                                                      ? QAbstractSlider::SliderPageStepSub
+                                                      : QAbstractSlider::SliderPageStepAdd);
+      return true;
+    default:
+      return false;
+  }
+  byte_cursor_.Move(move, event->modifiers() & Qt::ShiftModifier);
+  ShowByteCursor();
+  return true;
+}
+
+void TMainForm::DumpMenu(const QPoint& at) {
+  QMenu menu(HexMemo);
+  const std::pair<const char*, QKeySequence> items[] = {
+      {"16進数でコピー", QKeySequence(QKeySequence::Copy)},
+      {"テキストでコピー", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+      {"すべて選択", QKeySequence(QKeySequence::SelectAll)},
+  };
+  QAction* actions[3];
+  for (int i = 0; i < 3; ++i) {
+    actions[i] = menu.addAction(QString::fromUtf8(items[i].first));
+    actions[i]->setShortcut(items[i].second);
+    actions[i]->setShortcutContext(Qt::WidgetShortcut);
+    actions[i]->setEnabled(byte_cursor_.Active());
+  }
+  connect(actions[0], &QAction::triggered, this, [this] { CopyBytesAsHex(); });
+  connect(actions[1], &QAction::triggered, this, [this] { CopyBytesAsText(); });
+  connect(actions[2], &QAction::triggered, this, [this] {
+    byte_cursor_.SelectAll();
+    ShowByteCursor();
+  });
+  menu.exec(HexMemo->viewport()->mapToGlobal(at));
+}
+
+std::string TMainForm::SelectedBytes() const {
+  if (!byte_cursor_.Active()) return "";
+  return dump_map_.Bytes().substr(byte_cursor_.SelectionBegin(), byte_cursor_.SelectionLength());
+}
+
+void TMainForm::CopyBytesAsHex() {
+  if (byte_cursor_.Active()) QGuiApplication::clipboard()->setText(Q(HexText(SelectedBytes())));
+}
+
+void TMainForm::CopyBytesAsText() {
+  if (byte_cursor_.Active()) {
+    QGuiApplication::clipboard()->setText(Q(PaneText(SelectedBytes(), dump_glyphs_)));
+  }
 }
 
 QTreeWidgetItem* TMainForm::NewItem(const ReportRow& row) {
@@ -673,6 +978,20 @@ void TMainForm::ResPanelResize() {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ResPanel && event->type() == QEvent::Resize) ResPanelResize();
+  if (watched == HexMemo->viewport()) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove:
+        return DumpMouse(static_cast<QMouseEvent*>(event));
+      default:
+        break;
+    }
+  }
+  if (watched == HexMemo && event->type() == QEvent::KeyPress) {
+    return DumpKey(static_cast<QKeyEvent*>(event)) || QMainWindow::eventFilter(watched, event);
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -695,6 +1014,44 @@ void TMainForm::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   QMetaObject::invokeMethod(
       this, [this, paths = std::move(paths)] { logic_->DropFiles(paths); }, Qt::QueuedConnection);
+}
+
+FocusRing::FocusRing(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+  hide();
+}
+
+void FocusRing::setWidget(QWidget* widget) {
+  if (widget_) widget_->removeEventFilter(this);
+  widget_ = widget;
+  if (!widget_) {
+    hide();
+    return;
+  }
+  setParent(widget_);
+  widget_->installEventFilter(this);
+  Fit();
+  show();
+  raise();
+}
+
+void FocusRing::Fit() {
+  setGeometry(widget_->rect());
+  setMask(QRegion(rect()).subtracted(QRegion(rect().adjusted(2, 2, -2, -2))));
+}
+
+bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == widget_) {
+    if (event->type() == QEvent::Resize) Fit();
+    if (event->type() == QEvent::Destroy) widget_ = nullptr;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void FocusRing::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  DrawRing(painter, rect(), RingColour(palette(), QPalette::Base));
 }
 
 StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {}

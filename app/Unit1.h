@@ -10,10 +10,14 @@
 #include "app/colours.h"
 #include "app/main_form_logic.h"
 #include "platform/cp932.h"
+#include "view/byte_cursor.h"
+#include "view/dump_map.h"
 
+class QAction;
 class QFileDialog;
+class QKeyEvent;
+class QMouseEvent;
 class QLabel;
-class QFocusFrame;
 class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
@@ -42,6 +46,24 @@ class StatusPanel final : public QFrame {
 
  private:
   QString text_;
+};
+
+// A ring of the signal contrast along the inside edge of the view that has the keyboard focus,
+// drawn over the view so that nothing around it can cover it.
+class FocusRing final : public QWidget {
+ public:
+  explicit FocusRing(QWidget* parent);
+  // Follows `widget` (null: none) until it is given another.
+  void setWidget(QWidget* widget);
+  QWidget* widget() const { return widget_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void Fit();
+  QWidget* widget_ = nullptr;
 };
 
 // Loads Qt's own Japanese texts (dialogs, message-box buttons) whatever the locale; false when
@@ -74,7 +96,7 @@ class TMainForm : public QMainWindow {
   QToolButton* btnCRC16;
   QToolButton* btnCRC32;
   QLabel* pnlInfo;
-  // Status bar panels: size, extension, kind, and an empty one filling the rest.
+  // Status bar panels: size, extension, kind, and the dump's byte cursor filling the rest.
   StatusPanel* sbInfo[4];
   QTabWidget* PageControl1;
   QWidget* TabSheet1;
@@ -82,6 +104,9 @@ class TMainForm : public QMainWindow {
   QPlainTextEdit* HexMemo;
   QWidget* ResPanel;
   QLineEdit* edCheckRes;
+  // The verdict's sign inside its field: a check mark when the extension agrees, a warning sign
+  // when it does not; hidden while the field shows no description.
+  QAction* verdictIcon;
   QLineEdit* edHash;
   QTreeWidget* FileReport;
   // Made by OpenDialog() when first needed: building a file dialog loads the MIME database,
@@ -90,7 +115,15 @@ class TMainForm : public QMainWindow {
   // The 1000 ms progress timer, made by the window's own host; null when a test's host ticks.
   QTimer* Timer1 = nullptr;
   // Follows the dump view or the list while one of them has the keyboard focus.
-  QFocusFrame* FocusFrame;
+  FocusRing* FocusFrame;
+
+  // The dump's byte cursor and selection, and the bytes the dump shows.
+  const ByteCursor& DumpCursor() const { return byte_cursor_; }
+  const DumpMap& DumpBytes() const { return dump_map_; }
+  // The selected bytes to the clipboard: as hex ("50 4B 03 04"), or as the character pane
+  // shows them.
+  void CopyBytesAsHex();
+  void CopyBytesAsText();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -98,6 +131,7 @@ class TMainForm : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   class DialogQuestions;
@@ -111,13 +145,24 @@ class TMainForm : public QMainWindow {
   void BindKeys();
   // Colours from the palette in use: verdict backgrounds, dump pane, selection, progress panel.
   void ApplyColours();
-  // At most the screen's available area, the window manager's frame included.
+  // Centred on the screen's available area and at most its size, the window manager's frame
+  // included: placed once with a usual frame, and again when the real frame becomes known,
+  // unless the window was moved in between.
   void FitToScreen();
   void ShowSortIndicator();
   void ResPanelResize();
   void ShowState();
   void ShowPage(Page page);
   void ShowFields();
+  void ShowDump(const std::string& dump);
+  // Marks the cursor byte and the selection in both panes and puts the caret on the cursor.
+  void ShowByteCursor();
+  // The byte under a point of the dump's viewport.
+  std::optional<DumpMap::Hit> ByteUnder(const QPoint& point) const;
+  bool DumpMouse(QMouseEvent* event);
+  bool DumpKey(QKeyEvent* event);
+  void DumpMenu(const QPoint& at);
+  std::string SelectedBytes() const;
   QTreeWidgetItem* NewItem(const ReportRow& row);
   void RowAdded(std::size_t index);
   void ShowPendingRows();
@@ -127,7 +172,13 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<WindowHost> own_host_;
   std::unique_ptr<MainFormLogic> logic_;
   std::string shown_dump_;
+  DumpMap dump_map_;
+  ByteCursor byte_cursor_;
+  // The frame and corner the window was last placed with.
+  QMargins placed_frame_;
+  QPoint placed_at_;
   VerdictColours colours_;
+  SelectionColours selection_;
   DisplayGlyphs dump_glyphs_;
   bool applying_colours_ = false;
   QMetaObject::Connection focus_followed_;

@@ -72,4 +72,18 @@ SelectionColours ChooseSelectionColours(Rgb highlight, Rgb highlighted_text) {
   return {background, highlighted_text};
 }
 
+Rgb ChooseSignalColour(Rgb preferred, Rgb text, Rgb surround, Rgb other_surround) {
+  const auto good = [&](Rgb c) {
+    return std::min(ContrastRatio(c, surround), ContrastRatio(c, other_surround)) >=
+           kSignalContrast;
+  };
+  const Rgb toward = good(text) ? text : FarPole(Mix(surround, other_surround, 0.5));
+  return MixUntil(preferred, toward, good);
+}
+
+Rgb ChooseBackgroundFor(Rgb text, Rgb background, double contrast) {
+  return MixUntil(background, FarPole(text),
+                  [&](Rgb c) { return ContrastRatio(c, text) >= contrast; });
+}
+
 }  // namespace peruton

@@ -19,8 +19,11 @@ Rgb Mix(Rgb from, Rgb to, double amount);
 // How far apart the verdict field's two backgrounds are, and how far text stands from either.
 inline constexpr double kVerdictBackgroundContrast = 1.6;
 inline constexpr double kTextContrast = 4.5;
-// Selected rows of the list, with room above the minimum for anti-aliased glyph edges.
+// Selected rows of the list and the progress text, with room above the minimum for
+// anti-aliased glyph edges.
 inline constexpr double kSelectionContrast = 6.0;
+// A signal that is not text (a focus ring, an icon) against what surrounds it.
+inline constexpr double kSignalContrast = 3.0;
 
 // The verdict field's colours. The window colour (mismatch) is the palette's window colour as it
 // is; the button face (match, the field's normal colour) is that colour moved toward the text
@@ -41,5 +44,13 @@ struct SelectionColours {
   Rgb text;
 };
 SelectionColours ChooseSelectionColours(Rgb highlight, Rgb highlighted_text);
+
+// A signal drawn on either of two surroundings: `preferred` moved toward `text` (or, when that
+// does not lead far enough, toward black or white) until it stands kSignalContrast from both.
+Rgb ChooseSignalColour(Rgb preferred, Rgb text, Rgb surround, Rgb other_surround);
+
+// A background for `text`: `background` moved away from the text until the text stands
+// `contrast` from it.
+Rgb ChooseBackgroundFor(Rgb text, Rgb background, double contrast);
 
 }  // namespace peruton

@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "platform/error_text.h"
 #include "platform/numfmt.h"
 #include "platform/text.h"
 
@@ -15,6 +16,14 @@ constexpr std::chrono::milliseconds kPauseSleep{10};
 constexpr const char* kBusyCaption = "処理中...";
 
 }  // namespace
+
+std::string ErrorMessage(const std::exception& error) {
+  std::string message = error.what();
+  const auto* file_error = dynamic_cast<const FileError*>(&error);
+  const std::string reason = file_error ? ErrorReason(file_error->ErrorNumber()) : "";
+  if (!reason.empty()) message += ": " + reason;
+  return message;
+}
 
 MainFormLogic::MainFormLogic(UserQuestions& questions, WindowHost& host, const FileSystem& files,
                              const DriverListSource& drivers)
@@ -50,7 +59,7 @@ StartResult MainFormLogic::Start(const std::vector<std::string>& arguments) {
     FList.SetAllSignsPositive();
     return StartResult::kRunWindow;
   } catch (const std::exception& e) {
-    questions_.ShowError(kAppTitle, e.what());
+    questions_.ShowError(kAppTitle, ErrorMessage(e));
     return StartResult::kFailed;
   }
 }
@@ -151,7 +160,7 @@ void MainFormLogic::Guarded(const std::function<void()>& load) {
     // The load ends here; the window goes back to idle so that the next load can start.
     FList.SetBatchRunning(false);
     SetIdle();
-    questions_.ShowError(kAppTitle, e.what());
+    questions_.ShowError(kAppTitle, ErrorMessage(e));
     return;
   }
   SetIdle();

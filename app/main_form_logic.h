@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ namespace peruton {
 
 // Title of the application and of every message box it shows.
 inline constexpr const char* kAppTitle = "ぺるとん";
+// The window's size where the screen has room for it.
+inline constexpr int kWindowWidth = 783;
+inline constexpr int kWindowHeight = 540;
 inline constexpr int kResPanelHeightHashOff = 22;
 inline constexpr int kResPanelHeightHashOn = 42;
 // Interval of the progress timer.
@@ -63,6 +67,10 @@ struct SortIndicator {
 // What the verdict field says to those who cannot tell its two colours apart.
 inline constexpr const char* kExtensionAgrees = "拡張子が一致します";
 inline constexpr const char* kExtensionDisagrees = "拡張子が一致しません";
+
+// The message shown for an error: its text and, for a file error that carries one, ": " and
+// the system's reason in the user's language, as the command line's error line has it.
+std::string ErrorMessage(const std::exception& error);
 
 // What start-up does after the arguments were handled.
 enum class StartResult { kRunWindow, kEnd, kFailed };

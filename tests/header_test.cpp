@@ -58,7 +58,7 @@ TEST(ReadHeader, FailureTable) {
   std::string locked = dir.Write("locked.zip", "PK");
   std::string missing = dir.Path("missing.zip");
   test::FaultyFileSystem fs;
-  fs.fail_open[locked] = true;
+  fs.fail_open[locked] = 0;  // no error number
   fs.fail_read_at[zip] = 100;
   TRiffChecker riff(test::kNoDrivers, fs);
   HeaderInspector inspector(riff, fs);

@@ -256,7 +256,7 @@ TEST_F(Walk, OpenAndReadFailuresCarryTheSystemTexts) {
   std::string bytes = avi(320, 240, strl("vids", "XVID", 1, 25));
   std::string locked = dir_.Write("locked.avi", bytes);
   std::string failing = dir_.Write("failing.avi", bytes);
-  fs_.fail_open[locked] = true;
+  fs_.fail_open[locked] = 0;  // no error number
   fs_.fail_read_at[failing] = 100;
 
   AviInfo got{false, false, "v", "a", "vn", "an", 0, "", "si"};

@@ -122,7 +122,8 @@ inline constexpr int kInjectedReadError = EIO;
 // The host's file system, except that:
 // - looking up a path listed in `fail_lookup` fails with that error number (the path cannot be
 //   examined);
-// - opening a path listed in `fail_open` raises the open error, with that error number;
+// - opening a path listed in `fail_open` raises the open error, with that error number (0 for
+//   none);
 // - reads of a path listed in `fail_read_at` fail at that offset with kInjectedReadError (the
 //   bytes before it are delivered, nothing after);
 // - positioned reads of a path listed in `fail_read_at_offset` fail at that offset;

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 
 #include "app/colours.h"
 #include "app/main_form_logic.h"
+#include "app/window_placement.h"
 #include "fake_questions.h"
+#include "platform/error_text.h"
 #include "platform/text.h"
 #include "testutil.h"
 
@@ -279,7 +282,7 @@ TEST_F(WindowLogicTest, TimerShowsFilesLeftAndDigestProgress) {
 TEST_F(WindowLogicTest, AnErrorInABatchIsReportedAndLeavesTheWindowUsable) {
   std::string a = dir.Write("a.bin", "1"), bad = dir.Write("bad.bin", "2"),
               c = dir.Write("c.bin", "3");
-  fs.fail_open[bad] = true;
+  fs.fail_open[bad] = 0;  // no error number
   questions.answers = {Texts{a, bad, c}};
   logic.HexMemoClick();
   EXPECT_EQ(questions.asked.back(), "error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません");
@@ -289,7 +292,8 @@ TEST_F(WindowLogicTest, AnErrorInABatchIsReportedAndLeavesTheWindowUsable) {
 
   fs.fail_read_at[c] = 0;
   EXPECT_TRUE(logic.DropFiles({c}));
-  EXPECT_EQ(questions.asked.back(), "error ぺるとん|ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
+  EXPECT_EQ(questions.asked.back(), "error ぺるとん|ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " +
+                                        ErrorReason(test::kInjectedReadError));
   EXPECT_EQ(logic.View().Fields().title, c);
   EXPECT_FALSE(logic.Busy());
 
@@ -345,9 +349,32 @@ TEST_F(WindowLogicTest, StartWithSeveralArgumentsListsThemAndSortsLikeOtherBatch
   EXPECT_EQ(Column(0), (Texts{"a.missing", "b.zip"}));
 }
 
+// The system's reason follows the program's text, as on the command line's error line.
+TEST_F(WindowLogicTest, FileErrorsShowTheSystemsReason) {
+  const std::string reason = ErrorReason(EACCES);
+  ASSERT_FALSE(reason.empty());
+  EXPECT_EQ(ErrorMessage(FileError("ｽﾄﾘｰﾑからの読み込みｴﾗｰ", EACCES)),
+            "ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + reason);
+  EXPECT_EQ(ErrorMessage(FileError("ｽﾄﾘｰﾑからの読み込みｴﾗｰ", 0)), "ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
+  EXPECT_EQ(ErrorMessage(std::runtime_error("other")), "other");
+
+  const std::string bad = dir.Write("bad.bin", "1");
+  fs.fail_open[bad] = EACCES;
+  const std::string shown = "error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません: " + reason;
+  EXPECT_TRUE(logic.DropFiles({bad}));
+  EXPECT_EQ(questions.asked.back(), shown);
+  questions.answers = {Texts{dir.Write("ok.bin", "1"), bad}};
+  logic.HexMemoClick();
+  EXPECT_EQ(questions.asked.back(), shown);
+  FakeQuestions asked;
+  MainFormLogic fresh(asked, host, fs, test::kNoDrivers);
+  EXPECT_EQ(fresh.Start({bad}), StartResult::kFailed);
+  EXPECT_EQ(asked.asked, (Texts{shown}));
+}
+
 TEST_F(WindowLogicTest, StartUpErrorIsShownAndFails) {
   std::string bad = dir.Write("bad.bin", "1");
-  fs.fail_open[bad] = true;
+  fs.fail_open[bad] = 0;  // no error number
   EXPECT_EQ(logic.Start({bad}), StartResult::kFailed);
   EXPECT_EQ(questions.asked, (Texts{"error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません"}));
   FakeQuestions asked;
@@ -377,10 +404,12 @@ TEST_F(WindowLogicTest, LongPathsAreNotCut) {
   EXPECT_EQ(logic.View().Fields().verdict, "ZIP書庫ファイル");
   logic.DropFiles({path + "more"});
   ASSERT_FALSE(questions.asked.empty());
-  EXPECT_EQ(questions.asked.back(), "error ぺるとん|ﾌｧｲﾙ " + path + "more は開けません");
+  EXPECT_EQ(questions.asked.back(),
+            "error ぺるとん|ﾌｧｲﾙ " + path + "more は開けません: " + ErrorReason(ENAMETOOLONG));
   // In a batch the error ends the load after the rows before it, as any error of a file does.
   logic.DropFiles({path, path + "x"});
-  EXPECT_EQ(questions.asked.back(), "error ぺるとん|ﾌｧｲﾙ " + path + "x は開けません");
+  EXPECT_EQ(questions.asked.back(),
+            "error ぺるとん|ﾌｧｲﾙ " + path + "x は開けません: " + ErrorReason(ENAMETOOLONG));
   EXPECT_EQ(Column(0), (Texts{std::string(FileNameOf(path))}));
   EXPECT_EQ(Column(1), (Texts{"4"}));
 }
@@ -481,6 +510,59 @@ TEST(ColoursTest, VerdictAndSelectionColoursKeepTheirDistances) {
     const SelectionColours selection = ChooseSelectionColours(c.highlight, c.highlighted_text);
     EXPECT_GE(ContrastRatio(selection.background, selection.text), kSelectionContrast) << c.name;
   }
+}
+
+TEST(ColoursTest, SignalsAndTheProgressTextStandOut) {
+  struct Case {
+    const char* name;
+    Rgb highlight, text, window, button;
+  } cases[] = {
+      {"Fusion light", {0x30, 0x8c, 0xc6}, {0, 0, 0}, {0xef, 0xef, 0xef}, {0xef, 0xef, 0xef}},
+      {"dark", {0x2a, 0x82, 0xda}, {255, 255, 255}, {0x35, 0x35, 0x35}, {0x35, 0x35, 0x35}},
+      {"highlight like the window",
+       {0xee, 0xee, 0xee},
+       {0, 0, 0},
+       {0xef, 0xef, 0xef},
+       {255, 255, 255}},
+      {"text like the window",
+       {0x80, 0x80, 0x80},
+       {0x70, 0x70, 0x70},
+       {0x60, 0x60, 0x60},
+       {0x60, 0x60, 0x60}},
+  };
+  for (const Case& c : cases) {
+    const Rgb ring = ChooseSignalColour(c.highlight, c.text, c.window, c.button);
+    EXPECT_GE(ContrastRatio(ring, c.window), kSignalContrast) << c.name;
+    EXPECT_GE(ContrastRatio(ring, c.button), kSignalContrast) << c.name;
+  }
+  // A highlight that already stands out is kept.
+  EXPECT_EQ(ChooseSignalColour({0, 0, 0xff}, {0, 0, 0}, {255, 255, 255}, {255, 255, 255}),
+            (Rgb{0, 0, 0xff}));
+  const Rgb lime{0, 0xff, 0}, grey{0x80, 0x80, 0x80};
+  EXPECT_LT(ContrastRatio(lime, grey), kTextContrast);
+  EXPECT_GE(ContrastRatio(lime, ChooseBackgroundFor(lime, grey, kSelectionContrast)),
+            kSelectionContrast);
+}
+
+TEST(WindowPlacementTest, CentredAndNeverLargerThanTheArea) {
+  struct Case {
+    const char* name;
+    ScreenArea area;
+    FrameMargins frame;
+    WindowPlacement placed;
+  } cases[] = {
+      {"room to spare", {0, 0, 1600, 1000}, {4, 24, 4, 4}, {404, 216, 783, 540}},
+      {"panel above", {0, 30, 1600, 970}, {4, 24, 4, 4}, {404, 231, 783, 540}},
+      {"1280x800 at scale 2", {0, 0, 640, 400}, {4, 24, 4, 4}, {0, 0, 632, 372}},
+      {"narrow only", {0, 0, 700, 1000}, {0, 0, 0, 0}, {0, 230, 700, 540}},
+      {"second screen", {1600, 0, 1280, 800}, {0, 0, 0, 0}, {1848, 130, 783, 540}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlaceWindow(c.area, 783, 540, c.frame), c.placed) << c.name;
+  }
+  // A minimum larger than the area wins; the corner stays inside.
+  EXPECT_EQ(PlaceWindow({0, 0, 640, 400}, 783, 540, {0, 0, 0, 0}, 700, 300),
+            (WindowPlacement{0, 0, 700, 400}));
 }
 
 }  // namespace

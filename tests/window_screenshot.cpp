@@ -2,7 +2,7 @@
 //   window_screenshot OUTDIR [dark]
 // writes OUTDIR/screenshot-verdict.png (a file whose extension agrees beside one whose extension
 // does not), screenshot-list.png (a sorted batch with a selected row) and screenshot-dump.png (a
-// file of bytes without a CP932 character, shot while its digest runs); with "dark", in a dark
+// file of bytes without a CP932 character with four bytes selected, shot while its digest runs); with "dark", in a dark
 // palette and with "-dark" before ".png". Run it under a real X server with a window manager
 // (tests/screenshots.sh) so that fonts and frames are those a user would see.
 #include <QApplication>
@@ -143,6 +143,10 @@ int main(int argc, char* argv[]) {
   QTimer shoot;
   QObject::connect(&shoot, &QTimer::timeout, &form, [&] {
     if (saved || form.HexMemo->toPlainText().isEmpty()) return;
+    // A selection of the first line's last four bytes, shown in both panes.
+    form.HexMemo->setFocus();
+    QTest::keyClick(form.HexMemo, Qt::Key_End);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(form.HexMemo, Qt::Key_Left, Qt::ShiftModifier);
     saved = Save(form.frameGeometry(), out + QStringLiteral("dump") + suffix);
   });
   shoot.start(0);

@@ -3,14 +3,15 @@
 // the window logic's, tested without widgets in window_logic_test.
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFocusFrame>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -29,11 +30,13 @@
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
+#include <cerrno>
 #include <map>
 #include <set>
 
 #include "app/Unit1.h"
 #include "fake_questions.h"
+#include "platform/error_text.h"
 #include "testutil.h"
 
 namespace peruton {
@@ -86,6 +89,24 @@ Drawn DrawnColours(const QImage& image, const QRect& rect) {
     if (ContrastRatio(ToRgb(pixel), drawn.background) > drawn.Contrast()) drawn.text = ToRgb(pixel);
   }
   return drawn;
+}
+
+// The pixel positions of two same-sized images whose colours stand at least `ratio` apart, and
+// the largest ratio among them.
+struct Differences {
+  int pixels = 0;
+  double largest = 1;
+};
+Differences Differ(const QImage& a, const QImage& b, const QRect& rect, double ratio) {
+  Differences found;
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      const double r = ContrastRatio(ToRgb(a.pixel(x, y)), ToRgb(b.pixel(x, y)));
+      found.largest = std::max(found.largest, r);
+      if (r >= ratio) ++found.pixels;
+    }
+  }
+  return found;
 }
 
 // A dark palette as desktops give one: light text on dark grey, a saturated blue selection.
@@ -163,6 +184,7 @@ class WindowTest : public QObject {
   void usePalette() {
     QFETCH(bool, dark);
     if (dark) QApplication::setPalette(DarkPalette());
+    QCoreApplication::processEvents();  // the widgets take the palette
   }
 
  private slots:
@@ -335,6 +357,252 @@ class WindowTest : public QObject {
     QVERIFY2(dump.Contrast() >= 4.5, QByteArray::number(dump.Contrast()));
   }
 
+  // The verdict's sign: a check mark or a warning sign inside the field, each standing out from
+  // the field and from the other, with the words in the tooltips; the text stays readable.
+  void verdictSignStandsOut_data() { palettes(); }
+  void verdictSignStandsOut() {
+    usePalette();
+    QVERIFY(!form->verdictIcon->isVisible());
+    questions->answers = {Texts{dir->Write("a.zip", "PK\x03\x04")},
+                          Texts{dir->Write("a.dat", "PK\x03\x04")}};
+    QRect icon, text;
+    auto shoot = [&] {
+      QToolButton* sign = nullptr;
+      for (QToolButton* button : form->edCheckRes->findChildren<QToolButton*>()) {
+        if (button->isVisible()) sign = button;
+      }
+      if (!sign) return QImage();
+      icon = sign->geometry();
+      text = form->edCheckRes->rect().adjusted(icon.right() + 4, 3, -3, -3);
+      return form->edCheckRes->grab().toImage();
+    };
+    Click(form->btnCheck);
+    QVERIFY(form->verdictIcon->isVisible());
+    QCOMPARE(form->verdictIcon->toolTip(), QStringLiteral("拡張子が一致します"));
+    const QImage agrees = shoot();
+    QVERIFY(!agrees.isNull());
+    Click(form->btnCheck);
+    QCOMPARE(form->verdictIcon->toolTip(), QStringLiteral("拡張子が一致しません"));
+    const QImage differs = shoot();
+    QVERIFY(!differs.isNull());
+    QCOMPARE(differs.size(), agrees.size());
+    const double scale = agrees.devicePixelRatio();
+    const QRect pixels(icon.topLeft() * scale, icon.size() * scale);
+    for (const QImage* image : {&agrees, &differs}) {
+      const Drawn sign = DrawnColours(*image, pixels);
+      QVERIFY2(sign.Contrast() >= 3, QByteArray::number(sign.Contrast()));
+      const Drawn words = DrawnColours(*image, QRect(text.topLeft() * scale, text.size() * scale));
+      QVERIFY2(words.Contrast() >= 4.5, QByteArray::number(words.Contrast()));
+      qInfo("verdict %s: sign %.2f:1 against the field, text %.2f:1",
+            image == &agrees ? "agrees" : "differs", sign.Contrast(), words.Contrast());
+    }
+    // Where the two signs differ, they differ by 3:1 or more: the warning sign's filled triangle
+    // against the check mark's background.
+    const Differences apart = Differ(agrees, differs, pixels, 3);
+    QVERIFY2(apart.pixels >= pixels.width() * pixels.height() / 5,
+             QByteArray::number(apart.pixels));
+    qInfo("signs apart: %d pixels at 3:1 or more, up to %.2f:1", apart.pixels, apart.largest);
+  }
+
+  // Focus rings on the tool bar and around the dump, and the exit button's picture, at 3:1 or
+  // more against what surrounds them.
+  void signalsStandOut_data() { palettes(); }
+  void signalsStandOut() {
+    usePalette();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    const Drawn exit = DrawnColours(
+        form->btnExit->grab().toImage(),
+        QRect(QPoint(0, 0), form->btnExit->size() * form->btnExit->devicePixelRatioF()));
+    QVERIFY2(exit.Contrast() >= 3, QByteArray::number(exit.Contrast()));
+    qInfo("exit picture %.2f:1", exit.Contrast());
+
+    form->btnExit->setFocus(Qt::TabFocusReason);
+    const QImage plain = form->btnCheck->grab().toImage();
+    form->btnCheck->setFocus(Qt::TabFocusReason);
+    const QImage focused = form->btnCheck->grab().toImage();
+    // The ring along the left edge, against the same pixels unfocused and against the button
+    // face just inside it.
+    const int middle = focused.height() / 2;
+    const Rgb ring = ToRgb(focused.pixel(0, middle));
+    const double against_plain = ContrastRatio(ring, ToRgb(plain.pixel(0, middle)));
+    const double against_inside = ContrastRatio(ring, ToRgb(focused.pixel(3, middle)));
+    QVERIFY2(against_plain >= 3 && against_inside >= 3,
+             QByteArray::number(against_plain) + " " + QByteArray::number(against_inside));
+    qInfo("tool bar focus ring %.2f:1 against the unfocused edge, %.2f:1 inside", against_plain,
+          against_inside);
+
+    auto around_memo = [&] {
+      const QRect memo(form->HexMemo->mapTo(form.get(), QPoint(0, 0)), form->HexMemo->size());
+      return form->grab(memo.adjusted(-3, -3, 3, 3)).toImage();
+    };
+    const QImage memo_plain = around_memo();
+    form->HexMemo->setFocus(Qt::TabFocusReason);
+    const QImage memo_focused = around_memo();
+    // The ring lies along the view's inside edge (3 pixels into the grab): against the view's
+    // face inside it and the window colour outside the view.
+    const double scale = memo_focused.devicePixelRatio();
+    const int y = memo_focused.height() / 2, edge = int(3 * scale);
+    const Rgb memo_ring = ToRgb(memo_focused.pixel(edge, y));
+    const double inside =
+        ContrastRatio(memo_ring, ToRgb(memo_focused.pixel(edge + int(6 * scale), y)));
+    const double outside = ContrastRatio(memo_ring, ToRgb(memo_focused.pixel(0, y)));
+    QVERIFY(memo_focused != memo_plain);
+    QVERIFY2(inside >= 3 && outside >= 3,
+             QByteArray::number(inside) + " " + QByteArray::number(outside));
+    qInfo("dump focus ring %.2f:1 against the dump, %.2f:1 against the window", inside, outside);
+  }
+
+  // Rows hold the font's whole height above their grid line; the digest column an MD5 line.
+  void listRowsHoldTheirTexts() {
+    form->Logic().List().Append("jpg.gqy",
+                                {"1", ".gqy", "", "  MD5 = 25f9e794323b453885f5181f1b624d0b"});
+    QTreeWidget* list = form->FileReport;
+    form->PageControl1->setCurrentWidget(form->TabSheet2);
+    QCoreApplication::processEvents();
+    const QRect row = list->visualItemRect(list->topLevelItem(0));
+    QVERIFY2(row.height() >= list->fontMetrics().height() + 2, QByteArray::number(row.height()));
+    // The pixel row above the grid line carries ink of the descenders.
+    const QImage image = list->viewport()->grab().toImage();
+    const double scale = image.devicePixelRatio();
+    const QRect name(row.left() * scale, row.top() * scale, list->columnWidth(0) * scale - 2,
+                     (row.height() - 1) * scale);
+    const Drawn cell = DrawnColours(image, name);
+    int lowest_ink = -1;
+    for (int y = name.top(); y <= name.bottom(); ++y) {
+      for (int x = name.left(); x <= name.right(); ++x) {
+        if (ContrastRatio(ToRgb(image.pixel(x, y)), cell.background) >= 1.5) lowest_ink = y;
+      }
+    }
+    QVERIFY2(lowest_ink < name.bottom(), "the descenders reach the grid line");
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    QVERIFY(list->fontMetrics().horizontalAdvance(list->topLevelItem(0)->text(4)) <=
+            list->columnWidth(4) - 2 * margin);
+  }
+
+  // The text ranges a format is drawn over in the dump, by whether it is the selection's
+  // background or the cursor's lines.
+  std::set<std::pair<int, int>> DumpMarks(bool selection) const {
+    std::set<std::pair<int, int>> ranges;
+    for (const QTextEdit::ExtraSelection& mark : form->HexMemo->extraSelections()) {
+      if (mark.format.hasProperty(QTextFormat::BackgroundBrush) == selection) {
+        ranges.insert({mark.cursor.selectionStart(), mark.cursor.selectionEnd()});
+      }
+    }
+    return ranges;
+  }
+  // The centre of the character at `position` of the dump, in its viewport.
+  QPoint DumpPoint(int position) const {
+    QTextCursor at(form->HexMemo->document());
+    at.setPosition(position);
+    const QRect left = form->HexMemo->cursorRect(at);
+    at.setPosition(position + 1);
+    return QPoint((left.left() + form->HexMemo->cursorRect(at).left()) / 2, left.center().y());
+  }
+
+  // A click or a key puts the cursor on a byte, marked in both panes; a selection made in
+  // either pane is the same bytes in the other; the status bar shows offset and length.
+  void theByteCursorIsMirroredInBothPanes() {
+    std::string bytes = "PK\x03\x04" + std::string("\x82\xA0", 2) + "0123456789" + "ABCDEFGHIJ";
+    questions->answers = {Texts{dir->Write("cursor.zip", bytes)}};
+    Click(form->btnCheck);
+    const QString shown = form->HexMemo->toPlainText();
+    QVERIFY(shown.startsWith(QStringLiteral("50 4B 03 04 82 A0 30 31 ")));
+    const DumpMap& map = form->DumpBytes();
+    using Ranges = std::set<std::pair<int, int>>;
+    auto hex = [&](std::size_t first, std::size_t last) {
+      return std::pair<int, int>(int(map.HexRange(first).begin), int(map.HexRange(last).end));
+    };
+    auto pane = [&](std::size_t first, std::size_t last) {
+      return std::pair<int, int>(int(map.PaneRange(first).begin), int(map.PaneRange(last).end));
+    };
+    QCOMPARE(form->sbInfo[3]->text(), QStringLiteral("オフセット: 0x0000 (0)  選択: 1 バイト"));
+
+    // A click on the second digit of byte 2 in the hex pane.
+    QWidget* viewport = form->HexMemo->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, DumpPoint(int(map.HexRange(2).begin) + 1));
+    QCOMPARE(form->DumpCursor().Cursor(), std::size_t(2));
+    QCOMPARE(DumpMarks(true), (Ranges{hex(2, 2), pane(2, 2)}));
+    QCOMPARE(DumpMarks(false), (Ranges{hex(2, 2), pane(2, 2)}));
+    QCOMPARE(form->HexMemo->textCursor().position(), int(map.HexRange(2).begin));
+    QVERIFY(form->HexMemo->hasFocus());
+
+    // Shift and a click on あ in the character pane: bytes 2 to 4, the caret in that pane.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier,
+                      DumpPoint(int(map.PaneRange(4).begin)));
+    QCOMPARE(form->DumpCursor().SelectionBegin(), std::size_t(2));
+    QCOMPARE(form->DumpCursor().SelectionLength(), std::size_t(3));
+    QCOMPARE(DumpMarks(true), (Ranges{hex(2, 4), pane(2, 4)}));
+    QCOMPARE(form->HexMemo->textCursor().position(), int(map.PaneRange(4).begin));
+    QCOMPARE(form->sbInfo[3]->text(), QStringLiteral("オフセット: 0x0004 (4)  選択: 3 バイト"));
+
+    // Keys: down a line with Shift, across the line break in both panes.
+    QTest::keyClick(form->HexMemo, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(form->DumpCursor().Cursor(), std::size_t(20));
+    QCOMPARE(DumpMarks(true), (Ranges{hex(2, 15), pane(2, 15), hex(16, 20)}));
+    QCOMPARE(form->sbInfo[3]->text(), QStringLiteral("オフセット: 0x0014 (20)  選択: 19 バイト"));
+    QTest::keyClick(form->HexMemo, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(form->HexMemo, Qt::Key_Right);
+    QCOMPARE(form->DumpCursor().Cursor(), std::size_t(1));
+    QCOMPARE(DumpMarks(true), (Ranges{hex(1, 1), pane(1, 1)}));
+
+    // A drag from the hex pane into the character pane.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, DumpPoint(int(map.HexRange(6).begin)));
+    QMouseEvent move(QEvent::MouseMove, DumpPoint(int(map.PaneRange(9).begin)),
+                     viewport->mapToGlobal(DumpPoint(int(map.PaneRange(9).begin))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, DumpPoint(int(map.PaneRange(9).begin)));
+    QCOMPARE(form->DumpCursor().SelectionBegin(), std::size_t(6));
+    QCOMPARE(form->DumpCursor().SelectionLength(), std::size_t(4));
+    QCOMPARE(DumpMarks(true), (Ranges{hex(6, 9), pane(6, 9)}));
+    // The dump itself is as it was.
+    QCOMPARE(form->HexMemo->toPlainText(), shown);
+  }
+
+  // Ctrl+C copies the selected bytes as hex, Ctrl+Shift+C as the pane shows them, Ctrl+A selects
+  // every byte; the context menu offers the same.
+  void theSelectedBytesAreCopied() {
+    questions->answers = {Texts{dir->Write("copy.zip", std::string("PK\x03\x04\x00\x82\xA0z", 8))}};
+    Click(form->btnCheck);
+    form->HexMemo->setFocus();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    QTest::keyClick(form->HexMemo, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(form->HexMemo, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(form->HexMemo, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(form->HexMemo, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("50 4B 03 04"));
+    QTest::keyClick(form->HexMemo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form->HexMemo, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("PK\uFF65\uFF65\uFF65あz"));
+    QTest::keyClick(form->HexMemo, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("50 4B 03 04 00 82 A0 7A"));
+
+    QTest::keyClick(form->HexMemo, Qt::Key_Home, Qt::ControlModifier);
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      QCOMPARE(menu->actions().size(), 3);
+      menu->actions()[1]->trigger();
+      menu->close();
+    });
+    clipboard->clear();
+    emit form->HexMemo->customContextMenuRequested(QPoint(5, 5));
+    QCOMPARE(clipboard->text(), QStringLiteral("P"));
+  }
+
+  // An error about a file names the system's reason after the program's text.
+  void anUnopenableFileIsReportedWithItsReason() {
+    const std::string locked = dir->Write("locked.bin", "1");
+    fs->fail_open[locked] = EACCES;
+    QVERIFY(Drop({Url(locked)}));
+    const std::string reason = ErrorReason(EACCES);
+    QVERIFY(!reason.empty());
+    QCOMPARE(questions->asked.back(), "error ぺるとん|ﾌｧｲﾙ " + locked + " は開けません: " + reason);
+    CheckIdle();
+  }
+
   void selectedRowsAreReadable_data() { palettes(); }
   void selectedRowsAreReadable() {
     usePalette();
@@ -409,7 +677,10 @@ class WindowTest : public QObject {
     QCOMPARE(form->sbInfo[0]->toolTip(), QString());
   }
 
+  // Lime on a grey dark enough for it to read, in either palette.
+  void theProgressPanelIsLimeOnGrey_data() { palettes(); }
   void theProgressPanelIsLimeOnGrey() {
+    usePalette();
     questions->answers = {std::nullopt};
     Drawn drawn;
     questions->while_dialog_shown = [&] {
@@ -417,9 +688,11 @@ class WindowTest : public QObject {
       drawn = DrawnColours(image, image.rect().adjusted(2, 2, -2, -2));
     };
     Click(form->btnCheck);
-    QCOMPARE(drawn.background, (Rgb{0x80, 0x80, 0x80}));
+    QVERIFY(drawn.background.r == drawn.background.g && drawn.background.g == drawn.background.b);
     // Lime, up to the blend of its fullest anti-aliased pixel.
     QVERIFY(drawn.text.g >= 0xF0 && drawn.text.r <= 0x10 && drawn.text.b <= 0x10);
+    QVERIFY2(drawn.Contrast() >= 4.5, QByteArray::number(drawn.Contrast()));
+    qInfo("progress text %.2f:1", drawn.Contrast());
     QCOMPARE(form->pnlInfo->frameShadow(), QFrame::Sunken);
   }
 
@@ -618,15 +891,25 @@ class WindowTest : public QObject {
     QCOMPARE(real.btnHash->isChecked(), !hash_was);
   }
 
-  // ctest also runs this at scale factor 2 on a 1600x1000 screen.
+  // ctest also runs this at scale factor 2 on screens of 1600x1000 and 1280x800.
   void theWindowFitsTheScreen() {
-    const QRect area = form->screen()->availableGeometry();
-    QVERIFY2(area.contains(form->frameGeometry()),
-             qPrintable(QStringLiteral("%1x%2 frame in %3x%4")
-                            .arg(form->frameGeometry().width())
-                            .arg(form->frameGeometry().height())
-                            .arg(area.width())
-                            .arg(area.height())));
+    const QRect area = form->screen()->availableGeometry(), frame = form->frameGeometry();
+    const QString where = QStringLiteral("%1x%2+%3+%4 frame in %5x%6+%7+%8")
+                              .arg(frame.width())
+                              .arg(frame.height())
+                              .arg(frame.x())
+                              .arg(frame.y())
+                              .arg(area.width())
+                              .arg(area.height())
+                              .arg(area.x())
+                              .arg(area.y());
+    QVERIFY2(area.contains(frame), qPrintable(where));
+    // Centred: the gaps on either side differ by the odd pixel at most.
+    QVERIFY2(std::abs((frame.left() - area.left()) - (area.right() - frame.right())) <= 1,
+             qPrintable(where));
+    QVERIFY2(std::abs((frame.top() - area.top()) - (area.bottom() - frame.bottom())) <= 1,
+             qPrintable(where));
+    qInfo("%s", qPrintable(where));
   }
 
   // Buttons, the progress timer, the list's progress word and the digest fields in one load.
