@@ -40,6 +40,11 @@ bool CatalogueFileIsThere(const std::string& path, OutputSink& err) {
   return false;
 }
 
+// Says once, after the rows that went without it, what the codec catalogue could not load.
+void ReportCatalogueNotes(const TRiffChecker& riff, OutputSink& err) {
+  for (const std::string& note : riff.LoadNotes()) err.Write("peruton-cli: " + note + "\n");
+}
+
 void AppendRecord(std::string& out, const CliOptions& options, const FileRecord& record) {
   switch (options.format) {
     case OutputFormat::kJson:
@@ -292,7 +297,11 @@ int Run::Execute() {
     return 1;
   }
   riff_ = MakeRiff(HostFileSystem());
-  if (options_.format == OutputFormat::kSummary) return Summary(*riff_);
+  if (options_.format == OutputFormat::kSummary) {
+    const int status = Summary(*riff_);
+    ReportCatalogueNotes(*riff_, err_);
+    return status;
+  }
 
   const unsigned jobs =
       options_.jobs ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
@@ -337,6 +346,7 @@ int Run::Execute() {
     });
   }
   Flush();
+  ReportCatalogueNotes(*riff_, err_);
   return Status();
 }
 
