@@ -2,6 +2,7 @@
 #include "riff/catalogue_index.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/text.h"
