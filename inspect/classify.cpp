@@ -46,7 +46,8 @@ constexpr ExeMarker kExeMarkers[] = {
 }  // namespace
 
 bool HeaderInspector::IdentifyHeader(const std::string& path, std::string_view header,
-                                     std::string& type_code, std::string& type_description) {
+                                     std::string& type_code, std::string& type_description,
+                                     InputFile* file) {
   for (const Signature& s : kChain) {
     if (SliceIs(header, s.offset, s.bytes)) {
       type_code = s.type_code;
@@ -72,7 +73,7 @@ bool HeaderInspector::IdentifyHeader(const std::string& path, std::string_view h
     type_code = "AVI";
     type_description = "Windows汎用動画ファイル";
     std::string code, description;
-    if (DescribeRiff(path, header, code, description)) {
+    if (DescribeRiff(path, header, code, description, file)) {
       type_code = std::move(code);
       type_description = std::move(description);
     }
@@ -102,7 +103,8 @@ bool IsBlankName(std::string_view name) {
 }  // namespace
 
 bool HeaderInspector::DescribeRiff(const std::string& path, std::string_view header,
-                                   std::string& type_code, std::string& type_description) {
+                                   std::string& type_code, std::string& type_description,
+                                   InputFile* file) {
   if (Contains(header, "WAVE")) {
     type_code = "WAV";
     type_description = "WAVEファイル";
@@ -111,7 +113,7 @@ bool HeaderInspector::DescribeRiff(const std::string& path, std::string_view hea
   if (!Contains(header, "AVI ")) return false;
 
   AviInfo avi;
-  bool walked = riff_.CheckAvi(path, avi);
+  bool walked = file ? riff_.CheckAvi(*file, avi) : riff_.CheckAvi(path, avi);
   std::string description = "AVI動画ファイル ";
   if (IsBlankName(avi.video_name)) {
     description += avi.video_fourcc + " ";

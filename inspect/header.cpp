@@ -1,6 +1,9 @@
 // Reads the first bytes of a file and names its kind, its size and its dump.
 #include "inspect/header.h"
 
+#include <memory>
+#include <utility>
+
 #include "inspect/dump.h"
 
 namespace peruton {
@@ -20,19 +23,18 @@ bool HeaderInspector::ReadHeader(const std::string& path, std::string& dump, std
   if (!found.regular_file) return false;
 
   char buffer[kHeaderSize];
-  std::size_t n;
-  {
-    // No other program may open the file while its header is read.
-    auto file = files_.OpenUnshared(path);
-    size = static_cast<std::int64_t>(file->Size());
-    n = file->Size() < kHeaderSize ? static_cast<std::size_t>(file->Size()) : kHeaderSize;
-    if (n > 0) ReadExact(*file, buffer, n);
-    if (keep) {
-      // Others may read the file again from here on, as they may while it is digested; on a host
-      // that opens it again, the next reader starts at the beginning.
-      keep->file = files_.Reshare(std::move(file), path);
-      if (keep->file->Position() == n) keep->head.assign(buffer, n);
-    }
+  // No other program may open the file while its header is read.
+  std::unique_ptr<InputFile> file = files_.OpenUnshared(path);
+  size = static_cast<std::int64_t>(file->Size());
+  const std::size_t n =
+      file->Size() < kHeaderSize ? static_cast<std::size_t>(file->Size()) : kHeaderSize;
+  if (n > 0) ReadExact(*file, buffer, n);
+  std::string head;
+  if (keep) {
+    // Others may read the file again from here on, as they may while it is digested; on a host
+    // that opens it again, the next reader starts at the beginning.
+    file = files_.Reshare(std::move(file), path);
+    if (file->Position() == n) head.assign(buffer, n);
   }
   std::string_view header(buffer, n);
   if (build_dump_) {
@@ -41,8 +43,11 @@ bool HeaderInspector::ReadHeader(const std::string& path, std::string& dump, std
     dump = std::move(built);
   }
 
+  // An AVI walk reads the same open file.
   std::string code, description;
-  if (!IdentifyHeader(path, header, code, description)) return false;
+  const bool identified = IdentifyHeader(path, header, code, description, file.get());
+  if (keep) *keep = OpenedFile{std::move(file), std::move(head)};
+  if (!identified) return false;
   type_code = std::move(code);
   type_description = std::move(description);
   return true;

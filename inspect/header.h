@@ -34,8 +34,10 @@ class HeaderInspector {
 
   // Runs the signature tests over `header` in their fixed order. True when one matched; the
   // outputs are touched only then.
+  // `file`, when given, is the file open at `path`, which an AVI walk reads instead of opening
+  // the path again.
   bool IdentifyHeader(const std::string& path, std::string_view header, std::string& type_code,
-                      std::string& type_description);
+                      std::string& type_description, InputFile* file = nullptr);
 
   // Refines a RIFF file. A header holding "WAVE" anywhere gives "WAV" / "WAVEファイル" and true
   // without walking the file. Otherwise a header holding "AVI " anywhere is walked by the
@@ -43,7 +45,7 @@ class HeaderInspector {
   // is returned. Otherwise false and nothing is set. The outputs are for the caller only when the
   // result is true; the walker's errors pass.
   bool DescribeRiff(const std::string& path, std::string_view header, std::string& type_code,
-                    std::string& type_description);
+                    std::string& type_description, InputFile* file = nullptr);
 
   const FileSystem& Files() const { return files_; }
 

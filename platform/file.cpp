@@ -27,6 +27,7 @@ class ResumedFile final : public InputFile {
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
     return opened_.file->ReadAt(offset, buffer, n);
   }
+  int ReadAtError() const override { return opened_.file->ReadAtError(); }
   std::size_t Read(void* buffer, std::size_t n) override {
     auto* out = static_cast<char*>(buffer);
     const std::size_t from_head = std::min(n, opened_.head.size() - given_);
@@ -44,7 +45,35 @@ class ResumedFile final : public InputFile {
   std::uint64_t start_ = opened_.file ? opened_.file->Position() : 0;
 };
 
+class FromStartFile final : public InputFile {
+ public:
+  explicit FromStartFile(InputFile& file) : file_(file) {}
+  std::uint64_t Size() const override { return file_.Size(); }
+  std::uint64_t Position() const override { return position_; }
+  int ReadError() const override { return error_; }
+  std::size_t Read(void* buffer, std::size_t n) override {
+    if (error_ != 0) return 0;
+    const std::size_t got = file_.ReadAt(position_, buffer, n);
+    error_ = got < n ? file_.ReadAtError() : 0;
+    position_ += got;
+    return got;
+  }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    return file_.ReadAt(offset, buffer, n);
+  }
+  int ReadAtError() const override { return file_.ReadAtError(); }
+
+ private:
+  InputFile& file_;
+  std::uint64_t position_ = 0;
+  int error_ = 0;
+};
+
 }  // namespace
+
+std::unique_ptr<InputFile> ReadFromStart(InputFile& file) {
+  return std::make_unique<FromStartFile>(file);
+}
 
 std::unique_ptr<InputFile> ResumeOpenedFile(OpenedFile opened) {
   if (!opened.file) return nullptr;

@@ -53,6 +53,9 @@ class InputFile {
   virtual void AdviseSequential() {}
   // The system's error number of the read that failed, 0 while none has.
   virtual int ReadError() const { return 0; }
+  // The system's error number of the last positioned read that fell short for a failure, 0 when
+  // it fell short only at the end of the file or none has.
+  virtual int ReadAtError() const { return 0; }
 };
 
 // A file already open and the bytes already read from its start, handed from one reader to the
@@ -68,6 +71,10 @@ void ReadExact(InputFile& file, void* buffer, std::size_t n);
 // The file of `opened` as one read from its start: Read hands out the head first, then reads on
 // from the file; Position counts from the start of the file. Null when `opened` holds no file.
 std::unique_ptr<InputFile> ResumeOpenedFile(OpenedFile opened);
+
+// A second reader of the open `file`, from its start: its reads are positioned reads of `file`,
+// so the position of `file` stays where it stands. `file` must outlive it.
+std::unique_ptr<InputFile> ReadFromStart(InputFile& file);
 
 // What a path names, as far as the system can tell.
 struct PathLookup {

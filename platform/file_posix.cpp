@@ -51,16 +51,21 @@ class PosixFile final : public InputFile {
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
+    read_at_error_ = 0;
     while (done < n) {
       ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
       if (got > 0) {
         done += static_cast<std::size_t>(got);
-      } else if (got == 0 || errno != EINTR) {
+      } else if (got == 0) {
+        break;
+      } else if (errno != EINTR) {
+        read_at_error_ = errno;
         break;
       }
     }
     return done;
   }
+  int ReadAtError() const override { return read_at_error_; }
 
   void AdviseSequential() override { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
@@ -71,6 +76,7 @@ class PosixFile final : public InputFile {
   std::uint64_t position_ = 0;
   bool failed_ = false;
   int error_ = 0;
+  int read_at_error_ = 0;
 };
 
 class HostFs final : public FileSystem {

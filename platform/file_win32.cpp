@@ -31,9 +31,10 @@ class Win32File final : public InputFile {
   }
 
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
-    int error = 0;
-    return ReadFrom(offset, buffer, n, error);
+    read_at_error_ = 0;
+    return ReadFrom(offset, buffer, n, read_at_error_);
   }
+  int ReadAtError() const override { return read_at_error_; }
 
  private:
   // Every read names its offset (OVERLAPPED on a synchronous handle), so the sequential
@@ -67,6 +68,7 @@ class Win32File final : public InputFile {
   // The code of the failed read; every later Read delivers nothing, as a failed device does not
   // come back within one inspection.
   int error_ = 0;
+  int read_at_error_ = 0;  // the code of the last positioned read that failed
 };
 
 // Opens path with the given access and sharing, following symbolic links; a directory opens

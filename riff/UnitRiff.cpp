@@ -262,22 +262,40 @@ void TRiffChecker::DescribeFourCC(std::string_view code, std::string& name) cons
 // The walk enters every LIST, consumes stream header bodies and 40 bytes after a format chunk
 // header, and reads nothing else of a chunk: the next chunk header is taken from where it
 // stands. It ends at a JUNK chunk header or once a chunk header ends past offset 2046.
-bool TRiffChecker::CheckAvi(const std::string& path, AviInfo& info) {
-  {
-    std::lock_guard<std::mutex> lock(catalogue_mutex_);
-    if (!FListsLoaded) LoadLocked();
-    FListsLoaded = true;
-  }
-  if (!files_.IsRegularFile(path)) return false;
+void TRiffChecker::LoadOnce() {
+  std::lock_guard<std::mutex> lock(catalogue_mutex_);
+  if (!FListsLoaded) LoadLocked();
+  FListsLoaded = true;
+}
 
+bool TRiffChecker::CheckAvi(const std::string& path, AviInfo& info) {
+  LoadOnce();
+  if (!files_.IsRegularFile(path)) return false;
+  ClearTexts(info);  // before the open, which may raise
+  const std::unique_ptr<InputFile> file = files_.Open(path);
+  Walk(*file, info);
+  return true;
+}
+
+bool TRiffChecker::CheckAvi(InputFile& file, AviInfo& info) {
+  LoadOnce();
+  ClearTexts(info);
+  const std::unique_ptr<InputFile> from_start = ReadFromStart(file);
+  Walk(*from_start, info);
+  return true;
+}
+
+void TRiffChecker::ClearTexts(AviInfo& info) {
   info.video_fourcc.clear();
   info.audio_fourcc.clear();
   info.video_name.clear();
   info.audio_name.clear();
   info.stream_info.clear();
-  auto file = files_.Open(path);
-  info.file_size = static_cast<std::int64_t>(file->Size());
-  WalkReader in(*file);
+}
+
+void TRiffChecker::Walk(InputFile& file, AviInfo& info) {
+  info.file_size = static_cast<std::int64_t>(file.Size());
+  WalkReader in(file);
 
   unsigned char record[12];
   in.Read(record, sizeof record);
@@ -345,7 +363,6 @@ bool TRiffChecker::CheckAvi(const std::string& path, AviInfo& info) {
     }
   }
   if (IsChunkPair(record, "RIFF", "WAVE")) info.type_code = "WAV";
-  return true;
 }
 
 }  // namespace peruton

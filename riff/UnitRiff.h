@@ -82,6 +82,10 @@ class TRiffChecker {
   // catalogue is loaded once whatever happens: a part that fails to load is left empty and its
   // failure kept in LoadNotes, never raised here.
   bool CheckAvi(const std::string& path, AviInfo& info);
+  // The same for a file already open, walked from its start by positioned reads, so its own
+  // position stays where it stands: the header, the walk and a digest then all come from one
+  // open. Always true unless it raises.
+  bool CheckAvi(InputFile& file, AviInfo& info);
 
   // Loads the catalogue again. The FourCC list is replaced by the catalogue file's lines when the
   // file can be read; a file that is not there is no failure, while one that cannot be read, is
@@ -123,6 +127,12 @@ class TRiffChecker {
   const std::string& ExeDirectory() const { return FExeDir; }
 
  private:
+  // Loads the catalogue unless it was loaded before.
+  void LoadOnce();
+  // Clears the five texts of `info` that a walk sets.
+  static void ClearTexts(AviInfo& info);
+  // Walks the header list of `file` from its position 0 into `info`.
+  void Walk(InputFile& file, AviInfo& info);
   void LoadLocked();
   void LoadFourCCLocked();
   void LoadDriversLocked();

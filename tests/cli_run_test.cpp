@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "avi_builder.h"
 #include "cli/options.h"
 #include "cli/run.h"
 #include "cli/sink.h"
@@ -338,6 +339,31 @@ TEST(RunCli, FilesThatFailWhileDigestedAreErrorRows) {
     EXPECT_EQ(std::count(only.out.begin(), only.out.end(), '\n'),
               static_cast<std::ptrdiff_t>(std::size(cases)))
         << only.out;
+  }
+}
+
+// Each file is opened once: its header, its AVI walk and its digest all read that one open, alone
+// and in a batch, so nothing moved over the path in between can mix into its row.
+TEST(RunCli, EachFileIsOpenedOnce) {
+  test::TempDir dir;
+  const std::string avi = dir.Write(
+      "a.avi", test::avi(320, 240, test::strl("vids", "XVID", 1, 25)) + std::string(3000, 'x'));
+  const std::string big = dir.Write("big.bin", std::string(2000000, 'b'));
+  const std::string small = dir.Write("small.zip", "PK\3\4");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--hash", avi}, {"--md5", big}, {"--json", "--hash", avi, big, small}, {avi, small}}) {
+    test::FaultyFileSystem files;
+    RunHooks hooks;
+    hooks.files = &files;
+    RunResult r = RunIn(args, hooks);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const std::string& path : {avi, big, small}) {
+      if (std::find(args.begin(), args.end(), path) == args.end()) continue;
+      EXPECT_EQ(files.opens[path], 1) << path;
+    }
+    if (args.back() == avi || args.size() > 3) {
+      EXPECT_NE(r.out.find("320x240"), std::string::npos) << r.out;
+    }
   }
 }
 

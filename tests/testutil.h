@@ -129,8 +129,10 @@ inline constexpr int kInjectedReadError = EIO;
 // - positioned reads of a path listed in `fail_read_at_offset` fail at that offset;
 // - a path listed in `size_at_open` reports that length when opened, as a file would that was
 //   cut or grew between the open and its reads.
+// `opens` counts the opens of each path.
 class FaultyFileSystem final : public FileSystem {
  public:
+  mutable std::map<std::string, int> opens;
   std::map<std::string, int> fail_lookup;
   std::map<std::string, int> fail_open;
   std::map<std::string, std::uint64_t> fail_read_at;
@@ -153,6 +155,7 @@ class FaultyFileSystem final : public FileSystem {
   }
 
   std::unique_ptr<InputFile> Open(const std::string& path) const override {
+    ++opens[path];
     if (auto it = fail_open.find(path); it != fail_open.end()) {
       throw FileError(OpenErrorText(path), it->second);
     }
