@@ -15,7 +15,8 @@ const char* const kCliUsage =
     "Tells what each FILE really is from its first bytes.\n"
     "\n"
     "  --json        one JSON object per file (JSON Lines), in argument order\n"
-    "  --csv         the analysis list's columns as CSV (RFC 4180) with a header row\n"
+    "  --csv         the analysis list's columns as CSV (RFC 4180) with a header row, and a\n"
+    "                last column with each file's path\n"
     "  --summary     the summary message of one FILE, byte for byte (CR LF line breaks)\n"
     "  --dump        also print the hex dump, its character pane decoded for the terminal\n"
     "  --raw-dump    print only the dump text's exact bytes (CP932)\n"
@@ -27,7 +28,7 @@ const char* const kCliUsage =
     "                extension disagrees), match, unrecognised, error, missing\n"
     "  --fail-on KIND[,KIND...]  exit with status 3 when a file of these kinds was seen\n"
     "  --md5, --crc16, --crc32  also digest each whole file (one pass for all asked for)\n"
-    "  --hash        all three digests; Ctrl-C cancels a digest and exits with status 130\n"
+    "  --hash        all three digests\n"
     "  --fourcc FILE   read the FourCC descriptions of AVI codecs from FILE instead of\n"
     "                  fourcc.txt beside the program\n"
     "  --drivers FILE  take the installed codec drivers from FILE, one line each\n"
@@ -37,14 +38,17 @@ const char* const kCliUsage =
     "  --version     show the version\n"
     "\n"
     "FILE - is standard input, read once: the kind from its first 1024 bytes, the size and\n"
-    "digests over all of it.\n"
+    "digests over all of it. It has no name, so no extension verdict.\n"
+    "Text output shows control characters in names and texts escaped (\\n, \\033).\n"
+    "Ctrl-C or SIGTERM ends the run after the last whole result.\n"
     "\n"
     "Exit status:\n"
     "  0    every file was inspected\n"
     "  1    a file or folder could not be opened or read, or the output could not be written\n"
     "  2    bad usage\n"
     "  3    a file of a --fail-on kind was seen\n"
-    "  130  interrupted by Ctrl-C\n";
+    "  130  interrupted by Ctrl-C (SIGINT)\n"
+    "  143  ended by SIGTERM\n";
 
 namespace {
 
