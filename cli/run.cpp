@@ -15,6 +15,7 @@
 #include "cli/record.h"
 #include "cli/sorted_rows.h"
 #include "cli/stdin_input.h"
+#include "cli/terminal_text.h"
 #include "cli/walk.h"
 #include "platform/error_text.h"
 #include "platform/numfmt.h"
@@ -360,7 +361,9 @@ int Run::Execute() {
 }  // namespace
 
 int ReportUsageError(const std::string& message, OutputSink& err) {
-  err.Write("peruton-cli: " + message + "\nTry 'peruton-cli --help' for more information.\n");
+  // The message may quote an argument, which may hold anything.
+  err.Write("peruton-cli: " + TerminalText(message) +
+            "\nTry 'peruton-cli --help' for more information.\n");
   return 2;
 }
 

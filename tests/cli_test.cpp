@@ -266,6 +266,7 @@ TEST(CliRun, UsageErrorsExitWithTwo) {
       {"--nonsense x", "unknown option: --nonsense"},
       {"--nonsense=1 x", "unknown option: --nonsense"},
       {"-x a", "unknown option: -x"},
+      {"--\033[2J a", "unknown option: --\\033[2J"},
       {"-rx a", "unknown option: -x"},
       {"--json=yes a", "--json takes no value"},
       {"-j0 a", "--jobs takes a number from 1 to 1024"},
