@@ -2,10 +2,7 @@
 #include "cli/json.h"
 
 namespace peruton {
-namespace {
 
-// Length of the well-formed UTF-8 sequence at the start of `s`, or 0 when there is none
-// (overlong forms, surrogates and values past U+10FFFF are not well-formed).
 std::size_t Utf8SequenceLength(std::string_view s) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   unsigned char b0 = byte(0);
@@ -31,8 +28,6 @@ std::size_t Utf8SequenceLength(std::string_view s) {
   }
   return length;
 }
-
-}  // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";

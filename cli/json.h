@@ -11,4 +11,8 @@ namespace peruton {
 // output is valid UTF-8 whatever bytes a path holds.
 void AppendJsonString(std::string& out, std::string_view text);
 
+// Length of the well-formed UTF-8 sequence at the start of `s` (not empty), or 0 when there is
+// none (overlong forms, surrogates and values past U+10FFFF are not well-formed).
+std::size_t Utf8SequenceLength(std::string_view s);
+
 }  // namespace peruton

@@ -9,17 +9,26 @@
 
 namespace {
 
-// Set by Ctrl-C while digests run.
+// Set by Ctrl-C or a request to end; the status is that of the first one.
 std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+std::atomic<int> interrupt_status{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "set from a signal handler");
 
-void OnInterrupt() {
+void OnInterrupt(int status) {
+  int none = 0;
+  interrupt_status.compare_exchange_strong(none, status, std::memory_order_relaxed);
   interrupted.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a file must never take the number of a closed standard stream.
+  peruton::ReserveStandardDescriptors();
+  // Every Ctrl-C and request to end is caught from the start, so the run always ends between
+  // whole lines: no further file is started, digests and a waiting standard input stop.
+  peruton::CatchInterrupts(OnInterrupt);
   // The arguments in UTF-8 (on Windows from the UTF-16 command line), behind the program's name.
   const std::vector<std::string> arguments = peruton::ProgramArguments(argc, argv);
   std::vector<const char*> args{argc > 0 ? argv[0] : "peruton-cli"};
@@ -30,11 +39,10 @@ int main(int argc, char** argv) {
   peruton::StandardSink out(peruton::StandardStream::kOutput);
   peruton::StandardSink err(peruton::StandardStream::kError);
   if (!usage_error.empty()) return peruton::ReportUsageError(usage_error, err);
-  // The first Ctrl-C cancels the digest; a second one ends the program at once, as it would
-  // without digests.
-  if (options.digests.Any()) peruton::CatchFirstInterrupt(OnInterrupt);
   peruton::RunHooks hooks;
   hooks.interrupted = &interrupted;
   hooks.progress = peruton::IsTerminal(peruton::StandardStream::kError);
-  return peruton::RunCli(options, out, err, hooks);
+  const int status = peruton::RunCli(options, out, err, hooks);
+  // The run knows only that it was interrupted; a request to end asks for its own status.
+  return status == 130 && interrupt_status != 0 ? interrupt_status.load() : status;
 }

@@ -15,7 +15,8 @@ const char* const kCliUsage =
     "Tells what each FILE really is from its first bytes.\n"
     "\n"
     "  --json        one JSON object per file (JSON Lines), in argument order\n"
-    "  --csv         the analysis list's columns as CSV (RFC 4180) with a header row\n"
+    "  --csv         the analysis list's columns as CSV (RFC 4180) with a header row, and a\n"
+    "                last column with each file's path\n"
     "  --summary     the summary message of one FILE, byte for byte (CR LF line breaks)\n"
     "  --dump        also print the hex dump, its character pane decoded for the terminal\n"
     "  --raw-dump    print only the dump text's exact bytes (CP932)\n"
@@ -27,7 +28,7 @@ const char* const kCliUsage =
     "                extension disagrees), match, unrecognised, error, missing\n"
     "  --fail-on KIND[,KIND...]  exit with status 3 when a file of these kinds was seen\n"
     "  --md5, --crc16, --crc32  also digest each whole file (one pass for all asked for)\n"
-    "  --hash        all three digests; Ctrl-C cancels a digest and exits with status 130\n"
+    "  --hash        all three digests\n"
     "  --fourcc FILE   read the FourCC descriptions of AVI codecs from FILE instead of\n"
     "                  fourcc.txt beside the program\n"
     "  --drivers FILE  take the installed codec drivers from FILE, one line each\n"
@@ -37,14 +38,17 @@ const char* const kCliUsage =
     "  --version     show the version\n"
     "\n"
     "FILE - is standard input, read once: the kind from its first 1024 bytes, the size and\n"
-    "digests over all of it.\n"
+    "digests over all of it. It has no name, so no extension verdict.\n"
+    "Text output shows control characters in names and texts escaped (\\n, \\033).\n"
+    "Ctrl-C or SIGTERM ends the run after the last whole result.\n"
     "\n"
     "Exit status:\n"
     "  0    every file was inspected\n"
     "  1    a file or folder could not be opened or read, or the output could not be written\n"
     "  2    bad usage\n"
     "  3    a file of a --fail-on kind was seen\n"
-    "  130  interrupted by Ctrl-C\n";
+    "  130  interrupted by Ctrl-C (SIGINT)\n"
+    "  143  ended by SIGTERM\n";
 
 namespace {
 
@@ -117,8 +121,8 @@ std::string TakesKinds(std::string_view name, std::string_view value, KindSet& k
 }
 
 // One option: its names, whether it takes a value, and what it sets. A value comes from
-// "--name=VALUE" or from the next argument; an option without its value gets an empty one, so
-// its own message names what it takes.
+// "--name=VALUE", "-jVALUE" or the next argument; an option without its value gets an empty one,
+// so its own message names what it takes.
 struct OptionRow {
   std::string_view short_name;  // "-r", or empty
   std::string_view long_name;   // "--recursive"
@@ -209,15 +213,20 @@ constexpr OptionRow kOptionTable[] = {
      }},
 };
 
-// The row of `arg` and the value written into it ("--sort=name"), or null.
-const OptionRow* FindOption(std::string_view arg, std::optional<std::string_view>& inline_value) {
+// The row of the long option `arg` and the value written into it ("--sort=name"), or null.
+const OptionRow* FindLongOption(std::string_view arg, std::optional<std::string_view>& value) {
+  const std::string_view name = arg.substr(0, arg.find('='));
   for (const OptionRow& row : kOptionTable) {
-    if (arg == row.long_name || (!row.short_name.empty() && arg == row.short_name)) return &row;
-    if (row.takes_value && arg.size() > row.long_name.size() && arg.starts_with(row.long_name) &&
-        arg[row.long_name.size()] == '=') {
-      inline_value = arg.substr(row.long_name.size() + 1);
-      return &row;
-    }
+    if (name != row.long_name) continue;
+    if (name.size() < arg.size()) value = arg.substr(name.size() + 1);
+    return &row;
+  }
+  return nullptr;
+}
+
+const OptionRow* FindShortOption(char letter) {
+  for (const OptionRow& row : kOptionTable) {
+    if (row.short_name.size() == 2 && row.short_name[1] == letter) return &row;
   }
   return nullptr;
 }
@@ -251,9 +260,11 @@ std::string CheckCombination(const CliOptions& options) {
 std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& options) {
   ParseState state{options};
   bool options_done = false;
+  // The next argument as an option's value, or an empty value when there is none.
+  auto next_value = [&](int& i) { return i + 1 < argc ? std::string_view(argv[++i]) : ""; };
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
+    if (options_done || arg.size() < 2 || arg[0] != '-') {
       options.files.emplace_back(arg);
       continue;
     }
@@ -261,12 +272,28 @@ std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& optio
       options_done = true;
       continue;
     }
-    std::optional<std::string_view> value;
-    const OptionRow* row = FindOption(arg, value);
-    if (!row) return "unknown option: " + std::string(arg);
-    if (row->takes_value && !value) value = i + 1 < argc ? argv[++i] : std::string_view();
-    std::string error = row->apply(state, arg.substr(0, arg.find('=')), value.value_or(""));
-    if (!error.empty()) return error;
+    if (arg.starts_with("--")) {
+      std::optional<std::string_view> value;
+      const OptionRow* row = FindLongOption(arg, value);
+      if (!row) return "unknown option: " + std::string(arg.substr(0, arg.find('=')));
+      const std::string_view name = row->long_name;
+      if (!row->takes_value && value) return std::string(name) + " takes no value";
+      if (row->takes_value && !value) value = next_value(i);
+      std::string error = row->apply(state, name, value.value_or(""));
+      if (!error.empty()) return error;
+      continue;
+    }
+    // Short options bundle as getopt bundles them: "-rj2" is "-r -j 2"; the letter that takes a
+    // value takes the rest of the argument, or the next argument when nothing follows it.
+    for (std::size_t at = 1; at < arg.size(); ++at) {
+      const OptionRow* row = FindShortOption(arg[at]);
+      if (!row) return "unknown option: -" + std::string(1, arg[at]);
+      std::string_view value;
+      if (row->takes_value) value = at + 1 < arg.size() ? arg.substr(at + 1) : next_value(i);
+      std::string error = row->apply(state, row->short_name, value);
+      if (!error.empty()) return error;
+      if (row->takes_value) break;
+    }
   }
   return CheckCombination(options);
 }

@@ -3,6 +3,7 @@
 
 #include "cli/csv.h"
 #include "cli/json.h"
+#include "cli/terminal_text.h"
 #include "platform/cp932.h"
 #include "platform/error_text.h"
 #include "view/analysis_list.h"
@@ -10,22 +11,25 @@
 namespace peruton {
 
 void AppendTextBlock(std::string& out, const FileRecord& r, bool with_dump) {
-  out += r.path;
+  out += TerminalText(r.path);
   out += '\n';
   if (!r.exists) {
     out += "  ファイルがありません\n";
     return;
   }
   if (r.error) {
-    out += "  エラー: " + *r.error + "\n";
+    out += "  エラー: " + TerminalText(*r.error) + "\n";
   } else {
-    out += "  種類: " + (r.recognised ? r.description : std::string("判別できませんでした")) + "\n";
-    if (r.recognised) {
-      out += r.ext_matches ? "  拡張子の一致: 一致\n" : "  拡張子の一致: 不一致\n";
+    out += "  種類: " +
+           (r.recognised ? TerminalText(r.description) : std::string("判別できませんでした")) +
+           "\n";
+    // Standard input has no name, so no verdict and no line for it.
+    if (r.recognised && r.ext_matches) {
+      out += *r.ext_matches ? "  拡張子の一致: 一致\n" : "  拡張子の一致: 不一致\n";
     }
   }
   out += "  Size：" + r.size_text + "\n";
-  out += "  拡張子：" + r.ext + "\n";
+  out += "  拡張子：" + TerminalText(r.ext) + "\n";
   if (r.digest) {
     // The window's hash line starts with two blanks already; the cancel word gets the block's.
     out += r.digest->ok ? r.digest->line : "  " + r.digest->line;
@@ -40,13 +44,14 @@ void AppendTextBlock(std::string& out, const FileRecord& r, bool with_dump) {
 }
 
 void AppendCsvHeader(std::string& out) {
-  // Column 5 has no cell in any row, so it has no column here either.
+  // Column 5 has no cell in any row, so it has no column here either. The path comes last, so
+  // the list's columns keep their places.
   AppendCsvRecord(out, {kReportHeadings[0], kReportHeadings[1], kReportHeadings[2],
-                        kReportHeadings[3], kReportHeadings[4]});
+                        kReportHeadings[3], kReportHeadings[4], kCsvPathHeading});
 }
 
 void AppendCsvRow(std::string& out, const FileRecord& r) {
-  AppendCsvRecord(out, {r.name, r.size_text, r.ext, r.description, r.digest_cell});
+  AppendCsvRecord(out, {r.name, r.size_text, r.ext, r.description, r.digest_cell, r.path});
 }
 
 void AppendJsonLine(std::string& out, const FileRecord& r) {
@@ -76,7 +81,7 @@ void AppendJsonLine(std::string& out, const FileRecord& r) {
   key("description");
   AppendJsonString(out, r.description);
   key("ext_matches");
-  out += boolean(r.ext_matches);
+  out += r.ext_matches ? boolean(*r.ext_matches) : "null";
   key("error");
   if (r.error) {
     AppendJsonString(out, *r.error);
@@ -108,10 +113,15 @@ void AppendJsonLine(std::string& out, const FileRecord& r) {
 }
 
 std::string ErrorLine(const std::string& text, int error_number) {
-  std::string line = "peruton-cli: " + text;
+  std::string line = "peruton-cli: " + TerminalText(text);
   const std::string reason = ErrorReason(error_number);
   if (!reason.empty()) line += ": " + reason;
   return line + "\n";
+}
+
+std::string FileErrorLine(const std::string& path, const std::string& text, int error_number) {
+  if (text == OpenErrorText(path)) return ErrorLine(text, error_number);
+  return ErrorLine(path + ": " + text, error_number);
 }
 
 }  // namespace peruton

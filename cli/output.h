@@ -8,11 +8,15 @@
 namespace peruton {
 
 // A short readable block: path, then description, extension verdict, size text, extension and,
-// when digests were asked for, the hash line.
+// when digests were asked for, the hash line. Path, texts and extension show their control
+// characters escaped (TerminalText), so no name can break a line or act on the terminal.
 void AppendTextBlock(std::string& out, const FileRecord& record, bool with_dump);
 
+// The heading of the CSV column that names each file by its path as given.
+inline constexpr const char* kCsvPathHeading = "パス";
+
 // The analysis list's headings as a CSV record, and one file's row: file name, size text,
-// extension, description and digest text.
+// extension, description and digest text, then the path as given.
 void AppendCsvHeader(std::string& out);
 void AppendCsvRow(std::string& out, const FileRecord& record);
 
@@ -22,7 +26,12 @@ void AppendCsvRow(std::string& out, const FileRecord& record);
 void AppendJsonLine(std::string& out, const FileRecord& record);
 
 // The standard-error line of a failure: "peruton-cli: ", the system's text and, when there is
-// an error number, ": " and its reason in the user's locale.
+// an error number, ": " and its reason in the user's locale. Control characters are shown
+// escaped (TerminalText).
 std::string ErrorLine(const std::string& text, int error_number);
+
+// The same for a failure about the file at `path`: "peruton-cli: PATH: text: reason", the path
+// left out when the text names it already (a failed open).
+std::string FileErrorLine(const std::string& path, const std::string& text, int error_number);
 
 }  // namespace peruton

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "cli/terminal_text.h"
 #include "platform/numfmt.h"
 
 namespace peruton {
@@ -11,7 +12,7 @@ std::string ProgressText(const std::string& name, int percent, std::uint64_t don
   char rate[32];
   const double mb_per_s = seconds > 0 ? static_cast<double>(done) / seconds / 1e6 : 0.0;
   std::snprintf(rate, sizeof rate, "%.0f MB/s", mb_per_s);
-  return name + "  " + std::to_string(percent) + "%  " +
+  return TerminalText(name) + "  " + std::to_string(percent) + "%  " +
          FormatSizeText(static_cast<std::int64_t>(done)) + " / " +
          FormatSizeText(static_cast<std::int64_t>(size)) + " bytes  " + rate;
 }

@@ -45,7 +45,8 @@ class ProgressLine {
   Clock::time_point last_draw_{};
 };
 
-// The text of the line: name, percent, bytes done of size, and the rate in MB/s.
+// The text of the line: name (its control characters escaped), percent, bytes done of size, and
+// the rate in MB/s.
 std::string ProgressText(const std::string& name, int percent, std::uint64_t done,
                          std::uint64_t size, double seconds);
 

@@ -48,7 +48,8 @@ FileKind KindOf(const FileRecord& record) {
   if (!record.exists) return FileKind::kMissing;
   if (record.error) return FileKind::kError;
   if (!record.recognised) return FileKind::kUnrecognised;
-  return record.ext_matches ? FileKind::kMatch : FileKind::kMismatch;
+  if (!record.ext_matches) return FileKind::kNoVerdict;
+  return *record.ext_matches ? FileKind::kMatch : FileKind::kMismatch;
 }
 
 bool ParseKinds(std::string_view names, KindSet& kinds) {

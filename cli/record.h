@@ -21,8 +21,8 @@ struct FileRecord {
   bool recognised = false;
   std::string type_code;
   std::string description;
-  bool ext_matches = false;
-  std::string dump;                    // CP932 bytes
+  std::optional<bool> ext_matches = false;  // none for standard input, which has no name
+  std::string dump;                         // CP932 bytes
   std::string digest_cell = " ";       // the analysis list's digest cell: a blank when not digested
   std::optional<DigestResult> digest;  // present when digests were asked for
   std::optional<std::string> error;
@@ -31,12 +31,14 @@ struct FileRecord {
 };
 
 // What a file turned out to be, for --only and --fail-on; each is one bit of a KindSet.
+// kNoVerdict has no name there, so no --only or --fail-on list holds it.
 enum class FileKind : unsigned {
   kMismatch = 1,      // recognised, the extension disagrees
   kMatch = 2,         // recognised, the extension agrees
   kUnrecognised = 4,  // read, kind not named
   kError = 8,         // could not be opened or read
   kMissing = 16,      // no regular file at the path
+  kNoVerdict = 32,    // recognised standard input: no name, so no extension to agree or not
 };
 using KindSet = unsigned;  // an OR of FileKind values; 0 is the empty set
 

@@ -15,6 +15,7 @@
 #include "cli/record.h"
 #include "cli/sorted_rows.h"
 #include "cli/stdin_input.h"
+#include "cli/terminal_text.h"
 #include "cli/walk.h"
 #include "platform/error_text.h"
 #include "platform/numfmt.h"
@@ -37,7 +38,7 @@ bool Interrupted(const RunHooks& hooks) {
 // silently as an empty list.
 bool CatalogueFileIsThere(const FileSystem& files, const std::string& path, OutputSink& err) {
   if (path.empty() || files.IsRegularFile(path)) return true;
-  err.Write("peruton-cli: " + OpenErrorText(path) + "\n");
+  err.Write(ErrorLine(OpenErrorText(path), 0));
   return false;
 }
 
@@ -60,6 +61,14 @@ void AppendRecord(std::string& out, const CliOptions& options, const FileRecord&
     default:
       AppendTextBlock(out, record, options.dump);
   }
+}
+
+// Inspects standard input, given the file system in which "-" is its copy. It has no name, so its
+// extension neither agrees nor disagrees.
+FileRecord InspectStandardInputRecord(HeaderInspector& inspector) {
+  FileRecord record = InspectRecord(inspector, "-");
+  record.ext_matches.reset();
+  return record;
 }
 
 // Names the failure of standard output on standard error, except a closed pipe, which ends
@@ -100,7 +109,7 @@ class Run {
   struct Slot {
     WalkItem item;
     FileRecord record;
-    bool skipped = false;  // not started because of an interrupt
+    bool skipped = false;  // not done because of an interrupt
   };
 
   std::unique_ptr<TRiffChecker> MakeRiff(const FileSystem& files) const;
@@ -126,6 +135,7 @@ class Run {
   std::atomic<bool> out_failed_{false};  // read by the walk on the workers: stop at once
   int status_ = 0;
   bool fail_kind_seen_ = false;
+  bool cut_ = false;  // a file was not done for an interrupt: nothing after it is written
 };
 
 std::unique_ptr<TRiffChecker> Run::MakeRiff(const FileSystem& files) const {
@@ -143,8 +153,9 @@ int Run::Summary(TRiffChecker& riff) {
   std::unique_ptr<TRiffChecker> stdin_riff;
   if (path == "-") {
     copy = ReadStandardInput(*hooks_.standard_input(), options_.digests, hooks_.interrupted);
+    if (Interrupted(hooks_)) return Status();
     if (copy->error) {
-      err_.Write(ErrorLine(copy->error->what(), copy->error->ErrorNumber()));
+      err_.Write(FileErrorLine(path, copy->error->what(), copy->error->ErrorNumber()));
       return 1;
     }
     files.emplace(*copy, files_);
@@ -157,13 +168,14 @@ int Run::Summary(TRiffChecker& riff) {
     view.InspectFile(path);
   } catch (const std::exception& e) {
     const auto* file_error = dynamic_cast<const FileError*>(&e);
-    err_.Write(ErrorLine(e.what(), file_error ? file_error->ErrorNumber() : 0));
+    err_.Write(FileErrorLine(path, e.what(), file_error ? file_error->ErrorNumber() : 0));
     return 1;
   }
   if (options_.only || options_.fail_on) {
     // The kind of a file that could be read; a second look at its header, as the summary's
     // fields do not tell an unrecognised file from a missing one.
-    const FileKind kind = KindOf(InspectRecord(inspector, path));
+    const FileKind kind = KindOf(path == "-" ? InspectStandardInputRecord(inspector)
+                                             : InspectRecord(inspector, path));
     fail_kind_seen_ = Contains(options_.fail_on, kind);
     if (options_.only && !Contains(options_.only, kind)) return Status();
   }
@@ -198,6 +210,7 @@ FileRecord Run::InspectStandardInput() {
   FileRecord record;
   if (copy.error) {
     record.path = record.name = "-";
+    record.ext_matches.reset();
     record.exists = true;
     record.error = copy.error->what();
     record.error_number = copy.error->ErrorNumber();
@@ -208,7 +221,7 @@ FileRecord Run::InspectStandardInput() {
     const std::unique_ptr<TRiffChecker> riff = MakeRiff(files);
     HeaderInspector inspector(*riff, files);
     inspector.SetBuildDump(options_.dump || options_.format == OutputFormat::kRawDump);
-    record = InspectRecord(inspector, "-");
+    record = InspectStandardInputRecord(inspector);
   }
   if (options_.digests.Any()) {
     record.digest = record.error ? NotDigested(options_.digests) : copy.digest;
@@ -230,6 +243,8 @@ void Run::Inspect(Worker& worker, Slot* const* slots, std::size_t count) {
     }
     if (slot.item.path == "-") {
       slot.record = InspectStandardInput();
+      // Read in part, its size, kind and digests would not be those of the stream.
+      if (Interrupted(hooks_)) slot.skipped = true;
       continue;
     }
     slot.record = InspectRecord(worker.inspector, slot.item.path, options_.digests.Any());
@@ -266,13 +281,16 @@ void Run::ReportError(const std::string& line) {
 }
 
 void Run::Emit(Slot& slot) {
+  // After an interrupt the output is the files before the first one not done, in their order,
+  // whatever other workers had finished beyond it.
+  if (slot.skipped) cut_ = true;
+  if (cut_) return;
   if (slot.item.unlisted) {
     ReportError(ErrorLine(FolderErrorText(slot.item.path), slot.item.error_number));
     return;
   }
-  if (slot.skipped) return;
   FileRecord& record = slot.record;
-  if (record.error) ReportError(ErrorLine(*record.error, record.error_number));
+  if (record.error) ReportError(FileErrorLine(record.path, *record.error, record.error_number));
   const FileKind kind = KindOf(record);
   if (Contains(options_.fail_on, kind)) fail_kind_seen_ = true;
   if (!options_.only || Contains(options_.only, kind)) {
@@ -369,7 +387,9 @@ int Run::Execute() {
 }  // namespace
 
 int ReportUsageError(const std::string& message, OutputSink& err) {
-  err.Write("peruton-cli: " + message + "\n" + kCliUsage);
+  // The message may quote an argument, which may hold anything.
+  err.Write("peruton-cli: " + TerminalText(message) +
+            "\nTry 'peruton-cli --help' for more information.\n");
   return 2;
 }
 

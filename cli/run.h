@@ -16,8 +16,10 @@ namespace peruton {
 
 // What a run takes from the process around it.
 struct RunHooks {
-  // Set when the user interrupts (Ctrl-C): running digests cancel at their next pause, no
-  // further file is started and the run ends with status 130. Null: never.
+  // Set when the user interrupts (Ctrl-C) or the program is asked to end: running digests cancel
+  // at their next pause, no further file is started, standard input read in part is left out,
+  // the files before the first one not done are written, and the run ends with status 130.
+  // Null: never.
   const std::atomic<bool>* interrupted = nullptr;
   // Draw the progress line of long digests on `err` (it is a terminal).
   bool progress = false;
@@ -38,7 +40,7 @@ struct RunHooks {
 // a closed pipe); else 3 when a file of a --fail-on kind was seen; else 0.
 int RunCli(const CliOptions& options, OutputSink& out, OutputSink& err, const RunHooks& hooks);
 
-// Writes the message of bad usage with the usage text to `err`; returns status 2.
+// Writes the message of bad usage and where to find the usage text to `err`; returns status 2.
 int ReportUsageError(const std::string& message, OutputSink& err);
 
 }  // namespace peruton

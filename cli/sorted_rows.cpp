@@ -22,6 +22,7 @@ enum Flag : std::uint16_t {
   kAskedMd5 = 64,
   kAskedCrc16 = 128,
   kAskedCrc32 = 256,
+  kNoVerdict = 512,
 };
 
 // The packed texts, in this order.
@@ -75,7 +76,8 @@ void SortedRows::Add(const FileRecord& r) {
   };
   flag(r.exists, kExists);
   flag(r.recognised, kRecognised);
-  flag(r.ext_matches, kExtMatches);
+  flag(r.ext_matches.value_or(false), kExtMatches);
+  flag(!r.ext_matches, kNoVerdict);
   flag(r.error.has_value(), kHasError);
   flag(r.digest.has_value(), kHasDigest);
   const DigestResult none;
@@ -113,7 +115,8 @@ FileRecord SortedRows::Rebuild(const Row& row) const {
   r.recognised = row.flags & kRecognised;
   r.type_code = texts[kTypeCode];
   r.description = texts[kDescription];
-  r.ext_matches = row.flags & kExtMatches;
+  r.ext_matches = (row.flags & kExtMatches) != 0;
+  if (row.flags & kNoVerdict) r.ext_matches.reset();
   r.dump = texts[kDump];
   r.digest_cell = texts[kDigestCellText];
   if (row.flags & kHasError) r.error = std::string(texts[kError]);

@@ -1,4 +1,5 @@
-// The program's standard streams, its command line and Ctrl-C, as the host gives them.
+// The program's standard streams, its command line, Ctrl-C and requests to end, as the host gives
+// them.
 #pragma once
 
 #include <string>
@@ -18,10 +19,23 @@ bool IsTerminal(StandardStream stream);
 // process by SIGPIPE when that signal keeps its default action.
 int WriteStandard(StandardStream stream, std::string_view text);
 
-// Calls `handler` on the first Ctrl-C; a second one ends the program as it would have without.
-// The handler runs inside a signal handler (POSIX) or on a thread of the system's (Windows), so
-// it may only set a lock-free atomic.
-void CatchFirstInterrupt(void (*handler)());
+// Opens the null device on each of the standard descriptors 0, 1 and 2 that is closed, so that no
+// file the program opens takes its number and is read as standard input or written as output.
+// It is opened for the direction the stream is not used in: a read of a closed standard input and
+// a write to a closed standard output or error still fail with EBADF, as on the closed descriptor.
+// Call it first, before anything opens a file. On Windows it does nothing: standard handles are
+// not numbered slots that an opened file could take.
+void ReserveStandardDescriptors();
+
+// Catches every Ctrl-C and request to end the program (POSIX: SIGINT and SIGTERM; Windows:
+// Ctrl-C, Ctrl-Break, and the close, logoff and shutdown of the console) and calls `handler` with
+// the exit status it asks for: 130 for Ctrl-C or Ctrl-Break, 143 for a request to end. A second
+// one is caught too, so the program always ends by its own path, with whole lines; a signal
+// ignored when the program started stays ignored (POSIX). A read of
+// standard input that waits for data ends as a failed read (EINTR on POSIX, the cancelled read's
+// error on Windows) once one has come. The handler runs inside a signal handler (POSIX) or on a
+// thread of the system's (Windows), so it may only use lock-free atomics.
+void CatchInterrupts(void (*handler)(int status));
 
 // The arguments after the program's name: as given on POSIX; on Windows taken from the UTF-16
 // command line and converted to UTF-8, whatever the ANSI code page.

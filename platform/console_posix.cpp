@@ -1,10 +1,14 @@
-// Standard streams as file descriptors, Ctrl-C as SIGINT, arguments as argv gives them.
+// Standard streams as file descriptors, Ctrl-C as SIGINT and requests to end as SIGTERM,
+// arguments as argv gives them.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/console.h"
+#include "platform/interrupt_posix.h"
 
 namespace peruton {
 namespace {
@@ -13,10 +17,20 @@ int Descriptor(StandardStream stream) {
   return stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
 }
 
-void (*interrupt_handler)() = nullptr;
+void (*interrupt_handler)(int) = nullptr;
+// A pipe that the signal handler writes a byte into and that nobody drains: once written, it
+// stays readable, so every wait for input, now or later, sees the interrupt. Both set before
+// the handler is installed.
+int wake_read = -1;
+int wake_write = -1;
 
-void OnSigint(int) {
-  interrupt_handler();
+void OnSignal(int signal) {
+  const int saved_errno = errno;
+  interrupt_handler(signal == SIGTERM ? 143 : 130);
+  const char byte = 0;
+  // A full pipe is readable already, and a signal handler has nobody to tell of a failure.
+  [[maybe_unused]] const ssize_t written = ::write(wake_write, &byte, 1);
+  errno = saved_errno;
 }
 
 }  // namespace
@@ -26,6 +40,8 @@ bool IsTerminal(StandardStream stream) {
 }
 
 int WriteStandard(StandardStream stream, std::string_view text) {
+  // A signal that cuts a write short does not end it: the rest follows, so no line is left half
+  // written.
   while (!text.empty()) {
     const ssize_t written = ::write(Descriptor(stream), text.data(), text.size());
     if (written < 0) {
@@ -37,14 +53,47 @@ int WriteStandard(StandardStream stream, std::string_view text) {
   return 0;
 }
 
-void CatchFirstInterrupt(void (*handler)()) {
+void ReserveStandardDescriptors() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free number, which is fd as those below it are open by now.
+    const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (null >= 0 && null != fd) ::close(null);
+  }
+}
+
+void CatchInterrupts(void (*handler)(int)) {
   interrupt_handler = handler;
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wake_read = wake[0];
+    wake_write = wake[1];
+  }
   struct sigaction action {};
-  action.sa_handler = OnSigint;
+  action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  // SA_RESETHAND gives the second Ctrl-C its default action.
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
-  sigaction(SIGINT, &action, nullptr);
+  // Interrupted system calls go on; the waits that must end early watch the pipe.
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGINT, SIGTERM}) {
+    // A signal ignored from the start stays ignored, as a shell leaves Ctrl-C to the commands it
+    // runs in the background.
+    struct sigaction old {};
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+bool WaitForInput(int fd) {
+  if (wake_read < 0) return true;
+  pollfd fds[2] = {{wake_read, POLLIN, 0}, {fd, POLLIN, 0}};
+  for (;;) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return true;  // the read that follows meets and reports the failure
+    }
+    if (fds[0].revents != 0) return false;
+    if (fds[1].revents != 0) return true;
+  }
 }
 
 std::vector<std::string> ProgramArguments(int argc, const char* const* argv) {

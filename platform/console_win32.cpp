@@ -1,10 +1,10 @@
-// Standard streams as Win32 handles (UTF-16 to a console), Ctrl-C through SetConsoleCtrlHandler,
-// arguments from the UTF-16 command line.
+// Standard streams as Win32 handles (UTF-16 to a console), Ctrl-C and requests to end through
+// SetConsoleCtrlHandler, arguments from the UTF-16 command line.
 #include <windows.h>
 // After windows.h, which it builds on.
 #include <shellapi.h>
 
-#include <atomic>
+#include <algorithm>
 
 #include "platform/console.h"
 #include "platform/utf16.h"
@@ -21,14 +21,27 @@ bool IsConsole(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
 }
 
-void (*interrupt_handler)() = nullptr;
-std::atomic<bool> interrupted_once{false};
+void (*interrupt_handler)(int) = nullptr;
 
 BOOL WINAPI OnControl(DWORD event) {
-  if (event != CTRL_C_EVENT) return FALSE;
-  // The second Ctrl-C falls through to the default handler, which ends the process.
-  if (interrupted_once.exchange(true)) return FALSE;
-  interrupt_handler();
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      interrupt_handler(130);
+      break;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      interrupt_handler(143);
+      break;
+    default:
+      return FALSE;
+  }
+  // A read of standard input waiting for its writer ends, failed, so the run can end.
+  ::CancelIoEx(::GetStdHandle(STD_INPUT_HANDLE), nullptr);
+  // After a close, logoff or shutdown the system ends the process as soon as this returns, so it
+  // waits here for the run to end it (the system allows some seconds).
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) ::Sleep(INFINITE);
   return TRUE;
 }
 
@@ -65,7 +78,9 @@ int WriteStandard(StandardStream stream, std::string_view text) {
   return 0;
 }
 
-void CatchFirstInterrupt(void (*handler)()) {
+void ReserveStandardDescriptors() {}
+
+void CatchInterrupts(void (*handler)(int)) {
   interrupt_handler = handler;
   ::SetConsoleCtrlHandler(OnControl, TRUE);
 }

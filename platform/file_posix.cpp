@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "platform/interrupt_posix.h"
+
 namespace peruton {
 
 namespace {
@@ -30,6 +32,12 @@ class PosixFile final : public InputFile {
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < n && !failed_) {
+      // A stream may wait for its writer as long as it likes; an interrupt ends the wait.
+      if (size_ < 0 && !WaitForInput(fd_)) {
+        failed_ = true;
+        error_ = EINTR;
+        break;
+      }
       ssize_t got = ::read(fd_, out + done, n - done);
       if (got > 0) {
         done += static_cast<std::size_t>(got);

@@ -47,7 +47,8 @@ TEST_F(CliAvi, DescriptionInEveryOutput) {
       << json.out;
 
   CliResult csv = RunCli(dir_, "--csv " + catalogue_ + Quote(avi_));
-  EXPECT_NE(csv.out.find("\r\nmovie.avi,236,.avi," + description_ + ", \r\n"), std::string::npos)
+  EXPECT_NE(csv.out.find("\r\nmovie.avi,236,.avi," + description_ + ", ," + avi_ + "\r\n"),
+            std::string::npos)
       << csv.out;
 
   CliResult summary = RunCli(dir_, "--summary " + catalogue_ + Quote(avi_));
@@ -149,7 +150,9 @@ TEST_F(CliAvi, WalkerErrorsAreReportedLikeReadErrors) {
   CliResult r =
       RunCli(dir_, "--json " + catalogue_ + Quote(zero) + " " + Quote(cut) + " " + Quote(zip));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "peruton-cli: ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です\nperuton-cli: ｽﾄﾘｰﾑからの読み込みｴﾗｰ\n");
+  // Each line names its file, as a walk of many files would not tell them apart otherwise.
+  EXPECT_EQ(r.err, "peruton-cli: " + zero + ": ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です\nperuton-cli: " + cut +
+                       ": ｽﾄﾘｰﾑからの読み込みｴﾗｰ\n");
   EXPECT_NE(
       r.out.find("\"recognised\":false,\"type_code\":\"\",\"description\":\"\","
                  "\"ext_matches\":false,\"error\":\"ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です\",\"errno_name\":null}"),

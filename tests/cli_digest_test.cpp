@@ -154,9 +154,9 @@ TEST(CliDigest, CsvDigestCellIsTheListsCell) {
   const CliResult r = RunCli(dir, "--csv --crc16 " + Quote(digits) + " " + Quote(dir.Path("m")));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値\r\n"
-            "d,9,,,  CRC16 = 6f91\r\n"
-            "m,0,,,キャンセル！！\r\n");
+            "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\n"
+            "d,9,,,  CRC16 = 6f91," +
+                digits + "\r\nm,0,,,キャンセル！！," + dir.Path("m") + "\r\n");
 }
 
 TEST(CliDigest, DigestsDoNotGoWithTheSummaryOrTheRawDump) {

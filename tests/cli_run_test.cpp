@@ -12,6 +12,7 @@
 
 #include "avi_builder.h"
 #include "cli/options.h"
+#include "cli/progress.h"
 #include "cli/run.h"
 #include "cli/sink.h"
 #include "platform/error_text.h"
@@ -68,8 +69,11 @@ TEST(RunCli, SortedRowsFollowTheListsOrderWhateverTheRowIds) {
   RunResult r = RunIn(args);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値\r\n"
-            "three,3,,, \r\ntwo,2,,, \r\none,1,,, \r\ngone,0,,, \r\nzero,0,,, \r\n");
+            "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\n"
+            "three,3,,, ," +
+                dir.Path("three") + "\r\ntwo,2,,, ," + dir.Path("two") + "\r\none,1,,, ," +
+                dir.Path("one") + "\r\ngone,0,,, ," + dir.Path("gone") + "\r\nzero,0,,, ," +
+                dir.Path("zero") + "\r\n");
 }
 
 TEST(RunCli, HelpVersionAndUsage) {
@@ -81,7 +85,8 @@ TEST(RunCli, HelpVersionAndUsage) {
   EXPECT_EQ(version.out.rfind("peruton-cli ", 0), 0u);
   StringSink err;
   EXPECT_EQ(ReportUsageError("no FILE given", err), 2);
-  EXPECT_EQ(err.Text(), std::string("peruton-cli: no FILE given\n") + kCliUsage);
+  EXPECT_EQ(err.Text(),
+            "peruton-cli: no FILE given\nTry 'peruton-cli --help' for more information.\n");
 }
 
 // A clock that moves one second at every reading, so every pause of a digest is a second
@@ -127,6 +132,11 @@ TEST(RunCli, ProgressLineShowsDuringADigestAndIsErasedBeforeTheResult) {
     EXPECT_EQ(RunCli(options, out, err, hooks), 0);
     EXPECT_EQ(err.Text(), "") << terminal;
   }
+}
+
+TEST(ProgressText, ANameShowsItsControlCharactersEscaped) {
+  EXPECT_EQ(ProgressText("a\033]0;x\a\nb", 50, 1000, 2000, 1.0),
+            "a\\033]0;x\\a\\nb  50%  1,000 / 2,000 bytes  0 MB/s");
 }
 
 // An interrupt during a digest cancels it: its line shows the cancel word, the files after it
@@ -230,11 +240,11 @@ TEST(RunCli, AFailedReadOfStandardInputIsAnErrorRow) {
   RunResult r = RunIn({"--json", "--md5", "-"}, hooks);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "peruton-cli: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + Reason(EIO, "Input/output error") + "\n");
+            "peruton-cli: -: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + Reason(EIO, "Input/output error") + "\n");
   EXPECT_EQ(r.out,
             "{\"path\":\"-\",\"name\":\"-\",\"ext\":\"\",\"exists\":true,\"size\":20000,"
             "\"size_text\":\"20,000\",\"recognised\":false,\"type_code\":\"\",\"description\":\"\","
-            "\"ext_matches\":false,\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\",\"errno_name\":\"" +
+            "\"ext_matches\":null,\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\",\"errno_name\":\"" +
                 Name(EIO, "EIO") +
                 "\","
                 "\"md5\":null}\n");

@@ -14,6 +14,7 @@
 #include "cli/csv.h"
 #include "cli/json.h"
 #include "cli/options.h"
+#include "cli/terminal_text.h"
 #include "cli/walk.h"
 #include "cli_run.h"
 #include "testutil.h"
@@ -48,6 +49,36 @@ TEST(Json, StringsAreEscapedAndAlwaysUtf8) {
   }
 }
 
+TEST(TerminalText, ControlCharactersAreEscapedAsLsShowsThem) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"plain", "a.zip", "a.zip"},
+      {"japanese", "ぺるとん.zip", "ぺるとん.zip"},
+      {"line feed", "a\nb", "a\\nb"},
+      {"faked block", "x\n  種類: ZIP", "x\\n  種類: ZIP"},
+      {"lettered controls", "\a\b\t\n\v\f\r", "\\a\\b\\t\\n\\v\\f\\r"},
+      {"escape sequence", "\033[31mred", "\\033[31mred"},
+      {"NUL and US", std::string("\0\x1F", 2), "\\000\\037"},
+      {"DEL", "\x7F", "\\177"},
+      {"C1 CSI as UTF-8",
+       "\xC2\x9B"
+       "2J",
+       "\\302\\2332J"},
+      {"NBSP is printable", "\xC2\xA0", "\xC2\xA0"},
+      {"lone byte", "a\x9B", "a\\233"},
+      {"cp932 bytes", "\x82\xA0", "\\202\\240"},
+#ifdef _WIN32
+      {"backslash is a separator", "C:\\a\\b", "C:\\a\\b"},
+#else
+      {"backslash doubled", "a\\nb", "a\\\\nb"},
+#endif
+  };
+  for (const Case& c : cases) EXPECT_EQ(TerminalText(c.text), c.shown) << c.name;
+}
+
 TEST(Options, ParseTable) {
   struct Case {
     std::vector<const char*> args;
@@ -80,6 +111,53 @@ TEST(Options, ParseTable) {
       EXPECT_EQ(options.files.size(), c.files) << label;
     }
   }
+}
+
+// Short options bundle and take their values as getopt's do; long ones take theirs after "=" or
+// as the next argument.
+TEST(Options, ShortAndLongFormsAsGetoptTakesThem) {
+  struct Case {
+    std::vector<const char*> args;
+    bool ok;
+    unsigned jobs;
+    bool recursive;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{"-j1", "a"}, true, 1, false, {"a"}},
+      {{"-j", "1", "a"}, true, 1, false, {"a"}},
+      {{"-rj2", "a"}, true, 2, true, {"a"}},
+      {{"-rj", "2", "a"}, true, 2, true, {"a"}},
+      {{"-j2", "-r", "a"}, true, 2, true, {"a"}},
+      {{"--jobs=2", "a"}, true, 2, false, {"a"}},
+      {{"--jobs", "2", "a"}, true, 2, false, {"a"}},
+      {{"-j1024", "a"}, true, 1024, false, {"a"}},
+      {{"-r", "-", "a"}, true, 0, true, {"-", "a"}},
+      {{"--", "-j1", "-"}, true, 0, false, {"-j1", "-"}},
+      {{"-j1025", "a"}, false, 0, false, {}},
+      {{"-jr", "a"}, false, 0, false, {}},  // "r" is -j's value
+      {{"-j"}, false, 0, false, {}},
+      {{"--jobs=", "a"}, false, 0, false, {}},
+      {{"--recursive=yes", "a"}, false, 0, false, {}},
+      {{"-rq", "a"}, false, 0, false, {}},
+      {{"--jo", "2", "a"}, false, 0, false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"peruton-cli"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string label;
+    for (const char* arg : c.args) label += std::string(arg) + " ";
+    CliOptions options;
+    std::string error = ParseCliOptions(static_cast<int>(argv.size()), argv.data(), options);
+    EXPECT_EQ(error.empty(), c.ok) << label << ": " << error;
+    if (!c.ok) continue;
+    EXPECT_EQ(options.jobs, c.jobs) << label;
+    EXPECT_EQ(options.recursive, c.recursive) << label;
+    EXPECT_EQ(options.files, c.files) << label;
+  }
+  const char* help[] = {"peruton-cli", "-rh"};
+  CliOptions options;
+  EXPECT_EQ(ParseCliOptions(2, help, options), "");
+  EXPECT_TRUE(options.help && options.recursive);
 }
 
 using test::CliResult;
@@ -136,7 +214,7 @@ TEST(CliRun, UnreadableFileIsReportedAndTheOthersGoOn) {
   std::string zip = dir.Write("a.zip", "PK");
   CliResult r = RunCli(dir, "--json " + short_file + " " + Quote(zip));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "peruton-cli: ｽﾄﾘｰﾑからの読み込みｴﾗｰ\n");
+  EXPECT_EQ(r.err, "peruton-cli: " + short_file + ": ｽﾄﾘｰﾑからの読み込みｴﾗｰ\n");
   std::size_t first_line = r.out.find('\n');
   ASSERT_NE(first_line, std::string::npos);
   EXPECT_EQ(r.out.substr(0, first_line),
@@ -177,13 +255,30 @@ TEST(CliRun, TextBlockWithDecodedDump) {
                 "50 4B 82 A0 30 31 32 33 34 35 36 37 38 39 41 42   PKあ0123456789AB \n");
 }
 
+// Bad usage is one line and where to find the help, not the help itself.
 TEST(CliRun, UsageErrorsExitWithTwo) {
   test::TempDir dir;
-  for (const char* args : {"", "--nonsense x", "--summary a b"}) {
-    CliResult r = RunCli(dir, args);
-    EXPECT_EQ(r.status, 2) << args;
-    EXPECT_EQ(r.out, "") << args;
-    EXPECT_NE(r.err.find("Usage: peruton-cli"), std::string::npos) << args;
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"", "no FILE given"},
+      {"--nonsense x", "unknown option: --nonsense"},
+      {"--nonsense=1 x", "unknown option: --nonsense"},
+      {"-x a", "unknown option: -x"},
+      {"--\033[2J a", "unknown option: --\\033[2J"},
+      {"-rx a", "unknown option: -x"},
+      {"--json=yes a", "--json takes no value"},
+      {"-j0 a", "--jobs takes a number from 1 to 1024"},
+      {"--summary a b", "--summary takes exactly one FILE"},
+  };
+  for (const Case& c : cases) {
+    CliResult r = RunCli(dir, c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_EQ(r.err, std::string("peruton-cli: ") + c.message +
+                         "\nTry 'peruton-cli --help' for more information.\n")
+        << c.args;
   }
   EXPECT_EQ(RunCli(dir, "--help").status, 0);
   EXPECT_EQ(RunCli(dir, "--version").out.rfind("peruton-cli ", 0), 0u);
@@ -316,21 +411,32 @@ TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {
   EXPECT_EQ(out, "a.zip,\"1,234\",\"say \"\"hi\"\"\",\"line\nbreak\",, \r\n");
 }
 
-TEST(CliRun, CsvHasTheListsColumns) {
+TEST(CliRun, CsvHasTheListsColumnsAndThePath) {
   test::TempDir dir;
 #ifdef _WIN32
   // Windows allows no double quote in a file name; the comma still makes the name quoted.
-  const std::string name = "big, odd.zip", quoted = "\"big, odd.zip\"";
+  const std::string name = "big, odd.zip", quoted = "big, odd.zip";
 #else
-  const std::string name = "big, \"odd\".zip", quoted = "\"big, \"\"odd\"\".zip\"";
+  const std::string name = "big, \"odd\".zip", quoted = "big, \"\"odd\"\".zip";
 #endif
   std::string zip = dir.Write(name, "PK" + std::string(1232, 'x'));
   std::string txt = dir.Write("n.txt", "n");
   CliResult r = RunCli(dir, "--csv " + Quote(zip) + " " + Quote(txt));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値\r\n" + quoted +
-                       ",\"1,234\",.zip,ZIP書庫ファイル, \r\n"
-                       "n.txt,1,.txt,, \r\n");
+  EXPECT_EQ(r.out, "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\n\"" + quoted +
+                       "\",\"1,234\",.zip,ZIP書庫ファイル, ,\"" + dir.Path(quoted) +
+                       "\"\r\nn.txt,1,.txt,, ," + txt + "\r\n");
+
+  // Below a folder, files of the same name are told apart by their paths.
+  std::filesystem::create_directories(dir.Path("top/x"));
+  std::filesystem::create_directories(dir.Path("top/y"));
+  dir.Write("top/x/a.txt", "1");
+  dir.Write("top/y/a.txt", "22");
+  const std::string top = dir.Path("top");
+  r = RunCli(dir, "-r --csv " + Quote(top));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\na.txt,1,.txt,, ," +
+                       top + "/x/a.txt\r\na.txt,2,.txt,, ," + top + "/y/a.txt\r\n");
 }
 
 }  // namespace

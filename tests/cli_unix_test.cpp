@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -100,9 +101,11 @@ TEST(CliUnix, AnUnreadableFolderIsNamedAndItsNeighboursAreInspected) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "peruton-cli: ﾌｫﾙﾀﾞ " + dir.Path("top/b-locked") +
                        " は読めません: Permission denied\n");
-  EXPECT_EQ(r.out,
-            "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値\r\n"
-            "a.zip,2,.zip,ZIP書庫ファイル, \r\nd.gif,6,.gif,GIF画像ァイル, \r\n");
+  EXPECT_EQ(
+      r.out,
+      "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\na.zip,2,.zip,ZIP書庫ファイル, ," +
+          dir.Path("top/a.zip") + "\r\nd.gif,6,.gif,GIF画像ァイル, ," + dir.Path("top/c/d.gif") +
+          "\r\n");
 }
 
 // A folder of one file of each kind, and a missing one named beside it.
@@ -237,11 +240,14 @@ TEST(CliUnix, StandardInputEqualsTheSameBytesFromAFile) {
   };
   const std::string catalogue = "--fourcc " + Quote(dir.Write("codes.txt", "XVID Xvid\n")) +
                                 " --drivers " + Quote(dir.Write("drivers.txt", "vidc.xvid = x\n"));
-  // Each line without its path, name and ext keys, the first three.
+  // Each line without its path, name and ext keys, the first three, and without the value of
+  // ext_matches: the file has a name and a verdict, standard input neither.
   auto without_names = [](std::string out) {
     for (std::size_t at = out.find("{\"path\""); at != std::string::npos;
          at = out.find("{\"path\"", at + 1)) {
       out.erase(at + 1, out.find("\"exists\"", at) - at - 1);
+      const std::size_t verdict = out.find("\"ext_matches\":", at) + 14;
+      out.erase(verdict, out.find(',', verdict) - verdict);
     }
     return out;
   };
@@ -253,6 +259,8 @@ TEST(CliUnix, StandardInputEqualsTheSameBytesFromAFile) {
     EXPECT_EQ(from_pipe.status, from_file.status) << c.name;
     EXPECT_NE(from_pipe.out.find(R"("path":"-","name":"-","ext":"",)"), std::string::npos)
         << c.name << ": " << from_pipe.out;
+    EXPECT_NE(from_pipe.out.find(R"("ext_matches":null,)"), std::string::npos)
+        << c.name << ": " << from_pipe.out;
     EXPECT_EQ(without_names(from_pipe.out), without_names(from_file.out)) << c.name;
   }
 }
@@ -263,11 +271,149 @@ TEST(CliUnix, StandardInputInTextAndSummary) {
   CliResult text = RunCliShell(dir, "cat " + Quote(zip) + " |", "--md5 -");
   EXPECT_EQ(text.status, 0);
   EXPECT_EQ(text.out,
-            "-\n  種類: ZIP書庫ファイル\n  拡張子の一致: 不一致\n  Size：4\n  拡張子：\n"
+            "-\n  種類: ZIP書庫ファイル\n  Size：4\n  拡張子：\n"
             "  MD5 = 10893fd7cff66dca193f658ca9438d15\n");
   CliResult summary = RunCliShell(dir, "cat " + Quote(zip) + " |", "--summary -");
   EXPECT_EQ(summary.out, "ファイルチェック完了\r\n-\r\n\r\nZIP書庫ファイル\r\n");
   EXPECT_EQ(RunCli(dir, "- " + Quote(zip) + " -").status, 2);
+}
+
+// A closed standard descriptor is never taken by a file the run opens: with standard input
+// closed, "-" is an error row and the file opened first keeps its own bytes; a closed output
+// fails as it would have.
+TEST(CliUnix, ClosedStandardDescriptorsAreNotReused) {
+  test::TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 13 % 251);
+  const std::string a = Quote(dir.Write("a.bin", bytes)), b = Quote(dir.Write("b.bin", "PK\3\4"));
+  const std::string open_run =
+      RunCliShell(dir, "", "--json -j 1 --md5 " + a + " " + b, "</dev/null").out;
+  const std::string stdin_row =
+      R"({"path":"-","name":"-","ext":"","exists":true,"size":0,"size_text":"0",)"
+      R"("recognised":false,"type_code":"","description":"","ext_matches":null,)"
+      R"("error":"ｽﾄﾘｰﾑからの読み込みｴﾗｰ","errno_name":"EBADF","md5":null})"
+      "\n";
+  const std::string stdin_error = "peruton-cli: -: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: Bad file descriptor\n";
+  struct Case {
+    const char* name;
+    std::string args, after;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {"standard input closed", "--json -j 1 --md5 " + a + " " + b + " -", "<&-", 1,
+       open_run + stdin_row, stdin_error},
+      {"standard input closed, -j 2", "--json -j 2 --md5 " + a + " - " + b, "<&-", 1,
+       open_run.substr(0, open_run.find('\n') + 1) + stdin_row +
+           open_run.substr(open_run.find('\n') + 1),
+       stdin_error},
+      {"standard output closed", "--json --md5 " + a + " " + b, ">&-", 1, "",
+       "peruton-cli: cannot write to standard output: Bad file descriptor\n"},
+      {"standard error closed", "--json -j 1 --md5 " + a + " " + b, "2>&-", 0, open_run, ""},
+      {"all three closed", "--json --md5 " + a + " -", "<&- >&- 2>&-", 1, "", ""},
+  };
+  ASSERT_NE(open_run.find("\"md5\":\""), std::string::npos) << open_run;
+  for (const Case& c : cases) {
+    CliResult r = RunCliShell(dir, "", c.args, c.after);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
+// Standard input has no name, so no extension verdict: null in JSON, no verdict line in text,
+// and it is neither a match nor a mismatch for --only and --fail-on.
+TEST(CliUnix, StandardInputHasNoExtensionVerdict) {
+  test::TempDir dir;
+  const std::string zip = "printf 'PK\\003\\004' |", text = "printf hello |";
+  struct Case {
+    const char* name;
+    std::string before, args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {"JSON", zip, "--json -", 0,
+       R"({"path":"-","name":"-","ext":"","exists":true,"size":4,"size_text":"4",)"
+       R"("recognised":true,"type_code":"ZIP","description":"ZIP書庫ファイル",)"
+       R"("ext_matches":null,"error":null,"errno_name":null})"
+       "\n"},
+      {"text", zip, "-", 0, "-\n  種類: ZIP書庫ファイル\n  Size：4\n  拡張子：\n"},
+      {"CSV", zip, "--csv -", 0,
+       "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\n-,4,,ZIP書庫ファイル, ,-\r\n"},
+      {"only mismatch", zip, "--only mismatch -", 0, ""},
+      {"only match", zip, "--json --only match -", 0, ""},
+      {"only match,mismatch in CSV", zip, "--csv --only match,mismatch -", 0,
+       "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\n"},
+      {"fail on mismatch", zip, "--fail-on mismatch,match -", 0,
+       "-\n  種類: ZIP書庫ファイル\n  Size：4\n  拡張子：\n"},
+      {"summary, only mismatch", zip, "--summary --only mismatch -", 0, ""},
+      {"unrecognised stays unrecognised", text, "--json --only unrecognised -", 0,
+       R"({"path":"-","name":"-","ext":"","exists":true,"size":5,"size_text":"5",)"
+       R"("recognised":false,"type_code":"","description":"",)"
+       R"("ext_matches":null,"error":null,"errno_name":null})"
+       "\n"},
+  };
+  for (const Case& c : cases) {
+    CliResult r = RunCliShell(dir, c.before, c.args);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+  }
+}
+
+// Names with control characters: the text output and standard error show them escaped, so no
+// name can fake a result block or act on the terminal; JSON escapes them its own way.
+TEST(CliUnix, ControlCharactersInNamesAreEscapedInText) {
+  test::TempDir dir;
+  const std::string bad_avi = [] {
+    const std::string full = test::avi(8, 8, test::strl("vids", "XVID", 1, 25));
+    return full.substr(0, full.find("strf") + 8);
+  }();
+  struct Case {
+    const char* label;
+    std::string name, shown, bytes;
+  } cases[] = {
+      {"line feed faking a block", "x.txt\n  種類: ZIP書庫ファイル\n  拡張子の一致: 一致\n.zip",
+       "x.txt\\n  種類: ZIP書庫ファイル\\n  拡張子の一致: 一致\\n.zip", "hello"},
+      {"escape sequence", "\033[2J\033]0;title\007.zip", "\\033[2J\\033]0;title\\a.zip", "PK"},
+      {"carriage return", "real.zip\rfake.zip", "real.zip\\rfake.zip", "PK"},
+      {"tab and DEL", "a\tb\x7F.zip", "a\\tb\\177.zip", "PK"},
+      {"C1 control",
+       "csi\xC2\x9B"
+       "31m.zip",
+       "csi\\302\\23331m.zip", "PK"},
+      {"backslash", "back\\nslash.zip", "back\\\\nslash.zip", "PK"},
+      {"control in the extension", "e.z\x01p", "e.z\\001p", "PK"},
+      {"damaged, named on stderr", "bad\n.avi", "bad\\n.avi", bad_avi},
+  };
+  const std::string drivers = "--drivers " + Quote(dir.Write("drivers.txt", "")) + " ";
+  for (const Case& c : cases) {
+    std::filesystem::create_directory(dir.Path("one"));
+    const std::string path = dir.Write("one/" + c.name, c.bytes);
+    CliResult r = RunCli(dir, drivers + Quote(path));
+    const std::string shown = dir.Path("one/") + c.shown;
+    // The block's first line is the escaped path; every other line is indented.
+    EXPECT_TRUE(r.out.starts_with(shown + "\n")) << c.label << ":\n" << r.out;
+    std::size_t lines = 0;
+    for (std::size_t at = r.out.find('\n'); at + 1 < r.out.size(); at = r.out.find('\n', at + 1)) {
+      EXPECT_EQ(r.out.compare(at + 1, 2, "  "), 0) << c.label << ":\n" << r.out;
+      ++lines;
+    }
+    EXPECT_GE(lines, 3u) << c.label;
+    for (const std::string& text : {r.out, r.err}) {
+      EXPECT_EQ(text.find_first_of(std::string("\033\r\x7F\x01\a", 5)), std::string::npos)
+          << c.label;
+      EXPECT_EQ(text.find("\xC2\x9B"), std::string::npos) << c.label;
+    }
+    if (c.bytes == bad_avi) {
+      EXPECT_EQ(r.err, "peruton-cli: " + shown + ": ｽﾄﾘｰﾑからの読み込みｴﾗｰ\n") << c.label;
+    } else {
+      EXPECT_EQ(r.err, "") << c.label;
+    }
+    // JSON keeps the name, escaped as JSON escapes it, and stays one line.
+    CliResult json = RunCli(dir, "--json " + drivers + Quote(path));
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 1) << c.label;
+    std::filesystem::remove_all(dir.Path("one"));
+  }
 }
 
 }  // namespace
