@@ -61,6 +61,25 @@ TEST(CliUnix, FailedWritesAreReportedAndAClosedPipeEndsQuietly) {
 
 // With SIGPIPE at its default, a reader that stops early ends the program by the signal, as it
 // ends cat or find, with nothing on standard error.
+// Under a low limit of open files, many files digested on many jobs all come out: the soft limit
+// is raised to the hard one, and the jobs and the groups they hold open shrink to what is left,
+// so no file fails for want of a descriptor.
+TEST(CliUnix, ALowOpenFileLimitFailsNoFile) {
+  test::TempDir dir;
+  const std::string many = ManyFiles(dir, 300);
+  // The shell itself needs some 12 descriptors for its redirections.
+  for (const char* limit : {"ulimit -n 64;", "ulimit -n 16;", "ulimit -Sn 14;"}) {
+    CliResult r = RunCli(dir, "-r --json --hash -j 8 " + Quote(many), limit);
+    EXPECT_EQ(r.status, 0) << limit << r.err;
+    EXPECT_EQ(r.err, "") << limit;
+    std::size_t digested = 0;
+    for (std::size_t at = 0; (at = r.out.find("\"error\":null", at)) != std::string::npos; ++at) {
+      ++digested;
+    }
+    EXPECT_EQ(digested, 300u) << limit;
+  }
+}
+
 TEST(CliUnix, AClosedPipeEndsTheProgramBySigpipe) {
   test::TempDir dir;
   const std::string many = ManyFiles(dir, 2000);
