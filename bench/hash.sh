@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times whole-file digests of `peruton-cli` against md5sum, rhash and hashdeep, whole processes,
 # interleaved in the same run, median of several runs each, all files in the page cache:
-#   - one 1 GiB file, every digest alone and together;
+#   - one 1 GiB file, every digest alone and together, and a plain copy of it to /dev/null, which
+#     the runs without MD5 are held to;
 #   - a batch of 200 files of 4 MiB and one of 20,000 files of 1-64 KiB, with the default jobs;
 #   - the peak memory of peruton-cli --hash on the single file and on the batches.
 # Before timing anything it checks that peruton-cli's digests equal md5sum's and the single-file
@@ -101,12 +102,16 @@ rows("1 GiB in the page cache", {
     "peruton-cli --crc32": [cli, "--crc32", data],
     "peruton-cli --crc16": [cli, "--crc16", data],
     "rhash --crc32": ["rhash", "--crc32", data],
+    "cat > /dev/null": ["sh", "-c", 'exec cat "$0" >/dev/null', data],
 }, [
     ("peruton-cli --hash", "md5sum", 0.88),
     ("peruton-cli --md5", "md5sum", 0.85),
     ("peruton-cli --md5 --crc32", "rhash --md5 --crc32", 0.75),
     ("peruton-cli --crc32", "rhash --crc32", 0.3),
     ("peruton-cli --crc16", "rhash --crc32", 0.35),
+    # Without MD5 a run is bound by reading: it may take at most a tenth longer than a copy.
+    ("peruton-cli --crc32", "cat > /dev/null", 1.1),
+    ("peruton-cli --crc16", "cat > /dev/null", 1.1),
 ])
 
 cores = os.cpu_count()

@@ -41,6 +41,11 @@ bool CatalogueFileIsThere(const FileSystem& files, const std::string& path, Outp
   return false;
 }
 
+// Says once, after the rows that went without it, what the codec catalogue could not load.
+void ReportCatalogueNotes(const TRiffChecker& riff, OutputSink& err) {
+  for (const std::string& note : riff.LoadNotes()) err.Write("peruton-cli: " + note + "\n");
+}
+
 void AppendRecord(std::string& out, const CliOptions& options, const FileRecord& record) {
   switch (options.format) {
     case OutputFormat::kJson:
@@ -294,7 +299,11 @@ int Run::Execute() {
     return 1;
   }
   riff_ = MakeRiff(files_);
-  if (options_.format == OutputFormat::kSummary) return Summary(*riff_);
+  if (options_.format == OutputFormat::kSummary) {
+    const int status = Summary(*riff_);
+    ReportCatalogueNotes(*riff_, err_);
+    return status;
+  }
 
   // Each job holds the files of its group open from their header read to their digest, and one
   // more for an AVI walk; the rest of the descriptors are kept for the process itself (standard
@@ -353,6 +362,7 @@ int Run::Execute() {
     });
   }
   Flush();
+  ReportCatalogueNotes(*riff_, err_);
   return Status();
 }
 

@@ -1,5 +1,6 @@
 // The codec catalogue: fourcc.txt and a driver list made of arbitrary bytes, then lookups of
-// codes taken from the same bytes, checked against a plain scan of the loaded lines.
+// codes taken from the same bytes (shorter ones near the end, which never match), checked
+// against a plain scan of the loaded lines.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -12,7 +13,7 @@
 namespace {
 
 std::string ExpectedName(const std::vector<std::string>& lines, const std::string& code) {
-  if (code.empty()) return {};
+  if (code.size() != 4) return {};
   for (const std::string& line : lines) {
     if (peruton::UpperAscii(line).find(code) != std::string::npos) {
       return (line.size() > 5 ? line.substr(5) : std::string()) + " ";
@@ -24,7 +25,7 @@ std::string ExpectedName(const std::vector<std::string>& lines, const std::strin
 bool ExpectedInstalled(const std::vector<std::string>& lines, std::string key) {
   if (key == "VIDC.DX50") key = "VIDC.DIVX";
   if (key == "VIDC.MP43") key = "VIDC.MP42";
-  if (key.empty()) return false;
+  if (key.rfind("VIDC.", 0) != 0 || key.size() != 9) return false;
   for (const std::string& line : lines) {
     if (peruton::UpperAscii(line).find(key) != std::string::npos) return true;
   }

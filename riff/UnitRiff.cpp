@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/error_text.h"
 #include "platform/text.h"
 #include "riff/text_lines.h"
 
@@ -101,6 +102,14 @@ std::string ScientificText(std::int64_t n, int last, const std::string& decimal)
   return text.append("E").append(std::to_string(exponent));
 }
 
+// The note of a catalogue part that could not be held in memory.
+constexpr const char* kCatalogueMemoryText = "not enough memory to load it";
+
+// ": " and the system's reason for `error_number`; nothing for 0.
+std::string ReasonSuffix(int error_number) {
+  return error_number ? ": " + ErrorReason(error_number) : std::string();
+}
+
 }  // namespace
 
 std::string FourCCToStr(const unsigned char* bytes) {
@@ -163,33 +172,79 @@ std::string TRiffChecker::FourCCPath() const {
 }
 
 void TRiffChecker::LoadCodecLists() {
+  std::lock_guard<std::mutex> lock(catalogue_mutex_);
+  LoadLocked();
+}
+
+void TRiffChecker::LoadLocked() {
+  notes_.clear();
+  LoadFourCCLocked();
+  LoadDriversLocked();
+}
+
+// Every failure of a part, running out of memory included, ends as a note: it concerns the whole
+// run, never the file being walked.
+void TRiffChecker::LoadFourCCLocked() {
+  const std::string path = FourCCPath();
+  // The catalogue file is optional: without it codes are shown without descriptions.
+  if (!files_.IsRegularFile(path)) return;
   try {
-    FFourCCList = ReadTextLines(files_, FourCCPath());
-  } catch (const std::exception&) {
-    // The catalogue file is optional: without it (or when it cannot be read or held, however it
-    // fails) codes are shown without descriptions.
+    FFourCCList = FourCCIndex(ReadCatalogueText(files_, path));
+  } catch (const std::bad_alloc&) {
+    notes_.push_back(path + ": " + kCatalogueMemoryText);
+  } catch (const FileError& e) {
+    notes_.push_back(path + ": " + e.what() + ReasonSuffix(e.ErrorNumber()));
   }
-  drivers_.FillDriverList(FDriverList);
+}
+
+void TRiffChecker::LoadDriversLocked() {
+  try {
+    drivers_.FillDriverList(FDriverList);
+    driver_keys_ = DriverKeyIndex(FDriverList);
+    return;
+  } catch (const std::bad_alloc&) {
+    notes_.push_back(std::string("installed codecs: ") + kCatalogueMemoryText);
+  } catch (const FileError& e) {
+    notes_.push_back(e.what() + ReasonSuffix(e.ErrorNumber()));
+  }
+  FDriverList.clear();
+  driver_keys_ = DriverKeyIndex();
+  notes_.back() += "; every codec counts as not installed";
+}
+
+std::vector<std::string> TRiffChecker::LoadNotes() const {
+  std::lock_guard<std::mutex> lock(catalogue_mutex_);
+  return notes_;
+}
+
+std::vector<std::string> TRiffChecker::FourCCList() const {
+  std::lock_guard<std::mutex> lock(catalogue_mutex_);
+  return FFourCCList.Lines();
+}
+
+std::vector<std::string> TRiffChecker::DriverList() const {
+  std::lock_guard<std::mutex> lock(catalogue_mutex_);
+  return FDriverList;
+}
+
+bool TRiffChecker::ListsLoaded() const {
+  std::lock_guard<std::mutex> lock(catalogue_mutex_);
+  return FListsLoaded;
 }
 
 bool TRiffChecker::IsCodecInstalled(std::string_view key) const {
   if (key == "VIDC.DX50") key = "VIDC.DIVX";
   if (key == "VIDC.MP43") key = "VIDC.MP42";
-  if (key.empty()) return false;
-  for (const std::string& line : FDriverList) {
-    if (UpperAscii(line).find(key) != std::string::npos) return true;
-  }
-  return false;
+  std::lock_guard<std::mutex> lock(catalogue_mutex_);
+  return driver_keys_.Holds(key);
 }
 
 void TRiffChecker::DescribeFourCC(std::string_view code, std::string& name) const {
-  if (code.empty()) return;
-  for (const std::string& line : FFourCCList) {
-    if (UpperAscii(line).find(code) == std::string::npos) continue;
-    if (line.size() > 5) name.append(line, 5);
-    name += ' ';
-    return;
-  }
+  std::lock_guard<std::mutex> lock(catalogue_mutex_);
+  const std::optional<std::string_view> line = FFourCCList.FirstLineWith(code);
+  if (!line) return;
+  if (line->size() > 5) name.append(line->substr(5));
+  name += ' ';
 }
 
 // Records of the walk, in the order they are read (offsets from the start of the record):
@@ -208,12 +263,10 @@ void TRiffChecker::DescribeFourCC(std::string_view code, std::string& name) cons
 // header, and reads nothing else of a chunk: the next chunk header is taken from where it
 // stands. It ends at a JUNK chunk header or once a chunk header ends past offset 2046.
 bool TRiffChecker::CheckAvi(const std::string& path, AviInfo& info) {
-  if (!FListsLoaded) {
-    std::lock_guard<std::mutex> lock(load_mutex_);
-    if (!FListsLoaded) {
-      LoadCodecLists();
-      FListsLoaded = true;
-    }
+  {
+    std::lock_guard<std::mutex> lock(catalogue_mutex_);
+    if (!FListsLoaded) LoadLocked();
+    FListsLoaded = true;
   }
   if (!files_.IsRegularFile(path)) return false;
 

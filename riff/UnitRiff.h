@@ -1,7 +1,6 @@
 // TRiffChecker: the AVI header walker and the codec catalogue it consults.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -11,6 +10,7 @@
 #include "platform/exedir.h"
 #include "platform/file.h"
 #include "platform/numfmt.h"
+#include "riff/catalogue_index.h"
 
 namespace peruton {
 
@@ -20,7 +20,8 @@ class DriverListSource {
  public:
   virtual ~DriverListSource() = default;
   // Brings the source's lines into `list` by the source's own rules; a source that has nothing
-  // to give leaves `list` untouched. May raise FileError, which reaches CheckAvi's caller.
+  // to give leaves `list` untouched. Raises FileError, with a text that names what failed, when
+  // its drivers cannot be had; the catalogue then has no drivers and keeps the text as a note.
   virtual void FillDriverList(std::vector<std::string>& list) const = 0;
 };
 
@@ -76,28 +77,37 @@ class TRiffChecker {
   // as it was. Otherwise the five texts are cleared, the two flags and the type code are left as
   // passed until the walk sets them, file_size is set from the file, and the result is true.
   // Raises FileError when the file cannot be opened or ends inside a record the walk reads, and
-  // for a video stream whose scale is 0; `info` then keeps what was set so far. Errors of the
-  // driver source pass too, and the catalogue then counts as not loaded. Several threads may walk
-  // at once: the first load is done by one of them while the others wait for it.
+  // for a video stream whose scale is 0; `info` then keeps what was set so far. Several threads
+  // may walk at once: the first load is done by one of them while the others wait for it. The
+  // catalogue is loaded once whatever happens: a part that fails to load is left empty and its
+  // failure kept in LoadNotes, never raised here.
   bool CheckAvi(const std::string& path, AviInfo& info);
 
-  // Replaces the FourCC list with the lines of the catalogue file when it can be read (any error
-  // is ignored and the list keeps its lines), then lets the driver source fill the driver list.
+  // Loads the catalogue again. The FourCC list is replaced by the catalogue file's lines when the
+  // file can be read; a file that is not there is no failure, while one that cannot be read, is
+  // larger than kMaxCatalogueBytes or cannot be held in memory leaves the list as it was and
+  // adds a note naming the file. Then the driver source fills the driver list; its failure,
+  // memory included, leaves no driver installed and adds a note. The notes of an earlier load
+  // are dropped first.
   void LoadCodecLists();
+
+  // Why parts of the catalogue could not be loaded, one line each, each naming the file or
+  // library: for the front end to say once.
+  std::vector<std::string> LoadNotes() const;
 
   // The catalogue file that LoadCodecLists reads now: the one set by SetFourCCPath; else
   // fourcc.txt beside the program when that is a regular file; else the installed tree's
   // (kInstalledFourCCFile) when that is one; else the path beside the program.
   std::string FourCCPath() const;
 
-  // True when some driver line, upper-cased, contains `key` ("VIDC." or "MSACM." and a code,
-  // upper-cased by the caller). "VIDC.DX50" is looked up as "VIDC.DIVX", "VIDC.MP43" as
-  // "VIDC.MP42". An empty key never matches.
+  // True when some driver line, upper-cased, contains `key`: "VIDC." or "MSACM." and a four-byte
+  // code, upper-cased by the caller. "VIDC.DX50" is looked up as "VIDC.DIVX", "VIDC.MP43" as
+  // "VIDC.MP42". A key of another form, the empty one included, never matches.
   bool IsCodecInstalled(std::string_view key) const;
 
-  // At the first FourCC line that contains the upper-cased `code` anywhere, in any letter case,
-  // appends that line from its 6th character on and one blank to `name`. No match, or an empty
-  // code, leaves `name` unchanged.
+  // At the first FourCC line that contains the upper-cased four-byte `code` anywhere, in any
+  // letter case, appends that line from its 6th character on and one blank to `name`. No match,
+  // or a code of another length, leaves `name` unchanged.
   void DescribeFourCC(std::string_view code, std::string& name) const;
 
   // Reads the catalogue from `path` instead of looking for fourcc.txt.
@@ -105,16 +115,26 @@ class TRiffChecker {
   // Separators of the rate text; the user's locale unless set.
   void SetSeparators(NumberSeparators separators) { separators_ = std::move(separators); }
 
-  const std::vector<std::string>& FourCCList() const { return FFourCCList; }
-  const std::vector<std::string>& DriverList() const { return FDriverList; }
-  bool ListsLoaded() const { return FListsLoaded; }
+  // Copies of the loaded lists.
+  std::vector<std::string> FourCCList() const;
+  std::vector<std::string> DriverList() const;
+  // True once CheckAvi has loaded the catalogue.
+  bool ListsLoaded() const;
   const std::string& ExeDirectory() const { return FExeDir; }
 
  private:
-  std::vector<std::string> FFourCCList;    // lines of fourcc.txt in file order
-  std::vector<std::string> FDriverList;    // one line per installed driver
-  std::atomic<bool> FListsLoaded = false;  // set once LoadCodecLists has completed in CheckAvi
-  std::mutex load_mutex_;
+  void LoadLocked();
+  void LoadFourCCLocked();
+  void LoadDriversLocked();
+
+  // The catalogue: loaded and looked up under catalogue_mutex_ alone.
+  mutable std::mutex catalogue_mutex_;
+  FourCCIndex FFourCCList;               // lines of fourcc.txt in file order, indexed
+  std::vector<std::string> FDriverList;  // one line per installed driver
+  DriverKeyIndex driver_keys_;           // the keys FDriverList holds
+  std::vector<std::string> notes_;       // failures of the last load
+  bool FListsLoaded = false;             // set once CheckAvi has loaded the catalogue
+
   std::string FExeDir;  // folder of the program, ending in a separator
 
   const DriverListSource& drivers_;

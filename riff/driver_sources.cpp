@@ -65,10 +65,12 @@ void WindowsDriverSource::FillDriverList(std::vector<std::string>& list) const {
 }
 
 void FileDriverSource::FillDriverList(std::vector<std::string>& list) const {
+  // A file that is not there gives no drivers, as a missing catalogue gives no descriptions.
+  if (!files_.IsRegularFile(path_)) return;
   try {
-    list = ReadTextLines(files_, path_);
-  } catch (const FileError&) {
-    // An unreadable source leaves the list as it was: no codec counts as installed through it.
+    list = ReadTextLines(files_, path_, kShortestDriverLine);
+  } catch (const FileError& e) {
+    throw FileError(path_ + ": " + e.what(), e.ErrorNumber());
   }
 }
 

@@ -79,8 +79,10 @@ class WindowsDriverSource final : public DriverListSource {
   const WindowsFacilities& system_;
 };
 
-// The lines of a text file, one driver line per line, read with the catalogue's line rules. They
-// replace the list; a file that cannot be read leaves the list untouched.
+// The lines of a text file, one driver line per line, read with the catalogue's line rules and
+// bound (kMaxCatalogueBytes). They replace the list, less the lines too short to hold a driver
+// key (kShortestDriverLine), which could never match. A file that is not there leaves the list
+// untouched; one that cannot be read, or is too large, raises FileError naming the file.
 class FileDriverSource final : public DriverListSource {
  public:
   explicit FileDriverSource(std::string path, const FileSystem& files = HostFileSystem())

@@ -3,8 +3,11 @@
 #include "riff/ffmpeg_drivers.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 
 extern "C" {
@@ -27,6 +30,37 @@ struct RiffTag {
   unsigned int tag;
 };
 
+// Loading FFmpeg maps some hundred libraries, each opened while it is mapped, and runs their
+// initialisers, some of which open two files at once and abort the process when an open fails
+// (there is nothing to catch then). Other workers open files meanwhile. FFmpeg is loaded only
+// while this many descriptors are free, which covers both with room to spare.
+constexpr int kDescriptorsToLoad = 16;
+
+// The number of free descriptors below the soft limit, counted up to `enough`: the count stops
+// there, so it costs the open descriptors and `enough` probes, whatever the limit.
+int FreeDescriptors(int enough) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return enough;
+  int available = 0;
+  for (rlim_t fd = 0; fd < limit.rlim_cur && available < enough; ++fd) {
+    if (::fcntl(static_cast<int>(fd), F_GETFD) == -1 && errno == EBADF) ++available;
+  }
+  return available;
+}
+
+// The loader's reason for its last failure.
+FileError LoaderError(const std::string& name) {
+  const char* reason = ::dlerror();
+  return FileError(reason ? reason : name + ": not loaded");
+}
+
+// The library at `name`, loaded, or FileError with the loader's reason.
+void* Load(const std::string& name) {
+  void* library = ::dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (!library) throw LoaderError(name);
+  return library;
+}
+
 template <typename Function>
 Function* Symbol(void* library, const char* name) {
   return reinterpret_cast<Function*>(::dlsym(library, name));
@@ -37,14 +71,20 @@ Function* Symbol(void* library, const char* name) {
 void FfmpegDriverSource::FillDriverList(std::vector<std::string>& list) const {
   // The libraries stay loaded for the rest of the process: the catalogue loads once, and
   // unloading them would drop what FFmpeg set up when it was loaded.
-  void* avformat = ::dlopen(avformat_library_.c_str(), RTLD_LAZY | RTLD_LOCAL);
-  if (!avformat) return;
-  void* avcodec = ::dlopen(avcodec_library_.c_str(), RTLD_LAZY | RTLD_LOCAL);
-  if (!avcodec) return;
+  const bool loaded = ::dlopen(avformat_library_.c_str(), RTLD_LAZY | RTLD_NOLOAD) &&
+                      ::dlopen(avcodec_library_.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  const int available = loaded ? kDescriptorsToLoad : FreeDescriptors(kDescriptorsToLoad);
+  if (available < kDescriptorsToLoad) {
+    throw FileError(avformat_library_ + ": not loaded, as only " + std::to_string(available) +
+                    " file descriptors are free and loading FFmpeg takes up to " +
+                    std::to_string(kDescriptorsToLoad));
+  }
+  void* avformat = Load(avformat_library_);
+  void* avcodec = Load(avcodec_library_);
   auto* video_tags =
       Symbol<decltype(avformat_get_riff_video_tags)>(avformat, "avformat_get_riff_video_tags");
   auto* find_decoder = Symbol<decltype(avcodec_find_decoder)>(avcodec, "avcodec_find_decoder");
-  if (!video_tags || !find_decoder) return;
+  if (!video_tags || !find_decoder) throw LoaderError(avformat_library_);
 
   std::vector<std::string> lines;
   std::set<unsigned int> seen;

@@ -16,8 +16,8 @@ extern const char* const kAvcodecLibrary;
 // table whose codec has a decoder in libavcodec, in table order, each code once. Codes with a
 // byte outside printable ASCII are left out: no driver key holds them. The libraries are loaded
 // with dlopen at the first FillDriverList, never before, and stay loaded; the lines replace the
-// list. When a library or one of its functions cannot be had, the list is left untouched, so
-// every codec counts as not installed.
+// list. When a library or one of its functions cannot be had, or too few file descriptors are
+// free to load them safely, FileError tells why and the list is left untouched.
 class FfmpegDriverSource final : public DriverListSource {
  public:
   explicit FfmpegDriverSource(std::string avformat_library = kAvformatLibrary,

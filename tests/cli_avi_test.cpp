@@ -1,13 +1,15 @@
 // peruton-cli end to end on AVI files: descriptions in every output, the catalogue options, the
-// walker's errors, and FFmpeg loaded only when an AVI file is met.
+// walker's errors, the catalogue's notes, and FFmpeg loaded only when an AVI file is met.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "avi_builder.h"
 #include "cli/options.h"
 #include "cli_run.h"
+#include "riff/text_lines.h"
 #include "testutil.h"
 
 namespace peruton {
@@ -97,6 +99,45 @@ TEST_F(CliAvi, CatalogueOptionErrors) {
     if (!c.ok) continue;
     EXPECT_EQ(options.fourcc_file, c.fourcc);
     EXPECT_EQ(options.drivers_file, c.drivers);
+  }
+}
+
+// What the codec catalogue could not load is said once per run, after the rows, and is no
+// error of the run: the rows just go without it.
+TEST_F(CliAvi, CatalogueNotesAreSaidOnce) {
+  const std::string big = dir_.Write("big.txt", std::string(kMaxCatalogueBytes + 1, '\n'));
+  const std::string second = dir_.Write("second.avi", test::Slurp(avi_));
+  const std::string files = Quote(avi_) + " " + Quote(second);
+  const std::string refused = "peruton-cli: " + big + ": " +
+                              CatalogueTooLargeText(kMaxCatalogueBytes + 1) +
+                              "; every codec counts as not installed\n";
+  struct Case {
+    const char* name;
+    std::string prefix;  // shell commands before the program
+    std::string args;
+    std::string err_start;  // the one line on standard error starts so
+  } cases[] = {
+      {"driver list over the bound", "", "--drivers " + Quote(big) + " " + files, refused},
+      {"the same in the summary", "", "--summary --drivers " + Quote(big) + " " + Quote(avi_),
+       refused},
+#ifndef _WIN32
+      // The codec library is not loaded with so few descriptors free; loading it could abort.
+      {"16 open files at most", "ulimit -n 16;", files, "peruton-cli: libavformat.so."},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+#ifdef _WIN32
+    CliResult r = RunCli(dir_, c.args);
+#else
+    CliResult r = RunCli(dir_, c.args, c.prefix);
+#endif
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.rfind(c.err_start, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("; every codec counts as not installed\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("再生可"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("640x480"), std::string::npos) << r.out;
   }
 }
 

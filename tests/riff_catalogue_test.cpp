@@ -83,6 +83,7 @@ TEST(DescribeFourCC, FirstLineHoldingTheCodeAnywhereInAnyCase) {
       {"LEAD", "", "  three blanks "},
       {"XVID", "Earlier ", "Earlier Xvid on a lower-case line "},
       {"NONE", "keep", "keep"},
+      {"XVI", "keep", "keep"},  // not a four-byte code
       {"", "keep", "keep"},
       {std::string(4, '\0'), "keep", "keep"},
   };
@@ -110,7 +111,8 @@ TEST(IsCodecInstalled, KeyAnywhereInAnUpperCasedLineWithTwoAliases) {
       {with_targets, "VIDC.DX50", true},
       {with_targets, "VIDC.MP42", true},
       {with_targets, "VIDC.MP43", true},
-      {with_targets, "MSACM.L3ACM", true},
+      {with_targets, "MSACM.L3AC", true},
+      {with_targets, "VIDC.DIV", false},  // not a driver key: the code is four bytes
       {with_targets, "VIDC.IV50", true},
       {with_targets, "VIDC.XVID", false},
       {with_targets, "", false},
@@ -228,9 +230,9 @@ TEST(LoadCodecLists, AFileGivenReplacesTheLookup) {
   EXPECT_EQ(missing.FourCCList(), Lines{});
 }
 
-// A catalogue file too large to hold fails with std::bad_alloc rather than FileError; it is
-// ignored like every other failure of the catalogue file, not a crash of the inspection.
-TEST(LoadCodecLists, AnyFailureOfTheCatalogueFileIsIgnored) {
+// A catalogue file too large to hold fails with std::bad_alloc rather than FileError; it ends
+// as a note like every other failure of the catalogue file, not as a crash of the inspection.
+TEST(LoadCodecLists, AnAllocationFailureOfTheCatalogueFileIsANote) {
   class OutOfMemoryFs final : public FileSystem {
    public:
     bool IsRegularFile(const std::string&, std::uint64_t* size) const override {
@@ -245,6 +247,7 @@ TEST(LoadCodecLists, AnyFailureOfTheCatalogueFileIsIgnored) {
   TRiffChecker riff(none, files, dir.Path(""));
   EXPECT_NO_THROW(riff.LoadCodecLists());
   EXPECT_EQ(riff.FourCCList(), Lines{});
+  EXPECT_EQ(riff.LoadNotes(), Lines{dir.Path("fourcc.txt") + ": not enough memory to load it"});
 }
 
 TEST(FileDriverSource, LinesReplaceTheListAndAnUnreadableFileLeavesIt) {
@@ -254,6 +257,9 @@ TEST(FileDriverSource, LinesReplaceTheListAndAnUnreadableFileLeavesIt) {
   EXPECT_EQ(list, (Lines{"vidc.xvid = a", "msacm.x = b"}));
   FileDriverSource(dir.Path("missing.txt")).FillDriverList(list);
   EXPECT_EQ(list, (Lines{"vidc.xvid = a", "msacm.x = b"}));
+  // Lines too short to hold "VIDC." and a code are left out: none could ever match.
+  FileDriverSource(dir.Write("short.txt", "\n\nvidc.xvi\nvidc.xvid\n")).FillDriverList(list);
+  EXPECT_EQ(list, Lines{"vidc.xvid"});
 }
 
 // The Windows facilities, answered from fields; records what was asked.
@@ -379,7 +385,8 @@ TEST(WindowsDriverSource, BranchTable) {
   }
 }
 
-TEST(WindowsDriverSource, ARegistryErrorPassesThroughCheckAviAndLeavesTheListsUnloaded) {
+// A failing source is asked once: its error is a note of the run, not an error of each AVI file.
+TEST(WindowsDriverSource, ARegistryErrorIsANoteAndTheListsStayLoaded) {
   test::TempDir dir;
   FakeWindows system;
   system.version = {2, 6, 1};
@@ -388,23 +395,28 @@ TEST(WindowsDriverSource, ARegistryErrorPassesThroughCheckAviAndLeavesTheListsUn
   TRiffChecker riff(source, HostFileSystem(), dir.Path(""));
   AviInfo info;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    EXPECT_EQ(test::FileErrorOf([&] { riff.CheckAvi(dir.Path("missing.avi"), info); }),
-              RegistryTypeErrorText("bad"));
-    EXPECT_FALSE(riff.ListsLoaded());
+    EXPECT_EQ(test::FileErrorOf([&] { riff.CheckAvi(dir.Path("missing.avi"), info); }), "");
+    EXPECT_TRUE(riff.ListsLoaded());
   }
-  EXPECT_EQ(system.closes, 2);
+  EXPECT_EQ(system.closes, 1);
+  EXPECT_EQ(riff.DriverList(), Lines{});
+  EXPECT_EQ(riff.LoadNotes(),
+            Lines{RegistryTypeErrorText("bad") + "; every codec counts as not installed"});
 }
 
 // FFmpeg is the driver source of Linux only; Windows reads the registry and SYSTEM.INI, which
 // windows_test covers.
 #ifndef _WIN32
-TEST(FfmpegDriverSource, WithoutTheLibrariesTheListIsUntouched) {
+TEST(FfmpegDriverSource, WithoutTheLibrariesTheListIsUntouchedAndTheErrorNamesThem) {
   Lines list{"keep"};
-  FfmpegDriverSource("libperuton-absent-avformat.so", "libperuton-absent-avcodec.so")
-      .FillDriverList(list);
-  EXPECT_EQ(list, Lines{"keep"});
-  FfmpegDriverSource(kAvformatLibrary, "libperuton-absent-avcodec.so").FillDriverList(list);
-  EXPECT_EQ(list, Lines{"keep"});
+  for (const char* absent : {"libperuton-absent-avformat.so", "libperuton-absent-avcodec.so"}) {
+    const std::string avformat =
+        absent == std::string_view("libperuton-absent-avformat.so") ? absent : kAvformatLibrary;
+    const std::string error = test::FileErrorOf(
+        [&] { FfmpegDriverSource(avformat, "libperuton-absent-avcodec.so").FillDriverList(list); });
+    EXPECT_NE(error.find(absent), std::string::npos) << error;
+    EXPECT_EQ(list, Lines{"keep"});
+  }
 }
 
 // "vidc.", four printable ASCII characters, " = ", a decoder name of a-z, 0-9 and "_".
@@ -451,7 +463,7 @@ std::size_t Utf8Length(const std::string& s, std::size_t i) {
 
 TEST(ShippedCatalogue, EveryCodeFindsItsOwnLineFirst) {
   // The build copies the catalogue beside every binary, this test's included.
-  std::vector<std::string> lines = ReadTextLines(HostFileSystem(), ExeDir() + "fourcc.txt");
+  Lines lines = ReadTextLines(HostFileSystem(), ExeDir() + "fourcc.txt");
   ASSERT_FALSE(lines.empty());
   FileDriverSource none("/nonexistent/drivers.txt");
   TRiffChecker riff(none);

@@ -344,19 +344,24 @@ class CountingSource final : public DriverListSource {
   }
 };
 
-TEST(WalkCatalogue, LoadedOnceByTheFirstCallAndAgainAfterAnError) {
+TEST(WalkCatalogue, LoadedOnceByTheFirstCallWhetherItLoadsOrFails) {
   test::TempDir dir;
   std::string path = dir.Write("a.avi", avi(8, 8, strl("vids", "XVID", 1, 1)));
-  CountingSource source;
-  source.fail = true;
-  TRiffChecker riff(source, HostFileSystem(), dir.Path(""));
-  AviInfo got;
-  EXPECT_THROW(riff.CheckAvi(path, got), FileError);
-  EXPECT_FALSE(riff.ListsLoaded());
-  source.fail = false;
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(riff.CheckAvi(path, got));
-  EXPECT_EQ(source.calls, 2);
-  EXPECT_TRUE(got.video_installed);
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "failing source" : "working source");
+    CountingSource source;
+    source.fail = fail;
+    TRiffChecker riff(source, HostFileSystem(), dir.Path(""));
+    AviInfo got;
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(riff.CheckAvi(path, got));
+    EXPECT_EQ(source.calls, 1);
+    EXPECT_TRUE(riff.ListsLoaded());
+    EXPECT_EQ(got.video_installed, !fail);
+    EXPECT_EQ(riff.LoadNotes(),
+              fail ? std::vector<std::string>{"driver list failed; every codec counts as not "
+                                              "installed"}
+                   : std::vector<std::string>{});
+  }
 }
 
 // A source slow enough that other threads arrive while it loads.

@@ -224,7 +224,11 @@ std::string FileErrorOf(Action&& action) {
 // True when FFmpeg's libraries load and list at least one decoder on this machine.
 inline bool FfmpegInstalled() {
   std::vector<std::string> lines;
-  FfmpegDriverSource().FillDriverList(lines);
+  try {
+    FfmpegDriverSource().FillDriverList(lines);
+  } catch (const FileError&) {
+    return false;
+  }
   return !lines.empty();
 }
 #endif
