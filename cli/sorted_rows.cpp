@@ -22,6 +22,10 @@ enum Flag : std::uint16_t {
   kAskedMd5 = 64,
   kAskedCrc16 = 128,
   kAskedCrc32 = 256,
+  kContentAsked = 512,
+  kAgrees = 1024,
+  kDisguised = 2048,
+  kWeak = 4096,
 };
 
 // The packed texts, in this order.
@@ -34,6 +38,8 @@ enum Text {
   kMd5,
   kCrc16,
   kCrc32,
+  kContentType,
+  kContentName,
   kDump
 };
 constexpr std::size_t kTexts = kDump + 1;
@@ -84,6 +90,10 @@ void SortedRows::Add(const FileRecord& r) {
   flag(digest.asked.md5, kAskedMd5);
   flag(digest.asked.crc16, kAskedCrc16);
   flag(digest.asked.crc32, kAskedCrc32);
+  flag(r.content_asked, kContentAsked);
+  flag(r.content.judgement == NameJudgement::kAgrees, kAgrees);
+  flag(r.content.judgement == NameJudgement::kDisguised, kDisguised);
+  flag(r.content.content.weak, kWeak);
   const std::string_view texts[kTexts] = {
       r.size_text,
       r.type_code,
@@ -93,6 +103,8 @@ void SortedRows::Add(const FileRecord& r) {
       digest.md5,
       digest.crc16,
       digest.crc32,
+      r.content.content.mime,
+      r.content.content.description,
       keep_dump_ ? std::string_view(r.dump) : std::string_view()};
   std::string packed;
   for (std::string_view text : texts) Pack(packed, text);
@@ -117,6 +129,13 @@ FileRecord SortedRows::Rebuild(const Row& row) const {
   r.dump = texts[kDump];
   r.digest_cell = texts[kDigestCellText];
   if (row.flags & kHasError) r.error = std::string(texts[kError]);
+  r.content_asked = row.flags & kContentAsked;
+  r.content.content.mime = texts[kContentType];
+  r.content.content.description = texts[kContentName];
+  r.content.content.weak = row.flags & kWeak;
+  r.content.judgement = (row.flags & kAgrees)      ? NameJudgement::kAgrees
+                        : (row.flags & kDisguised) ? NameJudgement::kDisguised
+                                                   : NameJudgement::kUnknown;
   r.error_number = row.error_number;
   if (row.flags & kHasDigest) {
     DigestResult digest;

@@ -12,10 +12,10 @@
 namespace peruton {
 
 // How many bytes from the start of a file the content type may be taken from. The first 1024
-// decide for nearly every kind; the database's rules for some kinds look further (Word and Excel
-// in OLE storage, DTS-HD audio, QML), so an answer from them that may still narrow is asked again
-// of at most this many.
-inline constexpr std::size_t kContentReadLimit = 32768;
+// decide for nearly every kind; the database's rules for a few kinds look further (Word and Excel
+// in OLE storage up to byte 2140, QML up to 3010, MOD music, PDF after leading bytes), so an
+// answer that may still narrow is asked again of at most this many.
+inline constexpr std::size_t kContentReadLimit = 4096;
 
 struct ContentType {
   std::string mime;         // canonical MIME name; empty when the content is unknown

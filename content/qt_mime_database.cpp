@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 
 #include "content/content_type.h"
 
@@ -49,8 +51,14 @@ class QtMimeDatabase final : public ContentDatabase {
   }
 
   std::vector<std::string> OfExtension(std::string_view extension) const override {
+    if (extension.empty()) return {};
+    const std::string key(extension);
+    {
+      std::shared_lock lock(cache_mutex_);
+      auto found = extensions_.find(key);
+      if (found != extensions_.end()) return found->second;
+    }
     std::vector<std::string> names;
-    if (extension.empty()) return names;
     // Patterns are matched as the name "x<extension>", so that only the last extension counts,
     // and in both the given and the lower case: the database marks a few patterns as
     // case-sensitive.
@@ -63,11 +71,21 @@ class QtMimeDatabase final : public ContentDatabase {
         }
       }
     }
-    return names;
+    std::unique_lock lock(cache_mutex_);
+    return extensions_.emplace(key, std::move(names)).first->second;
   }
 
   bool Inherits(const std::string& type, const std::string& ancestor) const override {
-    return database_.mimeTypeForName(ToQt(type)).inherits(ToQt(ancestor));
+    const std::string key = type + '\n' + ancestor;
+    {
+      std::shared_lock lock(cache_mutex_);
+      auto found = inherits_.find(key);
+      if (found != inherits_.end()) return found->second;
+    }
+    const bool inherits = database_.mimeTypeForName(ToQt(type)).inherits(ToQt(ancestor));
+    std::unique_lock lock(cache_mutex_);
+    inherits_.emplace(key, inherits);
+    return inherits;
   }
 
   std::string Description(const std::string& type) const override {
@@ -105,6 +123,11 @@ class QtMimeDatabase final : public ContentDatabase {
   QMimeDatabase database_;
   mutable std::mutex mutex_;
   mutable std::map<std::string, std::string> descriptions_;
+  // The answers of the name side, which every file of a run asks again: a few dozen extensions
+  // and type pairs, each asked of the database once.
+  mutable std::shared_mutex cache_mutex_;
+  mutable std::unordered_map<std::string, std::vector<std::string>> extensions_;
+  mutable std::unordered_map<std::string, bool> inherits_;
 };
 
 }  // namespace
