@@ -40,6 +40,7 @@ enum Text {
   kCrc32,
   kContentType,
   kContentName,
+  kCheck,  // the check column's text, which --sort result orders by
   kDump
 };
 constexpr std::size_t kTexts = kDump + 1;
@@ -94,6 +95,7 @@ void SortedRows::Add(const FileRecord& r) {
   flag(r.content.judgement == NameJudgement::kAgrees, kAgrees);
   flag(r.content.judgement == NameJudgement::kDisguised, kDisguised);
   flag(r.content.content.weak, kWeak);
+  const std::string check = JudgementText(r.content.judgement, r.content.content);
   const std::string_view texts[kTexts] = {
       r.size_text,
       r.type_code,
@@ -105,6 +107,7 @@ void SortedRows::Add(const FileRecord& r) {
       digest.crc32,
       r.content.content.mime,
       r.content.content.description,
+      check,
       keep_dump_ ? std::string_view(r.dump) : std::string_view()};
   std::string packed;
   for (std::string_view text : texts) Pack(packed, text);
@@ -158,7 +161,8 @@ void SortedRows::WriteSorted(int column, int sign,
     const auto texts = Unpack(row.texts);
     return RowTexts{
         FileNameOf(row.path),
-        {texts[kSizeText], ExtensionOf(row.path), texts[kDescription], texts[kDigestCellText]}};
+        {texts[kSizeText], ExtensionOf(row.path), texts[kDescription], texts[kDigestCellText]},
+        texts[kCheck]};
   };
   std::vector<std::size_t> order(rows_.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -21,4 +21,15 @@ NameContent JudgeOpenedFile(const std::string& path, const OpenedFile& opened) {
   return result;
 }
 
+std::string ContentNote(const ContentType& content) {
+  if (!content.Known()) return {};
+  std::string note = "内容: " + content.description + " (" + content.mime + ")";
+  const std::vector<std::string> extensions = HostContentDatabase().Extensions(content.mime);
+  if (!extensions.empty()) {
+    note += "\n拡張子:";
+    for (const std::string& extension : extensions) note += " " + extension;
+  }
+  return note;
+}
+
 }  // namespace peruton
