@@ -32,7 +32,7 @@ const char* const kCliUsage =
     "                the name's extension fits it (the check column of the list)\n"
     "  --files-from FILE   also inspect the paths listed in FILE, one a line (- for standard\n"
     "                      input)\n"
-    "  --files0-from FILE  the same, each path ended by a NUL byte (find -print0)\n"
+    "  --files0-from FILE  the same, each path ended by a NUL byte\n"
     "  --md5, --crc16, --crc32  also digest each whole file (one pass for all asked for)\n"
     "  --hash        all three digests; Ctrl-C cancels a digest and exits with status 130\n"
     "  --fourcc FILE   read the FourCC descriptions of AVI codecs from FILE instead of\n"
