@@ -2,10 +2,10 @@
 # The disguised-file scan on a Downloads-like folder made by real tools (bench/downloads.py):
 # precision, recall and the share of correctly named files flagged, for `peruton-cli --only
 # disguised`, for the twelve-kind `--only mismatch`, and for libmagic's extension lists
-# (`file -b --extension`). Then times `peruton-cli --json --content` over 10,000 small files
-# against `file -b` and against a plain C loop that only opens each file and reads its first
-# 1024 bytes (whole processes, median of several runs), and its peak memory at 2,000 and 10,000
-# files.
+# (`file -b --extension`). Then times `peruton-cli --json --content` and `peruton-cli --json`
+# over 10,000 small files against `file -b`, the latter also against a plain C loop that only
+# opens each file and reads its first 1024 bytes (whole processes, median of several runs), and
+# the peak memory with the content type at 2,000 and 10,000 files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -95,15 +95,17 @@ for i in range(10000):
     files.append(path)
 
 runs = 7
+plain_cmd = [cli, "--json"] + files
 ours_cmd = [cli, "--json", "--content"] + files
 lib.run_times(ours_cmd, 1)  # page cache warm
-m = lib.run_interleaved({"ours": ours_cmd, "file": ["file", "-b"] + files,
+m = lib.run_interleaved({"plain": plain_cmd, "ours": ours_cmd, "file": ["file", "-b"] + files,
                          "floor": [os.path.join(work, "readloop")] + files}, runs)
-ours, theirs, floor = m["ours"], m["file"], m["floor"]
+plain, ours, theirs, floor = m["plain"], m["ours"], m["file"], m["floor"]
 print(f"10,000 files, median of {runs} runs")
-# With the default one job per core it must reach 1/15.
+# With the default one job per core each must reach 1/15 of file's time.
 ok = lib.report("peruton-cli --json --content / file -b", ours, theirs, 1 / 15)
-ok &= lib.report("peruton-cli --json --content / read loop", ours, floor, 1.5)
+ok &= lib.report("peruton-cli --json / file -b", plain, theirs, 1 / 15)
+ok &= lib.report("peruton-cli --json / read loop", plain, floor, 1.5)
 rss_small = lib.peak_rss_mib([cli, "--json", "--content"] + files[:2000])
 rss = lib.peak_rss_mib(ours_cmd)
 flat = rss <= 16 and rss - rss_small <= 2

@@ -2,9 +2,13 @@
 // database, the system's on Linux and the copy built into QtCore on Windows. The only file that
 // sees Qt; everything else uses the ContentDatabase interface.
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <QStandardPaths>
 #include <QString>
 #include <algorithm>
 #include <map>
@@ -13,6 +17,7 @@
 #include <unordered_map>
 
 #include "content/content_type.h"
+#include "content/mime_magic.h"
 
 namespace peruton {
 
@@ -24,29 +29,26 @@ QString ToQt(std::string_view text) {
 
 class QtMimeDatabase final : public ContentDatabase {
  public:
+  QtMimeDatabase() { LoadMagic(); }
+
   ContentType OfContent(std::string_view head, InputFile* file) const override {
-    QMimeType type = database_.mimeTypeForData(
-        QByteArray::fromRawData(head.data(), static_cast<qsizetype>(head.size())));
-    if (file && MayNarrow(type) && file->Size() > head.size()) {
+    std::string name = TypeOfData(head);
+    if (file && MayNarrow(name) && file->Size() > head.size()) {
       // Only the catch-all answers can narrow: the rules that look past the first bytes belong
       // to kinds under them (a Word or Excel file in OLE storage, MOD music, QML).
-      QByteArray more(
-          static_cast<qsizetype>(std::min<std::uint64_t>(file->Size(), kContentReadLimit)),
-          Qt::Uninitialized);
-      const std::size_t got = file->ReadAt(0, more.data(), static_cast<std::size_t>(more.size()));
+      std::string more(
+          static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), kContentReadLimit)), '\0');
+      const std::size_t got = file->ReadAt(0, more.data(), more.size());
       if (got > head.size()) {
-        more.truncate(static_cast<qsizetype>(got));
-        type = database_.mimeTypeForData(more);
+        more.resize(got);
+        name = TypeOfData(more);
       }
     }
     ContentType content;
-    if (!type.isValid() || type.isDefault() ||
-        type.name() == QLatin1String("application/x-zerosize")) {
-      return content;
-    }
-    content.mime = type.name().toStdString();
+    if (name.empty() || name == kGenericBinary || name == kEmpty) return content;
+    content.mime = std::move(name);
     content.description = Description(content.mime);
-    content.weak = type.inherits(QStringLiteral("text/plain"));
+    content.weak = Inherits(content.mime, kText);
     return content;
   }
 
@@ -115,12 +117,76 @@ class QtMimeDatabase final : public ContentDatabase {
   }
 
  private:
-  static bool MayNarrow(const QMimeType& type) {
-    return type.isDefault() || type.name() == QLatin1String("text/plain") ||
-           type.name() == QLatin1String("application/x-ole-storage");
+  static bool MayNarrow(const std::string& name) {
+    return name == kGenericBinary || name == kText || name == "application/x-ole-storage";
   }
 
+  // The type QMimeDatabase::mimeTypeForData gives `data`. With the magic of the caches loaded,
+  // it is worked out here the way QtCore's reader of those caches does, without its lock:
+  // nothing for no data, else the last cache's first matching rule, else plain text when the
+  // first 128 bytes hold no control character but tab, CR and LF (or a UTF-16 byte order mark),
+  // else generic binary data.
+  std::string TypeOfData(std::string_view data) const {
+    if (caches_.empty()) {
+      return database_
+          .mimeTypeForData(
+              QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())))
+          .name()
+          .toStdString();
+    }
+    if (data.empty()) return kEmpty;
+    const std::string* found = nullptr;
+    for (const MimeMagic& cache : caches_) {
+      if (const std::string* type = cache.Match(data)) found = type;
+    }
+    if (found) return *found;
+    if (data.starts_with("\xFE\xFF") || data.starts_with("\xFF\xFE")) return kText;
+    for (const char c : data.substr(0, 128)) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 32 && byte != 9 && byte != 10 && byte != 13) return kGenericBinary;
+    }
+    return kText;
+  }
+
+  // Loads the magic of the caches QtCore reads, in its order, when they alone decide: every
+  // folder of the database has a cache QtCore accepts, or no definitions of its own, and one of
+  // them holds the freedesktop.org definitions (else QtCore adds its built-in copy, as on
+  // Windows). Otherwise QMimeDatabase answers for the content.
+  void LoadMagic() {
+    if (!qEnvironmentVariableIsEmpty("QT_NO_MIME_CACHE")) return;
+    std::vector<MimeMagic> caches;
+    bool freedesktop = false;
+    for (const QString& folder :
+         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
+                                   QStandardPaths::LocateDirectory)) {
+      freedesktop |= QFileInfo::exists(folder + QStringLiteral("/packages/freedesktop.org.xml"));
+      QFile file(folder + QStringLiteral("/mime.cache"));
+      if (!file.exists()) {
+        if (!QDir(folder + QStringLiteral("/packages"))
+                 .entryList({QStringLiteral("*.xml")}, QDir::Files)
+                 .isEmpty()) {
+          return;
+        }
+        continue;
+      }
+      const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+      MimeMagic cache;
+      // QtCore reads caches of version 1.1 and 1.2 only.
+      if (bytes.size() < 4 || bytes[0] != 0 || bytes[1] != 1 || bytes[2] != 0 ||
+          (bytes[3] != 1 && bytes[3] != 2) || !cache.Load(bytes.toStdString())) {
+        return;
+      }
+      caches.push_back(std::move(cache));
+    }
+    if (freedesktop) caches_ = std::move(caches);
+  }
+
+  static constexpr const char* kText = "text/plain";
+  static constexpr const char* kGenericBinary = "application/octet-stream";
+  static constexpr const char* kEmpty = "application/x-zerosize";
+
   QMimeDatabase database_;
+  std::vector<MimeMagic> caches_;  // empty: QMimeDatabase matches the content
   mutable std::mutex mutex_;
   mutable std::map<std::string, std::string> descriptions_;
   // The answers of the name side, which every file of a run asks again: a few dozen extensions

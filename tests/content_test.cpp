@@ -2,14 +2,18 @@
 // rule over a table of type pairs, kinds built byte by byte here, reads past the first bytes, and
 // (when PERUTON_CONTENT_KINDS names the folder content_kinds.py filled) files made by real tools.
 #include <gtest/gtest.h>
+#include <QByteArray>
+#include <QMimeDatabase>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "content/content_type.h"
 #include "content_bytes.h"
 #include "platform/text.h"
@@ -174,6 +178,44 @@ TEST(ContentDatabase, KindsBuiltByteByByte) {
   }
 }
 
+// The content type QMimeDatabase gives, unknown (empty) for nothing and for generic binary data.
+std::string QtType(std::string_view data) {
+  const QMimeType type =
+      QMimeDatabase().mimeTypeForData(QByteArray(data.data(), static_cast<qsizetype>(data.size())));
+  const std::string name = type.name().toStdString();
+  return type.isDefault() || name == "application/x-zerosize" ? std::string() : name;
+}
+
+// Where the database's caches are read directly, their answers are QtCore's: for every prefix of
+// the kinds, for bytes changed in them, and for random bytes.
+void ExpectQtCoresAnswers(const std::string& bytes, std::mt19937& random) {
+  for (std::size_t length :
+       {0, 1, 2, 3, 4, 5, 8, 12, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096}) {
+    if (length > bytes.size()) break;
+    std::string data = bytes.substr(0, length);
+    EXPECT_EQ(Db().OfContent(data, nullptr).mime, QtType(data)) << "length " << length;
+    if (length == 0) continue;
+    for (int change = 0; change < 4; ++change) {
+      std::string changed = data;
+      changed[random() % changed.size()] = static_cast<char>(random());
+      EXPECT_EQ(Db().OfContent(changed, nullptr).mime, QtType(changed)) << "length " << length;
+    }
+  }
+}
+
+TEST(ContentDatabase, TheSameAnswersAsQtCore) {
+  std::mt19937 random(19);
+  for (const ContentBytes::Kind& kind : ContentBytes::Kinds()) {
+    SCOPED_TRACE(kind.name);
+    ExpectQtCoresAnswers(kind.bytes, random);
+  }
+  for (int i = 0; i < 2000; ++i) {
+    std::string junk(random() % 2048, '\0');
+    for (char& c : junk) c = static_cast<char>(random() % (i % 2 ? 256 : 96) + (i % 2 ? 0 : 32));
+    EXPECT_EQ(Db().OfContent(junk, nullptr).mime, QtType(junk)) << i;
+  }
+}
+
 // The files content_kinds.py made with real tools, each correctly named and disguised.
 TEST(ContentKinds, FilesMadeByRealTools) {
   const char* dir = std::getenv("PERUTON_CONTENT_KINDS");
@@ -194,6 +236,8 @@ TEST(ContentKinds, FilesMadeByRealTools) {
     std::string head(1024, '\0');
     head.resize(file->Read(head.data(), head.size()));
     const ContentType content = Db().OfContent(head, file.get());
+    std::mt19937 random(7);
+    ExpectQtCoresAnswers(test::Slurp(path), random);
     if (mime == "text") {
       EXPECT_TRUE(content.weak) << content.mime;
     } else {
