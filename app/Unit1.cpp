@@ -751,7 +751,10 @@ void TMainForm::ShowFields() {
         VerdictIcon(agrees, ToQColor(colours_.text), background, devicePixelRatioF()));
   }
   const QString note = Q(logic_->VerdictNote());
-  edCheckRes->setToolTip(note);
+  // The field's tooltip also names the content type and the extensions expected for it.
+  edCheckRes->setToolTip(fields.verdict.empty() || fields.content_note.empty()
+                             ? note
+                             : note + "\n" + Q(fields.content_note));
   edCheckRes->setAccessibleDescription(note);
   verdictIcon->setToolTip(note);
   edHash->setText(Q(fields.hash));
@@ -925,8 +928,8 @@ void TMainForm::CopyBytesAsText() {
 
 QTreeWidgetItem* TMainForm::NewItem(const ReportRow& row) {
   // All texts in one list: the item sizes its column store once.
-  auto* item = new QTreeWidgetItem(
-      QStringList{Q(row.name), Q(row.cells[0]), Q(row.cells[1]), Q(row.cells[2]), Q(row.cells[3])});
+  auto* item = new QTreeWidgetItem(QStringList{Q(row.name), Q(row.cells[0]), Q(row.cells[1]),
+                                               Q(row.cells[2]), Q(row.cells[3]), Q(row.check)});
   item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(row.id));
   return item;

@@ -6,6 +6,7 @@
 #include "platform/error_text.h"
 #include "platform/numfmt.h"
 #include "platform/text.h"
+#include "view/name_content.h"
 
 namespace peruton {
 
@@ -205,11 +206,15 @@ void MainFormLogic::InspectFile(const std::string& path) {
 void MainFormLogic::AddReportItem(const std::string& path) {
   std::string dump, type_code, type_description;
   std::int64_t size = 0;
-  FListInspector.ReadHeader(path, dump, type_code, type_description, size);
+  OpenedFile opened;
+  FListInspector.ReadHeader(path, dump, type_code, type_description, size, nullptr, &opened);
+  const NameContent content = JudgeOpenedFile(path, opened);
+  opened = OpenedFile();
   const bool digest = hash_down_ && !FCancelled;
   const std::size_t row = FList.Append(std::string(FileNameOf(path)),
                                        {FormatSizeText(size), std::string(ExtensionOf(path)),
-                                        std::move(type_description), digest ? kHashingText : " "});
+                                        std::move(type_description), digest ? kHashingText : " "},
+                                       JudgementText(content.judgement, content.content));
   listed_paths_.emplace(FList.Rows()[row].id, path);
   if (!digest) return;
   const bool done = FHashDig.HashFile(path);

@@ -25,8 +25,15 @@ const char* const kCliUsage =
     "  --sort COLUMN[:asc|:desc]  order the files as the analysis list sorts them by COLUMN:\n"
     "                name, size, ext, description, hash or result (or 0-5)\n"
     "  --only KIND[,KIND...]  print only the files of these kinds: mismatch (recognised, the\n"
-    "                extension disagrees), match, unrecognised, error, missing\n"
+    "                extension disagrees), match, unrecognised, error, missing, disguised\n"
+    "                (the content type is known and the extension stands for no type\n"
+    "                related to it; implies --content)\n"
     "  --fail-on KIND[,KIND...]  exit with status 3 when a file of these kinds was seen\n"
+    "  --content     also the content type from the shared MIME-info database and whether\n"
+    "                the name's extension fits it (the check column of the list)\n"
+    "  --files-from FILE   also inspect the paths listed in FILE, one a line (- for standard\n"
+    "                      input)\n"
+    "  --files0-from FILE  the same, each path ended by a NUL byte\n"
     "  --md5, --crc16, --crc32  also digest each whole file (one pass for all asked for)\n"
     "  --hash        all three digests\n"
     "  --fourcc FILE   read the FourCC descriptions of AVI codecs from FILE instead of\n"
@@ -117,7 +124,8 @@ std::string TakesFile(std::string_view name, std::string_view value, std::string
 std::string TakesKinds(std::string_view name, std::string_view value, KindSet& kinds) {
   if (ParseKinds(value, kinds)) return {};
   return std::string(name) +
-         " takes KIND[,KIND...], KIND one of mismatch, match, unrecognised, error, missing";
+         " takes KIND[,KIND...], KIND one of mismatch, match, unrecognised, error, missing, "
+         "disguised";
 }
 
 // One option: its names, whether it takes a value, and what it sets. A value comes from
@@ -196,6 +204,19 @@ constexpr OptionRow kOptionTable[] = {
      [](ParseState& s, std::string_view n, std::string_view v) {
        return TakesKinds(n, v, s.options.fail_on);
      }},
+    {"", "--content", false,
+     [](ParseState& s, std::string_view, std::string_view) {
+       s.options.content = true;
+       return std::string();
+     }},
+    {"", "--files-from", true,
+     [](ParseState& s, std::string_view n, std::string_view v) {
+       return TakesFile(n, v, s.options.files_from);
+     }},
+    {"", "--files0-from", true,
+     [](ParseState& s, std::string_view n, std::string_view v) {
+       return TakesFile(n, v, s.options.files0_from);
+     }},
     {"", "--dump", false,
      [](ParseState& s, std::string_view, std::string_view) {
        s.options.dump = true;
@@ -234,7 +255,18 @@ const OptionRow* FindShortOption(char letter) {
 // The usage message for options that do not fit together, or an empty text.
 std::string CheckCombination(const CliOptions& options) {
   if (options.help || options.version) return {};
-  if (options.files.empty()) return "no FILE given";
+  const bool listed = !options.files_from.empty() || !options.files0_from.empty();
+  if (options.files.empty() && !listed) return "no FILE given";
+  if (!options.files_from.empty() && !options.files0_from.empty()) {
+    return "--files-from and --files0-from cannot be combined";
+  }
+  if (listed && options.format == OutputFormat::kSummary) {
+    return "--summary takes exactly one FILE";
+  }
+  const bool list_on_stdin = options.files_from == "-" || options.files0_from == "-";
+  if (list_on_stdin && std::count(options.files.begin(), options.files.end(), "-") > 0) {
+    return "standard input (-) can be read only once";
+  }
   if (options.dump && options.format != OutputFormat::kText) {
     return "--dump belongs to the text output";
   }

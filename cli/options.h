@@ -23,6 +23,9 @@ struct CliOptions {
   int sort_sign = 1;         // +1 ascending, -1 descending
   KindSet only = 0;          // print only the files of these kinds; 0: every file
   KindSet fail_on = 0;       // exit with status 3 when a file of these kinds was seen
+  bool content = false;      // also the content type and the name's judgement
+  std::string files_from;    // a list of FILEs, one a line ("-": standard input)
+  std::string files0_from;   // a list of FILEs, each ended by a NUL byte ("-": standard input)
   bool help = false;
   bool version = false;
   std::vector<std::string> files;  // "-" is standard input
@@ -30,6 +33,12 @@ struct CliOptions {
 
 // Parses argv[1..]. Returns an empty text on success, otherwise the message for bad usage.
 std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& options);
+
+// True when the run needs the content type: asked for, or disguised files are looked for.
+inline bool WantsContent(const CliOptions& options) {
+  return options.content || Contains(options.only, FileKind::kDisguised) ||
+         Contains(options.fail_on, FileKind::kDisguised);
+}
 
 extern const char* const kCliUsage;
 

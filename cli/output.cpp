@@ -28,6 +28,18 @@ void AppendTextBlock(std::string& out, const FileRecord& r, bool with_dump) {
       out += *r.ext_matches ? "  拡張子の一致: 一致\n" : "  拡張子の一致: 不一致\n";
     }
   }
+  if (r.content_asked && r.exists) {
+    // One line: the content type, and the judgement of the name when there is one.
+    const ContentType& content = r.content.content;
+    if (content.Known()) {
+      out += "  内容: " + content.description + " (" + content.mime + ")";
+      if (r.content.judgement == NameJudgement::kDisguised) out += " 偽装の疑い";
+      if (r.content.judgement == NameJudgement::kAgrees) out += " 一致";
+      out += "\n";
+    } else {
+      out += "  内容: 判別できませんでした\n";
+    }
+  }
   out += "  Size：" + r.size_text + "\n";
   out += "  拡張子：" + TerminalText(r.ext) + "\n";
   if (r.digest) {
@@ -43,15 +55,26 @@ void AppendTextBlock(std::string& out, const FileRecord& r, bool with_dump) {
   }
 }
 
-void AppendCsvHeader(std::string& out) {
-  // Column 5 has no cell in any row, so it has no column here either. The path comes last, so
-  // the list's columns keep their places.
-  AppendCsvRecord(out, {kReportHeadings[0], kReportHeadings[1], kReportHeadings[2],
-                        kReportHeadings[3], kReportHeadings[4], kCsvPathHeading});
+void AppendCsvHeader(std::string& out, bool content) {
+  // Column 5 holds the name's judgement, so it is there only when the content type is asked for.
+  // The path comes last, so the list's columns keep their places.
+  if (content) {
+    AppendCsvRecord(out, {kReportHeadings[0], kReportHeadings[1], kReportHeadings[2],
+                          kReportHeadings[3], kReportHeadings[4], kReportHeadings[5],
+                          kCsvPathHeading});
+  } else {
+    AppendCsvRecord(out, {kReportHeadings[0], kReportHeadings[1], kReportHeadings[2],
+                          kReportHeadings[3], kReportHeadings[4], kCsvPathHeading});
+  }
 }
 
 void AppendCsvRow(std::string& out, const FileRecord& r) {
-  AppendCsvRecord(out, {r.name, r.size_text, r.ext, r.description, r.digest_cell, r.path});
+  if (r.content_asked) {
+    AppendCsvRecord(out, {r.name, r.size_text, r.ext, r.description, r.digest_cell,
+                          JudgementText(r.content.judgement, r.content.content), r.path});
+  } else {
+    AppendCsvRecord(out, {r.name, r.size_text, r.ext, r.description, r.digest_cell, r.path});
+  }
 }
 
 void AppendJsonLine(std::string& out, const FileRecord& r) {
@@ -108,6 +131,24 @@ void AppendJsonLine(std::string& out, const FileRecord& r) {
     digest(r.digest->asked.md5, "md5", r.digest->md5);
     digest(r.digest->asked.crc16, "crc16", r.digest->crc16);
     digest(r.digest->asked.crc32, "crc32", r.digest->crc32);
+  }
+  if (r.content_asked) {
+    const ContentType& content = r.content.content;
+    auto text_or_null = [&](const std::string& text) {
+      if (content.Known()) {
+        AppendJsonString(out, text);
+      } else {
+        out += "null";
+      }
+    };
+    key("content_type");
+    text_or_null(content.mime);
+    key("content_name");
+    text_or_null(content.description);
+    key("disguised");
+    out += r.content.judgement == NameJudgement::kUnknown
+               ? "null"
+               : boolean(r.content.judgement == NameJudgement::kDisguised);
   }
   out += "}\n";
 }

@@ -16,8 +16,9 @@ void AppendTextBlock(std::string& out, const FileRecord& record, bool with_dump)
 inline constexpr const char* kCsvPathHeading = "パス";
 
 // The analysis list's headings as a CSV record, and one file's row: file name, size text,
-// extension, description and digest text, then the path as given.
-void AppendCsvHeader(std::string& out);
+// extension, description and digest text; with the content type asked for, also the name's
+// judgement (the check column); then the path as given.
+void AppendCsvHeader(std::string& out, bool content = false);
 void AppendCsvRow(std::string& out, const FileRecord& record);
 
 // One JSON object and a line feed (JSON Lines). "errno_name" is the symbolic name of the error's

@@ -11,15 +11,22 @@
 
 namespace peruton {
 
-FileRecord InspectRecord(HeaderInspector& inspector, const std::string& path, bool keep_open) {
+FileRecord InspectRecord(HeaderInspector& inspector, const std::string& path, bool keep_open,
+                         bool content) {
   FileRecord r;
   r.path = path;
   r.name = FileNameOf(path);
   r.ext = ExtensionOf(path);
+  r.content_asked = content;
   try {
     r.recognised = inspector.ReadHeader(path, r.dump, r.type_code, r.description, r.size, &r.exists,
-                                        keep_open ? &r.opened : nullptr);
+                                        keep_open || content ? &r.opened : nullptr);
+    if (content) r.content = JudgeOpenedFile(path, r.opened);
+    if (!keep_open) r.opened = OpenedFile();
   } catch (const std::exception& e) {  // FileError, or memory running out
+    // A header that was read before the failure (an AVI walk that met bad values) still tells
+    // the content.
+    if (content) r.content = JudgeOpenedFile(path, r.opened);
     r.opened = OpenedFile();
     r.error = e.what();
     if (const auto* file_error = dynamic_cast<const FileError*>(&e)) {
@@ -52,11 +59,16 @@ FileKind KindOf(const FileRecord& record) {
   return *record.ext_matches ? FileKind::kMatch : FileKind::kMismatch;
 }
 
+bool OfKinds(KindSet set, const FileRecord& record) {
+  return Contains(set, KindOf(record)) || (Contains(set, FileKind::kDisguised) &&
+                                           record.content.judgement == NameJudgement::kDisguised);
+}
+
 bool ParseKinds(std::string_view names, KindSet& kinds) {
   static constexpr std::pair<std::string_view, FileKind> kNames[] = {
       {"mismatch", FileKind::kMismatch},         {"match", FileKind::kMatch},
       {"unrecognised", FileKind::kUnrecognised}, {"error", FileKind::kError},
-      {"missing", FileKind::kMissing},
+      {"missing", FileKind::kMissing},           {"disguised", FileKind::kDisguised},
   };
   kinds = 0;
   for (;;) {

@@ -8,6 +8,7 @@
 
 #include "cli/digest.h"
 #include "inspect/header.h"
+#include "view/name_content.h"
 
 namespace peruton {
 
@@ -28,6 +29,10 @@ struct FileRecord {
   std::optional<std::string> error;
   int error_number = 0;  // the system's error number behind `error`, 0 when none
   OpenedFile opened;     // the file its header was read from, when kept open for the digest
+  // The content type and the name's judgement, when asked for (--content, or disguised among
+  // the kinds of --only or --fail-on); an error row keeps them when its header was read.
+  bool content_asked = false;
+  NameContent content;
 };
 
 // What a file turned out to be, for --only and --fail-on; each is one bit of a KindSet.
@@ -39,10 +44,15 @@ enum class FileKind : unsigned {
   kError = 8,         // could not be opened or read
   kMissing = 16,      // no regular file at the path
   kNoVerdict = 32,    // recognised standard input: no name, so no extension to agree or not
+  // The content type is known and the name's extension stands for no type related to it. Beside
+  // the kinds above, not one of them: a file can be a match and disguised.
+  kDisguised = 64,
 };
 using KindSet = unsigned;  // an OR of FileKind values; 0 is the empty set
 
 FileKind KindOf(const FileRecord& record);
+// True when `record` is of a kind in `set`: its kind, or disguised.
+bool OfKinds(KindSet set, const FileRecord& record);
 inline bool Contains(KindSet set, FileKind kind) {
   return (set & static_cast<unsigned>(kind)) != 0;
 }
@@ -52,9 +62,10 @@ bool ParseKinds(std::string_view names, KindSet& kinds);
 
 // Inspects the file at `path`. An open or read error is kept in `error` (and its error number)
 // with the file's real size (taken from the directory entry when the open itself failed); it is
-// never recognised. With `keep_open` a file whose header was read stays open in `opened`.
+// never recognised. With `keep_open` a file whose header was read stays open in `opened`. With
+// `content` the content type and the name's judgement are filled in too.
 FileRecord InspectRecord(HeaderInspector& inspector, const std::string& path,
-                         bool keep_open = false);
+                         bool keep_open = false, bool content = false);
 
 // Makes a record whose digest failed an error row with the failure's text and error number,
 // unless it is one already.

@@ -65,8 +65,8 @@ void AppendRecord(std::string& out, const CliOptions& options, const FileRecord&
 
 // Inspects standard input, given the file system in which "-" is its copy. It has no name, so its
 // extension neither agrees nor disagrees.
-FileRecord InspectStandardInputRecord(HeaderInspector& inspector) {
-  FileRecord record = InspectRecord(inspector, "-");
+FileRecord InspectStandardInputRecord(HeaderInspector& inspector, bool content) {
+  FileRecord record = InspectRecord(inspector, "-", false, content);
   record.ext_matches.reset();
   return record;
 }
@@ -174,10 +174,11 @@ int Run::Summary(TRiffChecker& riff) {
   if (options_.only || options_.fail_on) {
     // The kind of a file that could be read; a second look at its header, as the summary's
     // fields do not tell an unrecognised file from a missing one.
-    const FileKind kind = KindOf(path == "-" ? InspectStandardInputRecord(inspector)
-                                             : InspectRecord(inspector, path));
-    fail_kind_seen_ = Contains(options_.fail_on, kind);
-    if (options_.only && !Contains(options_.only, kind)) return Status();
+    const FileRecord record = path == "-"
+                                  ? InspectStandardInputRecord(inspector, WantsContent(options_))
+                                  : InspectRecord(inspector, path, false, WantsContent(options_));
+    fail_kind_seen_ = OfKinds(options_.fail_on, record);
+    if (options_.only && !OfKinds(options_.only, record)) return Status();
   }
   out_.Write(SummaryText(path, view.Fields()));
   return Status();
@@ -212,6 +213,7 @@ FileRecord Run::InspectStandardInput() {
     record.path = record.name = "-";
     record.ext_matches.reset();
     record.exists = true;
+    record.content_asked = WantsContent(options_);
     record.error = copy.error->what();
     record.error_number = copy.error->ErrorNumber();
     record.size = static_cast<std::int64_t>(copy.size);
@@ -221,7 +223,7 @@ FileRecord Run::InspectStandardInput() {
     const std::unique_ptr<TRiffChecker> riff = MakeRiff(files);
     HeaderInspector inspector(*riff, files);
     inspector.SetBuildDump(options_.dump || options_.format == OutputFormat::kRawDump);
-    record = InspectStandardInputRecord(inspector);
+    record = InspectStandardInputRecord(inspector, WantsContent(options_));
   }
   if (options_.digests.Any()) {
     record.digest = record.error ? NotDigested(options_.digests) : copy.digest;
@@ -247,7 +249,8 @@ void Run::Inspect(Worker& worker, Slot* const* slots, std::size_t count) {
       if (Interrupted(hooks_)) slot.skipped = true;
       continue;
     }
-    slot.record = InspectRecord(worker.inspector, slot.item.path, options_.digests.Any());
+    slot.record = InspectRecord(worker.inspector, slot.item.path, options_.digests.Any(),
+                                WantsContent(options_));
     if (!options_.digests.Any()) continue;
     if (slot.record.error) {
       Digest(worker, slot.record);  // not digested: its cell tells so
@@ -291,9 +294,8 @@ void Run::Emit(Slot& slot) {
   }
   FileRecord& record = slot.record;
   if (record.error) ReportError(FileErrorLine(record.path, *record.error, record.error_number));
-  const FileKind kind = KindOf(record);
-  if (Contains(options_.fail_on, kind)) fail_kind_seen_ = true;
-  if (!options_.only || Contains(options_.only, kind)) {
+  if (OfKinds(options_.fail_on, record)) fail_kind_seen_ = true;
+  if (!options_.only || OfKinds(options_.only, record)) {
     if (sorted_) {
       sorted_->Add(record);  // written once all are in
     } else {
@@ -343,7 +345,22 @@ int Run::Execute() {
     workers.back()->inspector.SetBuildDump(keep_dump);
   }
   if (options_.sort_column >= 0) sorted_.emplace(keep_dump);
-  if (options_.format == OutputFormat::kCsv) AppendCsvHeader(text_);
+  if (options_.format == OutputFormat::kCsv) AppendCsvHeader(text_, WantsContent(options_));
+
+  // The paths of --files-from or --files0-from follow those of the arguments.
+  std::unique_ptr<PathList> list;
+  const bool nul_ended = !options_.files0_from.empty();
+  const std::string& list_path = nul_ended ? options_.files0_from : options_.files_from;
+  if (!list_path.empty()) {
+    std::unique_ptr<InputFile> list_file;
+    try {
+      list_file = list_path == "-" ? hooks_.standard_input() : files_.Open(list_path);
+    } catch (const FileError& e) {
+      err_.Write(ErrorLine(e.what(), e.ErrorNumber()));
+      return 1;
+    }
+    list = std::make_unique<PathList>(std::move(list_file), nul_ended ? '\0' : '\n');
+  }
 
   // With digests the files go to the workers in groups that the batch digester reads side by
   // side; a header read alone takes microseconds, so those go in long runs.
@@ -353,7 +370,7 @@ int Run::Execute() {
           : 64;
   const std::size_t window = run * std::max<std::size_t>(4, 2 * std::size_t{jobs});
   std::vector<Slot> slots(window);
-  FileWalk walk(options_.files, options_.recursive);
+  FileWalk walk(options_.files, options_.recursive, list.get());
   RunInOrder(
       jobs,
       [&](std::size_t i) {
@@ -378,6 +395,9 @@ int Run::Execute() {
       AppendRecord(text_, options_, record);
       if (text_.size() >= 1 << 16) Flush();
     });
+  }
+  if (list && list->ReadError() != 0) {
+    ReportError(ErrorLine(std::string(kReadErrorText) + " (" + list_path + ")", list->ReadError()));
   }
   Flush();
   ReportCatalogueNotes(*riff_, err_);

@@ -23,6 +23,10 @@ enum Flag : std::uint16_t {
   kAskedCrc16 = 128,
   kAskedCrc32 = 256,
   kNoVerdict = 512,
+  kContentAsked = 1024,
+  kAgrees = 2048,
+  kDisguised = 4096,
+  kWeak = 8192,
 };
 
 // The packed texts, in this order.
@@ -35,6 +39,9 @@ enum Text {
   kMd5,
   kCrc16,
   kCrc32,
+  kContentType,
+  kContentName,
+  kCheck,  // the check column's text, which --sort result orders by
   kDump
 };
 constexpr std::size_t kTexts = kDump + 1;
@@ -86,6 +93,11 @@ void SortedRows::Add(const FileRecord& r) {
   flag(digest.asked.md5, kAskedMd5);
   flag(digest.asked.crc16, kAskedCrc16);
   flag(digest.asked.crc32, kAskedCrc32);
+  flag(r.content_asked, kContentAsked);
+  flag(r.content.judgement == NameJudgement::kAgrees, kAgrees);
+  flag(r.content.judgement == NameJudgement::kDisguised, kDisguised);
+  flag(r.content.content.weak, kWeak);
+  const std::string check = JudgementText(r.content.judgement, r.content.content);
   const std::string_view texts[kTexts] = {
       r.size_text,
       r.type_code,
@@ -95,6 +107,9 @@ void SortedRows::Add(const FileRecord& r) {
       digest.md5,
       digest.crc16,
       digest.crc32,
+      r.content.content.mime,
+      r.content.content.description,
+      check,
       keep_dump_ ? std::string_view(r.dump) : std::string_view()};
   std::string packed;
   for (std::string_view text : texts) Pack(packed, text);
@@ -120,6 +135,13 @@ FileRecord SortedRows::Rebuild(const Row& row) const {
   r.dump = texts[kDump];
   r.digest_cell = texts[kDigestCellText];
   if (row.flags & kHasError) r.error = std::string(texts[kError]);
+  r.content_asked = row.flags & kContentAsked;
+  r.content.content.mime = texts[kContentType];
+  r.content.content.description = texts[kContentName];
+  r.content.content.weak = row.flags & kWeak;
+  r.content.judgement = (row.flags & kAgrees)      ? NameJudgement::kAgrees
+                        : (row.flags & kDisguised) ? NameJudgement::kDisguised
+                                                   : NameJudgement::kUnknown;
   r.error_number = row.error_number;
   if (row.flags & kHasDigest) {
     DigestResult digest;
@@ -142,7 +164,8 @@ void SortedRows::WriteSorted(int column, int sign,
     const auto texts = Unpack(row.texts);
     return RowTexts{
         FileNameOf(row.path),
-        {texts[kSizeText], ExtensionOf(row.path), texts[kDescription], texts[kDigestCellText]}};
+        {texts[kSizeText], ExtensionOf(row.path), texts[kDescription], texts[kDigestCellText]},
+        texts[kCheck]};
   };
   std::vector<std::size_t> order(rows_.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

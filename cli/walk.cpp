@@ -2,6 +2,7 @@
 #include "cli/walk.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -51,6 +52,34 @@ bool FileWalk::Enter(const std::string& path, WalkItem& item) {
   return true;
 }
 
+bool PathList::Next(std::string& path) {
+  path.clear();
+  for (;;) {
+    if (begin_ == end_) {
+      if (ended_) return !path.empty();
+      begin_ = 0;
+      end_ = file_->Read(buffer_.data(), buffer_.size());
+      if (end_ == 0) {
+        ended_ = true;
+        // A list whose read failed stops there: its last piece may be a cut path.
+        if (file_->ReadError() != 0) path.clear();
+        return !path.empty();
+      }
+    }
+    const char* from = buffer_.data() + begin_;
+    const void* found = std::memchr(from, separator_, end_ - begin_);
+    const std::size_t length =
+        found ? static_cast<std::size_t>(static_cast<const char*>(found) - from) : end_ - begin_;
+    path.append(from, length);
+    begin_ += length;
+    if (!found) continue;
+    ++begin_;  // the separator
+    if (path.empty()) continue;
+    if (path == "-") path = "./-";
+    return true;
+  }
+}
+
 bool FileWalk::Next(WalkItem& item) {
   for (;;) {
     if (!stack_.empty()) {
@@ -69,14 +98,18 @@ bool FileWalk::Next(WalkItem& item) {
       item = {std::move(path), false, 0};
       return true;
     }
-    if (next_argument_ == arguments_.size()) return false;
-    const std::string& argument = arguments_[next_argument_++];
+    std::string argument;
+    if (next_argument_ < arguments_.size()) {
+      argument = arguments_[next_argument_++];
+    } else if (!list_ || !list_->Next(argument)) {
+      return false;
+    }
     std::error_code ec;
     if (recursive_ && argument != "-" && std::filesystem::is_directory(FsPath(argument), ec)) {
       if (Enter(argument, item)) return true;
       continue;
     }
-    item = {argument, false, 0};
+    item = {std::move(argument), false, 0};
     return true;
   }
 }

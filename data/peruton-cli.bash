@@ -5,9 +5,9 @@ _peruton_cli() {
   # ":" stays inside a word, so "--sort name:d" completes as one word.
   _init_completion -s -n : || return
 
-  local kinds="mismatch match unrecognised error missing"
+  local kinds="mismatch match unrecognised error missing disguised"
   case $prev in
-    --fourcc | --drivers)
+    --fourcc | --drivers | --files-from | --files0-from)
       _filedir
       return
       ;;
@@ -36,7 +36,7 @@ _peruton_cli() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--json --csv --summary --dump --raw-dump -r --recursive -j --jobs
-      --sort --only --fail-on --md5 --crc16 --crc32 --hash --fourcc --drivers --help -h
+      --sort --only --fail-on --content --files-from --files0-from --md5 --crc16 --crc32 --hash --fourcc --drivers --help -h
       --version --" -- "$cur"))
     return
   fi

@@ -128,6 +128,42 @@ void WriteFourccSeeds(const std::filesystem::path& root) {
   write("nul_bytes", std::string("XVID\0Xvid\n\0\0\0\0", 14));
 }
 
+// A big-endian 32-bit number, as a mime.cache holds them.
+std::string Be32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+          static_cast<char>(v)};
+}
+
+// A small mime.cache of version 1.2: two rules, one with a masked matchlet and a child.
+std::string MimeCache() {
+  std::string cache = std::string("\0\x01\0\x02", 4) + std::string(36, '\0');
+  cache.replace(24, 4, Be32(40));                       // the magic list follows the header
+  cache += Be32(2) + Be32(64) + Be32(52);               // two rules from 52
+  cache += Be32(80) + Be32(200) + Be32(1) + Be32(84);   // rule 1 at 52: one matchlet at 84
+  cache += Be32(50) + Be32(220) + Be32(1) + Be32(116);  // rule 2 at 68: one matchlet at 116
+  cache.resize(84, '\0');
+  cache += Be32(0) + Be32(1) + Be32(1) + Be32(4) + Be32(240) + Be32(0) + Be32(1) + Be32(148);
+  cache += Be32(0) + Be32(8) + Be32(1) + Be32(2) + Be32(244) + Be32(246) + Be32(0) + Be32(0);
+  cache += Be32(4) + Be32(4) + Be32(1) + Be32(2) + Be32(248) + Be32(0) + Be32(0) + Be32(0);
+  cache.resize(200, '\0');
+  cache += std::string("image/x-seed\0", 13);
+  cache.resize(220, '\0');
+  cache += std::string("text/x-seed\0", 12);
+  cache.resize(240, '\0');
+  cache += "SEED" + std::string("AB") + std::string("\xDF\xDF", 2) + "OK";
+  return cache;
+}
+
+void WriteMimeCacheSeeds(const std::filesystem::path& root) {
+  SeedWriter write(root, "fuzz_mime_cache");
+  write("small_cache", MimeCache());
+  std::string looped = MimeCache();
+  looped.replace(84 + 28, 4, Be32(84));  // a child that is its own parent
+  write("looped_children", looped);
+  write("old_version", std::string("\0\x01\0\x01", 4) + MimeCache().substr(4));
+  write("cut", MimeCache().substr(0, 100));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +173,7 @@ int main(int argc, char** argv) {
   WriteCp932Seeds(root);
   WriteCrcSeeds(root);
   WriteFourccSeeds(root);
+  WriteMimeCacheSeeds(root);
   WriteMd5LaneSeeds(root);
   return 0;
 }

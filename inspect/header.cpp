@@ -43,11 +43,12 @@ bool HeaderInspector::ReadHeader(const std::string& path, std::string& dump, std
     dump = std::move(built);
   }
 
-  // An AVI walk reads the same open file.
-  std::string code, description;
-  const bool identified = IdentifyHeader(path, header, code, description, file.get());
+  // The file is kept before the classification, which may raise, so that a caller still has
+  // the header's open then; an AVI walk reads that same open file.
   if (keep) *keep = OpenedFile{std::move(file), std::move(head)};
-  if (!identified) return false;
+  InputFile& open = keep ? *keep->file : *file;
+  std::string code, description;
+  if (!IdentifyHeader(path, header, code, description, &open)) return false;
   type_code = std::move(code);
   type_description = std::move(description);
   return true;

@@ -25,9 +25,10 @@ class HeaderInspector {
   // A path that could not be examined (its folder may not be searched, its name is too long)
   // raises FileError with the system's error number.
   // When `exists` is given, it is set to whether a regular file was found at `path`, or may be
-  // there (it could not be examined). When `keep`
-  // is given, the file read stays open in it, opened as FileSystem::Open opens files, for a reader
-  // of the whole file that follows; it stays empty when the header could not be read.
+  // there (it could not be examined). When `keep` is given, the file read stays open in it,
+  // opened as FileSystem::Open opens files, for a reader of the whole file that follows; it
+  // stays empty when the header could not be read, and holds the file when the classification
+  // raised after the header was read.
   bool ReadHeader(const std::string& path, std::string& dump, std::string& type_code,
                   std::string& type_description, std::int64_t& size, bool* exists = nullptr,
                   OpenedFile* keep = nullptr);

@@ -11,6 +11,8 @@ PERUTON_PACKAGES=(
   fonts-ipafont-gothic
   # the Debian package, and the checks of its manual pages and shell completion
   dpkg-dev lintian mandoc man-db bash-completion
+  # the files of many kinds the content-type test and bench make with real tools
+  python3 imagemagick ffmpeg p7zip-full zstd file gcc-mingw-w64-x86-64-posix
 )
 
 # The plain build that run.sh and test.sh share in build/. Every option is given, so nothing

@@ -48,6 +48,43 @@ TEST(DigitsOnly, KeepsTheDigitsInOrder) {
   for (const Case& c : cases) EXPECT_EQ(DigitsOnly(c.text), c.digits) << c.text;
 }
 
+ReportRow Checked(std::string name, std::string check) {
+  ReportRow row = Row(std::move(name));
+  row.check = std::move(check);
+  return row;
+}
+
+// Column 5 holds the name's judgement and sorts by its bytes like the other text columns; rows
+// without one stay in their order.
+TEST(FileReportCompare, CheckColumn) {
+  struct Case {
+    const char* name;
+    int sign;
+    ReportRow a, b;
+    int expected;
+  } cases[] = {
+      {"bytes", 1, Checked("a", "偽装の疑い：PDF ドキュメント"), Checked("b", "一致"), 1},
+      {"bytes, descending", -1, Checked("a", "偽装の疑い：PDF ドキュメント"), Checked("b", "一致"),
+       -1},
+      {"an empty check first", 1, Checked("a", ""), Checked("b", "一致"), -1},
+      {"equal checks give the sign both ways", 1, Checked("a", "一致"), Checked("b", "一致"), -1},
+      {"two empty checks", 1, Checked("a", ""), Checked("b", ""), 0},
+  };
+  for (const Case& c : cases) {
+    AnalysisList list;
+    SetSortState(list, 5, c.sign);
+    EXPECT_EQ(Sign(list.FileReportCompare(c.a, c.b)), c.expected) << c.name;
+  }
+  AnalysisList list;
+  list.Append("x.pdf", {"1", ".pdf", "", " "}, "一致");
+  list.Append("y.jpg", {"1", ".jpg", "", " "}, "偽装の疑い：PDF ドキュメント");
+  list.Append("z", {"1", "", "", " "});
+  list.SetAllSignsPositive();
+  list.FileReportColumnClick(5);  // the sign turns to -1: descending
+  ASSERT_EQ(list.Rows().size(), 3u);
+  EXPECT_EQ(list.Rows()[0].name, "y.jpg");
+}
+
 TEST(FileReportCompare, TableOfCases) {
   struct Case {
     const char* name;

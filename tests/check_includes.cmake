@@ -1,11 +1,11 @@
 # Fails when a source file includes a header across a forbidden edge of the layers, or a Qt
-# header outside app/. Run as: cmake -DROOT=<source tree> -P check_includes.cmake
+# header outside app/ and the content-type database's adapter. Run as: cmake -DROOT=<source tree> -P check_includes.cmake
 #
 # Each folder may include its own headers and those of the folders below it:
 #   platform  <- nothing of ours
-#   hash, riff <- platform
+#   hash, riff, content <- platform (content's adapter also sees QtCore)
 #   inspect   <- riff, platform
-#   view      <- inspect, hash, riff, platform
+#   view      <- inspect, hash, riff, content, platform
 #   app       <- view and below, Qt
 #   cli       <- view and below, never app, never Qt
 cmake_minimum_required(VERSION 3.25)
@@ -17,11 +17,14 @@ endif()
 set(allowed_platform platform)
 set(allowed_hash hash platform)
 set(allowed_riff riff platform)
+set(allowed_content content platform)
 set(allowed_inspect inspect riff platform)
-set(allowed_view view inspect hash riff platform)
-set(allowed_app app view inspect hash riff platform)
-set(allowed_cli cli view inspect hash riff platform)
-set(layers platform hash riff inspect view app cli)
+set(allowed_view view inspect hash riff content platform)
+set(allowed_app app view inspect hash riff content platform)
+set(allowed_cli cli view inspect hash riff content platform)
+set(layers platform hash riff content inspect view app cli)
+# The one file outside app/ that may include Qt headers: the database adapter.
+set(qt_adapter content/qt_mime_database.cpp)
 
 set(violations "")
 foreach(layer IN LISTS layers)
@@ -31,7 +34,7 @@ foreach(layer IN LISTS layers)
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*" "\\1" header "${line}")
       if(header MATCHES "^(Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*$|q[a-z]*global)")
-        if(NOT layer STREQUAL "app")
+        if(NOT layer STREQUAL "app" AND NOT source STREQUAL qt_adapter)
           list(APPEND violations "${source}: Qt header <${header}> outside app/")
         endif()
         continue()

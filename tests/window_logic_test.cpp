@@ -96,6 +96,16 @@ TEST_F(WindowLogicTest, StartsIdleOnTheDumpTab) {
   for (int c = 0; c < kSortSigns; ++c) EXPECT_EQ(logic.List().SortSign(c), 0) << c;
 }
 
+TEST_F(WindowLogicTest, ListRowsCarryTheNameJudgement) {
+  const std::string pdf = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n";
+  questions.answers = {
+      Texts{dir.Write("a.pdf", pdf), dir.Write("b.jpg", pdf), dir.Write("c", pdf)}};
+  logic.HexMemoClick();
+  Texts checks;
+  for (const ReportRow& row : logic.List().Rows()) checks.push_back(row.check);
+  EXPECT_EQ(checks, (Texts{"一致", "偽装の疑い：PDF ドキュメント", ""}));
+}
+
 TEST_F(WindowLogicTest, DialogBatchListsInDialogOrderWithEventsAfterEachFile) {
   std::string a = dir.Write("a.zip", "PK\x03\x04"), b = dir.Write("b.bin", "????"),
               c = dir.Path("missing.txt");
@@ -292,8 +302,8 @@ TEST_F(WindowLogicTest, AnErrorInABatchIsReportedAndLeavesTheWindowUsable) {
 
   fs.fail_read_at[c] = 0;
   EXPECT_TRUE(logic.DropFiles({c}));
-  EXPECT_EQ(questions.asked.back(), "error ぺるとん|ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " +
-                                        ErrorReason(test::kInjectedReadError));
+  EXPECT_EQ(questions.asked.back(),
+            "error ぺるとん|ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + ErrorReason(test::kInjectedReadError));
   EXPECT_EQ(logic.View().Fields().title, c);
   EXPECT_FALSE(logic.Busy());
 

@@ -1,14 +1,16 @@
 // Renders the window with sample files into PNGs for the documentation:
 //   window_screenshot OUTDIR [dark]
 // writes OUTDIR/screenshot-verdict.png (a file whose extension agrees beside one whose extension
-// does not), screenshot-list.png (a sorted batch with a selected row) and screenshot-dump.png (a
-// file of bytes without a CP932 character with four bytes selected, shot while its digest runs); with "dark", in a dark
-// palette and with "-dark" before ".png". Run it under a real X server with a window manager
-// (tests/screenshots.sh) so that fonts and frames are those a user would see.
+// does not), screenshot-list.png (a sorted batch with a selected row, scrolled to its check column)
+// and screenshot-dump.png (a file of bytes without a CP932 character with four bytes selected, shot
+// while its digest runs); with "dark", in a dark palette and with "-dark" before ".png". Run it
+// under a real X server with a window manager (tests/screenshots.sh) so that fonts and frames are
+// those a user would see.
 #include <QApplication>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
@@ -117,8 +119,13 @@ int main(int argc, char* argv[]) {
       dir.Write("logo.gif", Sample("GIF89a", 999)),
       dir.Write("notes.txt", Sample("Hello", 1000)),
       dir.Write("backup.rar", Sample("Rar!", 4096)),
-      dir.Write("scan.bmp", Sample("BM", 786486)),
+      dir.Write("scan.bmp",
+                Sample(std::string("BM\x36\x00\x0C\x00\0\0\0\0\x36\0\0\0\x28\0\0\0", 18), 786486)),
       dir.Write("renamed.dat", Sample("PK\x03\x04", 5120)),
+      dir.Write(
+          "invoice.pdf",
+          Sample("MZ" + std::string(62, '\0') + "This program cannot be run in DOS mode", 81920)),
+      dir.Write("holiday.jpg", Sample("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n", 40960)),
   };
   form.Logic().DropFiles(batch);
   QHeaderView* header = form.FileReport->header();
@@ -128,6 +135,9 @@ int main(int argc, char* argv[]) {
   }
   form.FileReport->setCurrentItem(form.FileReport->topLevelItem(3));
   form.FileReport->setFocus();
+  // The check column sits right of the digests: the list is scrolled to its end to show it.
+  form.FileReport->horizontalScrollBar()->setValue(
+      form.FileReport->horizontalScrollBar()->maximum());
   if (!Save(form.frameGeometry(), out + QStringLiteral("list") + suffix)) return 1;
 
   // Bytes no CP932 character is made of, user-defined codes among them, digested while shot.

@@ -258,11 +258,16 @@ class WindowTest : public QObject {
     QCOMPARE(form->sbInfo[0]->text(), QStringLiteral("Size：4"));
     QCOMPARE(form->sbInfo[1]->text(), QStringLiteral("拡張子：.Zip"));
     const QColor agrees = form->edCheckRes->palette().color(QPalette::Base);
-    QCOMPARE(form->edCheckRes->toolTip(), QStringLiteral("拡張子が一致します"));
+    QCOMPARE(form->edCheckRes->toolTip(),
+             QStringLiteral(
+                 "拡張子が一致します\n内容: Zip アーカイブ (application/zip)\n拡張子: .zip .zipx"));
     Click(form->btnCheck);
     QCOMPARE(form->edCheckRes->text(), QStringLiteral("ZIP書庫ファイル"));
     QVERIFY(form->edCheckRes->palette().color(QPalette::Base) != agrees);
-    QCOMPARE(form->edCheckRes->toolTip(), QStringLiteral("拡張子が一致しません"));
+    QCOMPARE(
+        form->edCheckRes->toolTip(),
+        QStringLiteral(
+            "拡張子が一致しません\n内容: Zip アーカイブ (application/zip)\n拡張子: .zip .zipx"));
     QCOMPARE(form->edCheckRes->accessibleDescription(), QStringLiteral("拡張子が一致しません"));
   }
 

@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "avi_builder.h"
 #include "cli_run.h"
+#include "content_bytes.h"
 #include "inspect/header.h"
 #include "platform/exedir.h"
 #include "platform/file.h"
@@ -128,6 +130,36 @@ TEST(JapaneseNames, FilesAndFoldersWithJapaneseNamesAreInspected) {
   EXPECT_TRUE(inspector.ReadHeader(path, dump, code, description, file_size));
   EXPECT_EQ(file_size, 64);
   EXPECT_EQ(code, "ZIP");
+}
+
+// QtCore's own copy of the shared MIME-info database gives the same content types and
+// judgements as the system's database on Linux, where content_test checks the same table.
+TEST(ContentTypes, TheSameTypesAndJudgementsAsOnLinux) {
+  test::TempDir dir;
+  std::string args = "--json --content";
+  struct Expected {
+    std::string name, mime, disguised;
+  };
+  std::vector<Expected> expected;
+  for (const ContentBytes::Kind& kind : ContentBytes::Kinds()) {
+    const std::string named = std::string(kind.name) + kind.extension;
+    const std::string disguised = std::string(kind.name) + "-disguised" + kind.disguise;
+    args += " " + test::Quote(dir.Write(named, kind.bytes));
+    args += " " + test::Quote(dir.Write(disguised, kind.bytes));
+    expected.push_back({named, kind.mime, *kind.extension ? "false" : "null"});
+    expected.push_back({disguised, kind.mime, "true"});
+  }
+  const test::CliResult r = test::RunCli(dir, args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string line;
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.name);
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_NE(line.find("\"name\":\"" + e.name + "\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"content_type\":\"" + e.mime + "\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"disguised\":" + e.disguised + "}"), std::string::npos) << line;
+  }
 }
 
 TEST(RegionalSettings, SeparatorsComeFromTheNamedLocale) {

@@ -42,8 +42,9 @@ void AnalysisList::Clear() {
   if (on_cleared) on_cleared();
 }
 
-std::size_t AnalysisList::Append(std::string name, std::array<std::string, 4> cells) {
-  rows_.push_back(ReportRow{next_id_++, std::move(name), std::move(cells)});
+std::size_t AnalysisList::Append(std::string name, std::array<std::string, 4> cells,
+                                 std::string check) {
+  rows_.push_back(ReportRow{next_id_++, std::move(name), std::move(cells), std::move(check)});
   const std::size_t index = rows_.size() - 1;
   if (on_row_added) on_row_added(index);
   return index;
@@ -88,6 +89,9 @@ int CompareRowTexts(int column, int sign, const RowTexts& a, const RowTexts& b) 
       const std::size_t cell = static_cast<std::size_t>(column) - 1;
       return a.cells[cell] > b.cells[cell] ? sign : -sign;
     }
+    case 5:
+      if (a.check.empty() && b.check.empty()) return 0;
+      return a.check > b.check ? sign : -sign;
     default:
       return 0;
   }
@@ -96,7 +100,7 @@ int CompareRowTexts(int column, int sign, const RowTexts& a, const RowTexts& b) 
 int AnalysisList::FileReportCompare(const ReportRow& a, const ReportRow& b) const {
   if (FBatchRunning || FSortColumn < 0 || FSortColumn >= kSortSigns) return 0;
   auto texts = [](const ReportRow& row) {
-    return RowTexts{row.name, {row.cells[0], row.cells[1], row.cells[2], row.cells[3]}};
+    return RowTexts{row.name, {row.cells[0], row.cells[1], row.cells[2], row.cells[3]}, row.check};
   };
   return CompareRowTexts(FSortColumn, FSortOrder[FSortColumn], texts(a), texts(b));
 }

@@ -21,12 +21,14 @@ inline constexpr std::array<const char*, 6> kReportHeadings = {
 inline constexpr std::size_t kDigestCell = 3;
 
 // One row: the file name and the cells of columns 1-4 (size text, extension, description,
-// digest text). Column 5 has no cell. `id` is given when the row is added and never changes,
-// so a view can follow a row through sorts.
+// digest text), and the text of column 5, the check: the name's judgement against the content
+// type ("一致", "偽装の疑い：…", empty when unknown). `id` is given when the row is added and
+// never changes, so a view can follow a row through sorts.
 struct ReportRow {
   std::uint64_t id = 0;
   std::string name;
   std::array<std::string, 4> cells;
+  std::string check;
 };
 
 // The characters 0-9 of `text` in their order; every other byte is dropped.
@@ -40,12 +42,14 @@ int CompareNoCase(std::string_view a, std::string_view b);
 struct RowTexts {
   std::string_view name;
   std::array<std::string_view, 4> cells;
+  std::string_view check;  // column 5
 };
 
 // The row comparison by `column` with sign `sign` (+1, -1 or 0): negative when `a` goes before
 // `b`. Column 0 compares names with CompareNoCase, column 1 the digits of the size texts as
-// numbers, columns 2-4 the cells' bytes; a greater `a` gives `sign`, any other `-sign`, so equal
-// keys give the same sign both ways. Columns 5 and above give 0 (they have no cells).
+// numbers, columns 2-4 the cells' bytes, column 5 the check texts' bytes; a greater `a` gives
+// `sign`, any other `-sign`, so equal keys give the same sign both ways. Two rows without check
+// texts give 0 by column 5, as when the column had no texts; columns 6 and above give 0.
 int CompareRowTexts(int column, int sign, const RowTexts& a, const RowTexts& b);
 
 // Sorts `items` stably with `compare`, which gives a negative, zero or positive int. An item
@@ -96,7 +100,7 @@ class AnalysisList {
   // Discards every row.
   void Clear();
   // Appends a row at the end and returns its index.
-  std::size_t Append(std::string name, std::array<std::string, 4> cells);
+  std::size_t Append(std::string name, std::array<std::string, 4> cells, std::string check = {});
   // Replaces cell `cell` (0-3) of the row at `index`; both must exist.
   void SetCell(std::size_t index, std::size_t cell, std::string text);
 

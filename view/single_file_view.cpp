@@ -3,6 +3,7 @@
 
 #include "platform/numfmt.h"
 #include "platform/text.h"
+#include "view/name_content.h"
 
 namespace peruton {
 
@@ -25,8 +26,12 @@ void SingleFileView::InspectFile(const std::string& path) {
   std::string dump, type_code, type_description;
   std::int64_t size = 0;
   bool recognised;
+  OpenedFile opened;
   try {
-    recognised = inspector_.ReadHeader(path, dump, type_code, type_description, size);
+    recognised =
+        inspector_.ReadHeader(path, dump, type_code, type_description, size, nullptr, &opened);
+    fields_.content_note = ContentNote(JudgeOpenedFile(path, opened).content);
+    opened = OpenedFile();
   } catch (...) {
     if (on_changed) on_changed();
     throw;

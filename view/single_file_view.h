@@ -24,6 +24,8 @@ struct SingleFileFields {
   std::string size_panel = "Size：";
   std::string ext_panel = "拡張子 ";
   std::string kind_panel;
+  // The content type of the first bytes and the extensions expected for it (ContentNote).
+  std::string content_note;
 };
 
 // True when the upper-cased extension of `path` equals "." and the upper-cased type code.

@@ -1,0 +1,254 @@
+// The content type of first bytes and the judgement of names, against the shipped database: the
+// rule over a table of type pairs, kinds built byte by byte here, reads past the first bytes, and
+// (when PERUTON_CONTENT_KINDS names the folder content_kinds.py filled) files made by real tools.
+#include <gtest/gtest.h>
+#include <QByteArray>
+#include <QMimeDatabase>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_run.h"
+#include "content/content_type.h"
+#include "content_bytes.h"
+#include "platform/text.h"
+
+namespace peruton {
+namespace {
+
+const ContentDatabase& Db() {
+  return HostContentDatabase();
+}
+
+// The first 1024 bytes as the header reader hands them over, and the whole file behind them.
+class MemoryFile : public InputFile {
+ public:
+  explicit MemoryFile(std::string bytes, bool fail_reads = false)
+      : bytes_(std::move(bytes)), fail_reads_(fail_reads) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  std::uint64_t Position() const override { return 0; }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    ++reads_at;
+    largest_read = std::max(largest_read, n);
+    if (fail_reads_ || offset >= bytes_.size()) return 0;
+    n = std::min<std::size_t>(n, bytes_.size() - offset);
+    std::memcpy(buffer, bytes_.data() + offset, n);
+    return n;
+  }
+  int reads_at = 0;
+  std::size_t largest_read = 0;
+
+ private:
+  std::string bytes_;
+  bool fail_reads_;
+};
+
+ContentType OfWhole(const std::string& bytes, MemoryFile* file = nullptr) {
+  return Db().OfContent(std::string_view(bytes).substr(0, 1024), file);
+}
+
+std::string Verdict(NameJudgement judgement) {
+  switch (judgement) {
+    case NameJudgement::kAgrees:
+      return "agrees";
+    case NameJudgement::kDisguised:
+      return "disguised";
+    case NameJudgement::kUnknown:
+      break;
+  }
+  return "unknown";
+}
+
+TEST(ContentRule, TypePairs) {
+  struct Row {
+    const char* content;
+    bool weak;
+    const char* extension;
+    const char* verdict;
+  };
+  const Row rows[] = {
+      {"application/pdf", false, ".pdf", "agrees"},
+      {"application/pdf", false, ".PDF", "agrees"},  // patterns ignore case
+      {"application/pdf", false, ".docx", "disguised"},
+      // a container and the formats built on it, both ways
+      {"application/zip", false, ".docx", "agrees"},
+      {"application/zip", false, ".jar", "agrees"},
+      {"application/zip", false, ".apk", "agrees"},
+      {"application/epub+zip", false, ".zip", "agrees"},
+      {"application/zip", false, ".jpg", "disguised"},
+      {"application/x-ole-storage", false, ".msi", "agrees"},
+      {"application/x-ole-storage", false, ".doc", "agrees"},
+      {"application/vnd.ms-asf", false, ".wma", "agrees"},
+      {"audio/ogg", false, ".opus", "agrees"},
+      {"image/jpeg", false, ".jpe", "agrees"},
+      // text: a weak guess agrees with any text extension, never with a binary kind's
+      {"text/x-matlab", true, ".js", "agrees"},
+      {"text/x-csrc", true, ".css", "agrees"},
+      {"text/plain", true, ".csv", "agrees"},
+      {"image/svg+xml", true, ".xml", "agrees"},
+      {"text/html", true, ".jpg", "disguised"},
+      {"text/plain", true, ".exe", "disguised"},
+      {"application/x-executable", false, ".txt", "disguised"},
+      // an extension with several meanings agrees when one fits
+      {"video/mp2t", false, ".ts", "agrees"},
+      {"text/plain", true, ".ts", "agrees"},
+      // nothing to judge
+      {"", false, ".pdf", "unknown"},
+      {"application/pdf", false, "", "unknown"},
+      {"application/pdf", false, ".no-such-extension", "unknown"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.content) + " as " + row.extension);
+    ContentType content;
+    content.mime = row.content;
+    content.weak = row.weak;
+    EXPECT_EQ(Verdict(JudgeName(Db(), content, row.extension)), row.verdict);
+  }
+}
+
+TEST(ContentRule, DoubleExtensionIsJudgedByTheLastOne) {
+  const ContentType pe = OfWhole(std::string("MZ") + std::string(200, '\0'));
+  EXPECT_EQ(Verdict(JudgeName(Db(), pe, ExtensionOf("invoice.pdf.exe"))), "agrees");
+  const ContentType pdf = OfWhole("%PDF-1.7\n" + std::string(100, ' '));
+  EXPECT_EQ(Verdict(JudgeName(Db(), pdf, ExtensionOf("invoice.exe.pdf"))), "agrees");
+  EXPECT_EQ(Verdict(JudgeName(Db(), pdf, ExtensionOf("invoice.pdf.exe"))), "disguised");
+  const ContentType gz = OfWhole(std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10));
+  EXPECT_EQ(Verdict(JudgeName(Db(), gz, ExtensionOf("src.tar.gz"))), "agrees");
+}
+
+TEST(ContentRule, JudgementTexts) {
+  ContentType pdf;
+  pdf.mime = "application/pdf";
+  pdf.description = Db().Description(pdf.mime);
+  EXPECT_EQ(JudgementText(NameJudgement::kDisguised, pdf), "偽装の疑い：PDF ドキュメント");
+  EXPECT_EQ(JudgementText(NameJudgement::kAgrees, pdf), "一致");
+  EXPECT_EQ(JudgementText(NameJudgement::kUnknown, pdf), "");
+}
+
+TEST(ContentDatabase, DescriptionsAreJapaneseWhereTheDatabaseHasThem) {
+  EXPECT_EQ(Db().Description("application/pdf"), "PDF ドキュメント");
+  EXPECT_EQ(Db().Description("image/jpeg"), "JPEG 画像");  // the database's text ends in a blank
+  EXPECT_EQ(Db().Description("application/x-xz"), "XZ アーカイブ");
+  const std::vector<std::string> pdf = Db().Extensions("application/pdf");
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(pdf.front(), ".pdf");
+}
+
+TEST(ContentDatabase, EmptyAndGenericBinaryContentIsUnknown) {
+  EXPECT_FALSE(OfWhole("").Known());
+  EXPECT_FALSE(OfWhole(std::string("\x01\x02\x03\xfe\xfd", 5) + std::string(50, '\x7f')).Known());
+}
+
+// The ProTracker module's signature sits at 1080: read from the open file, past the 1024 bytes.
+TEST(ContentDatabase, ReadsPastTheFirstBytesOnlyWhereTheAnswerMayNarrow) {
+  const std::string mod = ContentBytes::Mod();
+  EXPECT_FALSE(OfWhole(mod).Known());
+  MemoryFile file(mod);
+  EXPECT_EQ(OfWhole(mod, &file).mime, "audio/x-mod");
+  EXPECT_LE(file.largest_read, kContentReadLimit);
+
+  // A failed read leaves the answer of the first bytes.
+  MemoryFile failing(mod, true);
+  EXPECT_FALSE(OfWhole(mod, &failing).Known());
+  EXPECT_EQ(failing.reads_at, 1);
+
+  // A PNG is named from its first bytes; nothing more is read.
+  const std::string png = ContentBytes::Png() + std::string(3000, '\0');
+  MemoryFile png_file(png);
+  EXPECT_EQ(OfWhole(png, &png_file).mime, "image/png");
+  EXPECT_EQ(png_file.reads_at, 0);
+}
+
+TEST(ContentDatabase, KindsBuiltByteByByte) {
+  for (const ContentBytes::Kind& kind : ContentBytes::Kinds()) {
+    SCOPED_TRACE(kind.name);
+    MemoryFile file(kind.bytes);
+    const ContentType content = OfWhole(kind.bytes, &file);
+    EXPECT_EQ(content.mime, kind.mime);
+    // A program without an extension names no type.
+    EXPECT_EQ(Verdict(JudgeName(Db(), content, kind.extension)),
+              *kind.extension ? "agrees" : "unknown");
+    EXPECT_EQ(Verdict(JudgeName(Db(), content, kind.disguise)), "disguised");
+  }
+}
+
+// The content type QMimeDatabase gives, unknown (empty) for nothing and for generic binary data.
+std::string QtType(std::string_view data) {
+  const QMimeType type =
+      QMimeDatabase().mimeTypeForData(QByteArray(data.data(), static_cast<qsizetype>(data.size())));
+  const std::string name = type.name().toStdString();
+  return type.isDefault() || name == "application/x-zerosize" ? std::string() : name;
+}
+
+// Where the database's caches are read directly, their answers are QtCore's: for every prefix of
+// the kinds, for bytes changed in them, and for random bytes.
+void ExpectQtCoresAnswers(const std::string& bytes, std::mt19937& random) {
+  for (std::size_t length :
+       {0, 1, 2, 3, 4, 5, 8, 12, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096}) {
+    if (length > bytes.size()) break;
+    std::string data = bytes.substr(0, length);
+    EXPECT_EQ(Db().OfContent(data, nullptr).mime, QtType(data)) << "length " << length;
+    if (length == 0) continue;
+    for (int change = 0; change < 4; ++change) {
+      std::string changed = data;
+      changed[random() % changed.size()] = static_cast<char>(random());
+      EXPECT_EQ(Db().OfContent(changed, nullptr).mime, QtType(changed)) << "length " << length;
+    }
+  }
+}
+
+TEST(ContentDatabase, TheSameAnswersAsQtCore) {
+  std::mt19937 random(19);
+  for (const ContentBytes::Kind& kind : ContentBytes::Kinds()) {
+    SCOPED_TRACE(kind.name);
+    ExpectQtCoresAnswers(kind.bytes, random);
+  }
+  for (int i = 0; i < 2000; ++i) {
+    std::string junk(random() % 2048, '\0');
+    for (char& c : junk) c = static_cast<char>(random() % (i % 2 ? 256 : 96) + (i % 2 ? 0 : 32));
+    EXPECT_EQ(Db().OfContent(junk, nullptr).mime, QtType(junk)) << i;
+  }
+}
+
+// The files content_kinds.py made with real tools, each correctly named and disguised.
+TEST(ContentKinds, FilesMadeByRealTools) {
+  const char* dir = std::getenv("PERUTON_CONTENT_KINDS");
+  if (!dir) GTEST_SKIP() << "PERUTON_CONTENT_KINDS is not set (tests/content_kinds.sh sets it)";
+  std::ifstream manifest(std::string(dir) + "/manifest.tsv");
+  ASSERT_TRUE(manifest) << dir;
+  std::string line;
+  int rows = 0;
+  while (std::getline(manifest, line)) {
+    std::istringstream fields(line);
+    std::string name, verdict, mime;
+    std::getline(fields, name, '\t');
+    std::getline(fields, verdict, '\t');
+    std::getline(fields, mime, '\t');
+    SCOPED_TRACE(name);
+    const std::string path = std::string(dir) + "/" + name;
+    auto file = HostFileSystem().Open(path);
+    std::string head(1024, '\0');
+    head.resize(file->Read(head.data(), head.size()));
+    const ContentType content = Db().OfContent(head, file.get());
+    std::mt19937 random(7);
+    ExpectQtCoresAnswers(test::Slurp(path), random);
+    if (mime == "text") {
+      EXPECT_TRUE(content.weak) << content.mime;
+    } else {
+      EXPECT_EQ(content.mime, mime);
+    }
+    EXPECT_FALSE(content.description.empty());
+    EXPECT_EQ(Verdict(JudgeName(Db(), content, ExtensionOf(path))), verdict);
+    ++rows;
+  }
+  EXPECT_GT(rows, 0) << "the manifest is empty";
+}
+
+}  // namespace
+}  // namespace peruton

@@ -1,0 +1,35 @@
+// The content type of an inspected file and the judgement of its name.
+#include "view/name_content.h"
+
+#include "inspect/dump.h"
+#include "platform/text.h"
+
+namespace peruton {
+
+NameContent JudgeOpenedFile(const std::string& path, const OpenedFile& opened) {
+  NameContent result;
+  if (!opened.file) return result;
+  InputFile& file = *opened.file;
+  std::string head = opened.head;
+  if (head.empty() && file.Size() > 0) {
+    head.resize(kHeaderSize);
+    head.resize(file.ReadAt(0, head.data(), head.size()));
+  }
+  const ContentDatabase& database = HostContentDatabase();
+  result.content = database.OfContent(head, &file);
+  result.judgement = JudgeName(database, result.content, ExtensionOf(path));
+  return result;
+}
+
+std::string ContentNote(const ContentType& content) {
+  if (!content.Known()) return {};
+  std::string note = "内容: " + content.description + " (" + content.mime + ")";
+  const std::vector<std::string> extensions = HostContentDatabase().Extensions(content.mime);
+  if (!extensions.empty()) {
+    note += "\n拡張子:";
+    for (const std::string& extension : extensions) note += " " + extension;
+  }
+  return note;
+}
+
+}  // namespace peruton

@@ -1,0 +1,27 @@
+// The content type of an inspected file and the judgement of its name, for both front ends.
+#pragma once
+
+#include <string>
+
+#include "content/content_type.h"
+#include "platform/file.h"
+
+namespace peruton {
+
+struct NameContent {
+  ContentType content;
+  NameJudgement judgement = NameJudgement::kUnknown;
+};
+
+// The content type of the file whose header `opened` holds (the file kept open by
+// HeaderInspector::ReadHeader) and the judgement of the extension of `path`. Where the host
+// opened the file again and `opened` has no head, the first bytes are read again from its start.
+// A file that was not opened gives unknown content. Standard input ("-") has no extension, so its
+// judgement is unknown.
+NameContent JudgeOpenedFile(const std::string& path, const OpenedFile& opened);
+
+// The content type and the extensions the database gives it, for the verdict field's tooltip:
+// "内容: PDF ドキュメント (application/pdf)\n拡張子: .pdf". Empty when the content is unknown.
+std::string ContentNote(const ContentType& content);
+
+}  // namespace peruton
