@@ -184,13 +184,13 @@ void MainFormLogic::btnHashClick(bool down) {
 }
 
 void MainFormLogic::btnMD5Click(bool down) {
-  FHashDig.SetUseMD5(down);
+  FHashDig.SetUseMd5(down);
 }
 void MainFormLogic::btnCRC16Click(bool down) {
-  FHashDig.SetUseCRC16(down);
+  FHashDig.SetUseCrc16(down);
 }
 void MainFormLogic::btnCRC32Click(bool down) {
-  FHashDig.SetUseCRC32(down);
+  FHashDig.SetUseCrc32(down);
 }
 
 void MainFormLogic::Timer1Timer() {

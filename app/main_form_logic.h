@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "hash/QuorHash.h"
+#include "hash/file_digester.h"
 #include "inspect/header.h"
 #include "riff/UnitRiff.h"
 #include "view/analysis_list.h"
@@ -163,7 +163,7 @@ class MainFormLogic {
   HeaderInspector FInspector;
   // The list's rows show no dump, so their inspector builds none.
   HeaderInspector FListInspector;
-  TQuorHashDig FHashDig;
+  FileDigester FHashDig;
   SingleFileView FView;
   AnalysisList FList;
   // The path each row of the list was added from, by row id.

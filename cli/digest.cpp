@@ -21,19 +21,19 @@ DigestResult NotDigested(const DigestRequest& request) {
   return result;
 }
 
-DigestResult DigestFile(TQuorHashDig& digester, const DigestRequest& request, OpenedFile opened) {
-  digester.SetUseMD5(request.md5);
-  digester.SetUseCRC16(request.crc16);
-  digester.SetUseCRC32(request.crc32);
+DigestResult DigestFile(FileDigester& digester, const DigestRequest& request, OpenedFile opened) {
+  digester.SetUseMd5(request.md5);
+  digester.SetUseCrc16(request.crc16);
+  digester.SetUseCrc32(request.crc32);
   DigestResult result = NotDigested(request);
   if (!digester.HashOpenedFile(std::move(opened))) {
     if (const FileError* failure = digester.Failure()) result.failure = *failure;
     return result;
   }
   result.ok = true;
-  if (request.md5) result.md5 = Lower(digester.MD5Text());
-  if (request.crc16) result.crc16 = Lower(digester.CRC16Text());
-  if (request.crc32) result.crc32 = Lower(digester.CRC32Text());
+  if (request.md5) result.md5 = Lower(digester.Md5Text());
+  if (request.crc16) result.crc16 = Lower(digester.Crc16Text());
+  if (request.crc32) result.crc32 = Lower(digester.Crc32Text());
   result.line = DigestLine(digester);
   return result;
 }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "hash/QuorHash.h"
+#include "hash/file_digester.h"
 
 namespace peruton {
 
@@ -32,7 +32,7 @@ std::string Lower(std::string text);
 
 // Digests the file of `opened` (whose header was read from it) once with every engine asked
 // for. `digester` keeps the switches of the request; its pause hook is the caller's.
-DigestResult DigestFile(TQuorHashDig& digester, const DigestRequest& request, OpenedFile opened);
+DigestResult DigestFile(FileDigester& digester, const DigestRequest& request, OpenedFile opened);
 
 // The result of a file that was not digested (its header could not be read, or the run was
 // interrupted before it).

@@ -102,7 +102,7 @@ class Run {
     Worker(TRiffChecker& riff, const FileSystem& files)
         : inspector(riff, files), digester(files), batch(files) {}
     HeaderInspector inspector;
-    TQuorHashDig digester;
+    FileDigester digester;
     BatchDigester batch;
   };
   // One item of the walk on its way through the workers.

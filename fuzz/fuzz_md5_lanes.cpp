@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "hash/QuorHashMD5.h"
 #include "hash/hex.h"
+#include "hash/md5.h"
 #include "hash/md5_lanes.h"
 #include "tests/hash/lane_streams.h"
 
@@ -25,8 +25,8 @@ struct Cursor {
 };
 
 std::string ScalarMd5(const std::vector<std::uint8_t>& bytes) {
-  peruton::THashAlgMD5Engine engine;
-  peruton::TMD5Context context;
+  peruton::Md5 engine;
+  peruton::Md5Context context;
   engine.Init(context);
   engine.Update(context, bytes.data(), bytes.size());
   std::uint8_t digest[16];

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "hash/QuorHash.h"
+#include "hash/file_digester.h"
 #include "hash/hex.h"
 #include "hash/md5_lanes.h"
 #include "hash/pause_schedule.h"

@@ -59,7 +59,7 @@ class BatchDigester {
 
   // Digests every path, each lane taking the next path when its file ends, and calls
   // done(index, digest) for every path once, in the order the files finish (a path not started
-  // because of the stop request last). Gives the same texts and failures as TQuorHashDig for
+  // because of the stop request last). Gives the same texts and failures as FileDigester for
   // every file: a read that fails, or a file whose reads end before or run past its length at the
   // open, fails that file. Never raises from a file's failure.
   // `opened`, when given, holds for each path either nothing or the file already open at that

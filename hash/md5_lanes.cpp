@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "hash/QuorHashMD5.h"
+#include "hash/md5.h"
 
 namespace peruton::md5 {
 namespace {
@@ -53,7 +53,7 @@ void CompressScalar(LaneStates& states, const std::uint8_t* const* data, std::si
   for (std::size_t lane = 0; lane < lanes; ++lane) {
     std::uint32_t s[4] = {states.word[0][lane], states.word[1][lane], states.word[2][lane],
                           states.word[3][lane]};
-    THashAlgMD5Engine::TransformBlocks(s, data[lane], blocks);
+    Md5::TransformBlocks(s, data[lane], blocks);
     for (int w = 0; w < 4; ++w) states.word[w][lane] = s[w];
   }
 }
@@ -197,7 +197,7 @@ void Md5Lanes::Final(std::size_t lane, std::uint8_t* digest) {
   CompressOne(lane, pad, length / 64);
   std::uint32_t words[4];
   for (int w = 0; w < 4; ++w) words[w] = states_.word[w][lane];
-  THashAlgMD5Engine::Encode(digest, words, 16);
+  Md5::Encode(digest, words, 16);
   Init(lane);
 }
 

@@ -6,19 +6,19 @@
 namespace peruton {
 
 RunningDigests::RunningDigests(DigestSwitches on) : on_(on) {
-  if (on_.md5) THashAlgMD5Engine().Init(md5_);
-  if (on_.crc16) THashAlgCRC16Engine().Init(crc16_);
-  if (on_.crc32) THashAlgCRC32Engine().Init(crc32_);
+  if (on_.md5) Md5().Init(md5_);
+  if (on_.crc16) Crc16().Init(crc16_);
+  if (on_.crc32) Crc32().Init(crc32_);
 }
 
 void RunningDigests::Update(const std::uint8_t* bytes, std::size_t n) {
-  if (on_.md5) THashAlgMD5Engine().Update(md5_, bytes, n);
+  if (on_.md5) Md5().Update(md5_, bytes, n);
   UpdateCrcs(bytes, n);
 }
 
 void RunningDigests::UpdateCrcs(const std::uint8_t* bytes, std::size_t n) {
-  if (on_.crc16) THashAlgCRC16Engine().Update(crc16_, bytes, n);
-  if (on_.crc32) THashAlgCRC32Engine().Update(crc32_, bytes, n);
+  if (on_.crc16) Crc16().Update(crc16_, bytes, n);
+  if (on_.crc32) Crc32().Update(crc32_, bytes, n);
   fed_ += n;
 }
 
@@ -26,16 +26,16 @@ DigestTexts RunningDigests::Finish() {
   DigestTexts texts;
   if (on_.md5) {
     std::uint8_t digest[16];
-    THashAlgMD5Engine().Final(digest, md5_);
+    Md5().Final(digest, md5_);
     texts.md5 = HexUpper(digest, sizeof digest);
   }
   if (on_.crc16) {
-    THashAlgCRC16Engine engine;
+    Crc16 engine;
     engine.Final(crc16_);
     texts.crc16 = engine.HashText();
   }
   if (on_.crc32) {
-    THashAlgCRC32Engine engine;
+    Crc32 engine;
     engine.Final(crc32_);
     texts.crc32 = engine.HashText();
   }

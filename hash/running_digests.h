@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "hash/QuorHashCRC16.h"
-#include "hash/QuorHashCRC32.h"
-#include "hash/QuorHashMD5.h"
+#include "hash/crc16.h"
+#include "hash/crc32.h"
+#include "hash/md5.h"
 #include "platform/file.h"
 
 namespace peruton {
@@ -44,9 +44,9 @@ class RunningDigests {
 
  private:
   DigestSwitches on_;
-  TMD5Context md5_{};
-  TCRC16Value crc16_ = 0;
-  TCRC32Value crc32_ = 0;
+  Md5Context md5_{};
+  Crc16Value crc16_ = 0;
+  Crc32Value crc32_ = 0;
   std::uint64_t fed_ = 0;
 };
 

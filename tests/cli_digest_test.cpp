@@ -17,7 +17,7 @@
 
 #include "cli/options.h"
 #include "cli_run.h"
-#include "hash/QuorHash.h"
+#include "hash/file_digester.h"
 #include "testutil.h"
 #include "view/digest_line.h"
 
@@ -81,10 +81,10 @@ TEST(CliDigest, BatchesGiveEachFileItsOwnDigestsInArgumentOrder) {
     }
     paths.push_back(dir.Path("missing" + std::to_string(copy)));
   }
-  TQuorHashDig single;
-  single.SetUseMD5(true);
-  single.SetUseCRC16(true);
-  single.SetUseCRC32(true);
+  FileDigester single;
+  single.SetUseMd5(true);
+  single.SetUseCrc16(true);
+  single.SetUseCrc32(true);
   std::string expected;
   for (const std::string& path : paths) {
     args += " " + Quote(path);

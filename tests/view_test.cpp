@@ -151,17 +151,17 @@ TEST_F(SingleFileViewTest, SummaryText) {
 TEST(DigestLineTest, ShowsTheSwitchedOnTextsInLowerCase) {
   test::TempDir dir;
   const std::string digits = dir.Write("digits", "123456789");
-  TQuorHashDig dig;
+  FileDigester dig;
   EXPECT_EQ(DigestLine(dig), "");
-  dig.SetUseMD5(true);
-  dig.SetUseCRC16(true);
-  dig.SetUseCRC32(true);
+  dig.SetUseMd5(true);
+  dig.SetUseCrc16(true);
+  dig.SetUseCrc32(true);
   ASSERT_TRUE(dig.HashFile(digits));
   EXPECT_EQ(DigestLine(dig),
             "  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC16 = 6f91  CRC32 = cbf43926");
-  dig.SetUseMD5(false);
+  dig.SetUseMd5(false);
   EXPECT_EQ(DigestLine(dig), "  CRC16 = 6f91  CRC32 = cbf43926");
-  dig.SetUseCRC16(false);
+  dig.SetUseCrc16(false);
   ASSERT_TRUE(dig.HashFile(dir.Write("a", "a")));
   EXPECT_EQ(DigestLine(dig), "  CRC32 = e8b7be43");
 }

@@ -18,9 +18,9 @@ std::string DigestLine(bool md5_on, const std::string& md5, bool crc16_on, const
   return line;
 }
 
-std::string DigestLine(const TQuorHashDig& digester) {
-  return DigestLine(digester.UseMD5(), digester.MD5Text(), digester.UseCRC16(),
-                    digester.CRC16Text(), digester.UseCRC32(), digester.CRC32Text());
+std::string DigestLine(const FileDigester& digester) {
+  return DigestLine(digester.UseMd5(), digester.Md5Text(), digester.UseCrc16(),
+                    digester.Crc16Text(), digester.UseCrc32(), digester.Crc32Text());
 }
 
 }  // namespace peruton

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "hash/QuorHash.h"
+#include "hash/file_digester.h"
 #include "inspect/header.h"
 #include "view/digest_line.h"
 
@@ -34,7 +34,7 @@ bool ExtensionAgrees(std::string_view path, std::string_view type_code);
 class SingleFileView {
  public:
   // Without a digester the hash field is never filled, whatever the hashing switch says.
-  explicit SingleFileView(HeaderInspector& inspector, TQuorHashDig* digester = nullptr)
+  explicit SingleFileView(HeaderInspector& inspector, FileDigester* digester = nullptr)
       : inspector_(inspector), digester_(digester) {}
 
   // Called after fields were emptied, before pending events run, so the host can repaint.
@@ -54,7 +54,7 @@ class SingleFileView {
 
  private:
   HeaderInspector& inspector_;
-  TQuorHashDig* digester_;
+  FileDigester* digester_;
   SingleFileFields fields_;
 };
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "hash/QuorHash.h"
 #include "hash/batch_digester.h"
+#include "hash/file_digester.h"
 #include "tests/hash/hash_vectors.h"
 #include "tests/testutil.h"
 
@@ -41,18 +41,18 @@ struct Single {
 
 Single DigestAlone(const FileSystem& files, const std::string& path, bool md5, bool crc16,
                    bool crc32) {
-  TQuorHashDig dig(files);
-  dig.SetUseMD5(md5);
-  dig.SetUseCRC16(crc16);
-  dig.SetUseCRC32(crc32);
+  FileDigester dig(files);
+  dig.SetUseMd5(md5);
+  dig.SetUseCrc16(crc16);
+  dig.SetUseCrc32(crc32);
   Single r;
   dig.SetPauseHook([&](std::uint64_t position, std::uint64_t size) {
     r.pauses.push_back({position, size, dig.Progress()});
   });
   r.ok = dig.HashFile(path);
-  if (r.ok && md5) r.md5 = dig.MD5Text();
-  if (r.ok && crc16) r.crc16 = dig.CRC16Text();
-  if (r.ok && crc32) r.crc32 = dig.CRC32Text();
+  if (r.ok && md5) r.md5 = dig.Md5Text();
+  if (r.ok && crc16) r.crc16 = dig.Crc16Text();
+  if (r.ok && crc32) r.crc32 = dig.Crc32Text();
   if (const FileError* failure = dig.Failure()) {
     r.failure = failure->what();
     r.error_number = failure->ErrorNumber();

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "hash/QuorHashCRC16.h"
-#include "hash/QuorHashCRC32.h"
+#include "hash/crc16.h"
+#include "hash/crc32.h"
 #include "hash/crc_kernels.h"
 #include "hash/crc_tables.h"
 #include "tests/hash/hash_vectors.h"
@@ -33,10 +33,10 @@ std::string CrcText(const std::vector<std::uint8_t>& bytes, std::size_t piece) {
 }
 
 std::string Crc16Text(const std::vector<std::uint8_t>& bytes, std::size_t piece) {
-  return CrcText<THashAlgCRC16Engine, TCRC16Value>(bytes, piece);
+  return CrcText<Crc16, Crc16Value>(bytes, piece);
 }
 std::string Crc32Text(const std::vector<std::uint8_t>& bytes, std::size_t piece) {
-  return CrcText<THashAlgCRC32Engine, TCRC32Value>(bytes, piece);
+  return CrcText<Crc32, Crc32Value>(bytes, piece);
 }
 
 // Test names from the kernel names.
@@ -52,9 +52,9 @@ TEST(CrcTables, EntriesOfTheByteTables) {
 }
 
 TEST(Crc16Engine, TextsBeforeAndAfterFinal) {
-  THashAlgCRC16Engine engine;
+  Crc16 engine;
   EXPECT_EQ(engine.HashText(), "");
-  TCRC16Value running;
+  Crc16Value running;
   engine.Init(running);
   engine.Final(running);
   EXPECT_EQ(engine.HashText(), "FFFF");
@@ -66,9 +66,9 @@ TEST(Crc16Engine, TextsBeforeAndAfterFinal) {
 }
 
 TEST(Crc32Engine, FinalComplementsTheRunningValue) {
-  THashAlgCRC32Engine engine;
+  Crc32 engine;
   EXPECT_EQ(engine.HashText(), "");
-  TCRC32Value running;
+  Crc32Value running;
   engine.Init(running);
   EXPECT_EQ(running, 0xFFFFFFFFu);
   engine.Update(running, reinterpret_cast<const std::uint8_t*>("123456789"), 9);

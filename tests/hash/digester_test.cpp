@@ -1,4 +1,4 @@
-// TQuorHashDig: results, pauses and progress, cancel, switches, failures and nested runs, on
+// FileDigester: results, pauses and progress, cancel, switches, failures and nested runs, on
 // files built in a temporary directory; read failures through the tests' faulty file system.
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hash/QuorHash.h"
+#include "hash/file_digester.h"
 #include "hash/running_digests.h"
 #include "tests/hash/hash_vectors.h"
 #include "tests/testutil.h"
@@ -42,9 +42,9 @@ class DigesterTest : public ::testing::Test {
   }
 
   void AllOn() {
-    dig_.SetUseMD5(true);
-    dig_.SetUseCRC16(true);
-    dig_.SetUseCRC32(true);
+    dig_.SetUseMd5(true);
+    dig_.SetUseCrc16(true);
+    dig_.SetUseCrc32(true);
   }
   // Records every pause with the progress read inside the hook; `also` runs after recording.
   void RecordPauses(std::function<void(int index)> also = nullptr) {
@@ -54,20 +54,20 @@ class DigesterTest : public ::testing::Test {
     });
   }
   void ExpectTexts(const char* md5, const char* crc16, const char* crc32) {
-    EXPECT_EQ(dig_.MD5Text(), md5);
-    EXPECT_EQ(dig_.CRC16Text(), crc16);
-    EXPECT_EQ(dig_.CRC32Text(), crc32);
+    EXPECT_EQ(dig_.Md5Text(), md5);
+    EXPECT_EQ(dig_.Crc16Text(), crc16);
+    EXPECT_EQ(dig_.Crc32Text(), crc32);
   }
 
   test::TempDir dir_;
-  TQuorHashDig dig_;
+  FileDigester dig_;
   std::vector<Pause> pauses_;
 };
 
 TEST_F(DigesterTest, NewDigesterHasEverythingOff) {
-  EXPECT_FALSE(dig_.UseMD5());
-  EXPECT_FALSE(dig_.UseCRC16());
-  EXPECT_FALSE(dig_.UseCRC32());
+  EXPECT_FALSE(dig_.UseMd5());
+  EXPECT_FALSE(dig_.UseCrc16());
+  EXPECT_FALSE(dig_.UseCrc32());
   EXPECT_EQ(dig_.Progress(), 0);
   ExpectTexts("", "", "");
 }
@@ -134,14 +134,14 @@ TEST_F(DigesterTest, CancelBetweenRunsDoesNotStopTheNextRun) {
   AllOn();
   dig_.Cancel();
   EXPECT_TRUE(dig_.HashFile(CycleFile(1000000)));
-  EXPECT_EQ(dig_.MD5Text(), "5D750C14710D842964256840E7231402");
+  EXPECT_EQ(dig_.Md5Text(), "5D750C14710D842964256840E7231402");
 }
 
 TEST_F(DigesterTest, OnlyCrc32LeavesTheOtherTexts) {
   AllOn();
   ASSERT_TRUE(dig_.HashFile(WriteFile("digits", {'1', '2', '3', '4', '5', '6', '7', '8', '9'})));
-  dig_.SetUseMD5(false);
-  dig_.SetUseCRC16(false);
+  dig_.SetUseMd5(false);
+  dig_.SetUseCrc16(false);
   EXPECT_TRUE(dig_.HashFile(WriteFile("a", {'a'})));
   ExpectTexts("25F9E794323B453885F5181F1B624D0B", "6F91", "E8B7BE43");
 }
@@ -159,16 +159,16 @@ TEST_F(DigesterTest, PathsThatAreNotReadableRegularFiles) {
     ASSERT_TRUE(dig_.HashFile(WriteFile("digits", {'1', '2', '3'})));
     EXPECT_FALSE(dig_.HashFile(path)) << name;
     EXPECT_EQ(dig_.Progress(), 0) << name;
-    EXPECT_EQ(dig_.CRC32Text(), "884863D2") << name;
+    EXPECT_EQ(dig_.Crc32Text(), "884863D2") << name;
   }
 }
 
 TEST_F(DigesterTest, AllSwitchesOffOpensNothingAndKeepsProgress) {
   AllOn();
   ASSERT_TRUE(dig_.HashFile(CycleFile(1000)));
-  dig_.SetUseMD5(false);
-  dig_.SetUseCRC16(false);
-  dig_.SetUseCRC32(false);
+  dig_.SetUseMd5(false);
+  dig_.SetUseCrc16(false);
+  dig_.SetUseCrc32(false);
   // A missing path would set the progress to 0 if the run had tried to open it.
   EXPECT_FALSE(dig_.HashFile(dir_.Path("missing")));
   EXPECT_EQ(dig_.Progress(), 100);
@@ -196,7 +196,7 @@ TEST_F(DigesterTest, NestedRunInsideAPause) {
     if (depth > 0) return;
     ++depth;
     inner_results.push_back(dig_.HashFile(inner));
-    inner_md5.push_back(dig_.MD5Text());
+    inner_md5.push_back(dig_.Md5Text());
     --depth;
   });
   EXPECT_TRUE(dig_.HashFile(outer));
@@ -248,17 +248,17 @@ TEST_F(DigesterTest, SwitchesChangedDuringPausesGiveWholeFileDigests) {
       {"BesideMd5OffAndOnAtOnePause", 3000017, {{}, {1, 2}, {1, 2}}, true, true},
   };
   for (const LateSwitchCase& c : cases) {
-    TQuorHashDig dig;
-    dig.SetUseMD5(c.md5_at_start);
-    dig.SetUseCRC16(c.crc16_at_start);
-    dig.SetUseCRC32(true);
+    FileDigester dig;
+    dig.SetUseMd5(c.md5_at_start);
+    dig.SetUseCrc16(c.crc16_at_start);
+    dig.SetUseCrc32(true);
     int pause = 0;
     dig.SetPauseHook([&](std::uint64_t, std::uint64_t) {
       if (pause < static_cast<int>(c.flips_at_pause.size())) {
         for (int s : c.flips_at_pause[static_cast<std::size_t>(pause)]) {
-          if (s == 0) dig.SetUseMD5(!dig.UseMD5());
-          if (s == 1) dig.SetUseCRC16(!dig.UseCRC16());
-          if (s == 2) dig.SetUseCRC32(!dig.UseCRC32());
+          if (s == 0) dig.SetUseMd5(!dig.UseMd5());
+          if (s == 1) dig.SetUseCrc16(!dig.UseCrc16());
+          if (s == 2) dig.SetUseCrc32(!dig.UseCrc32());
         }
       }
       ++pause;
@@ -266,23 +266,23 @@ TEST_F(DigesterTest, SwitchesChangedDuringPausesGiveWholeFileDigests) {
     const std::vector<std::uint8_t> bytes = testing::CycleBytes(c.size);
     ASSERT_TRUE(dig.HashFile(WriteFile(c.name, bytes))) << c.name;
     // The expected digests come from a plain all-on run over the same file.
-    TQuorHashDig plain;
-    plain.SetUseMD5(true);
-    plain.SetUseCRC16(true);
-    plain.SetUseCRC32(true);
+    FileDigester plain;
+    plain.SetUseMd5(true);
+    plain.SetUseCrc16(true);
+    plain.SetUseCrc32(true);
     ASSERT_TRUE(plain.HashFile(dir_.Path(c.name)));
     // A switch still off at the end was never on, so its text stays empty.
-    EXPECT_EQ(dig.MD5Text(), dig.UseMD5() ? plain.MD5Text() : "") << c.name;
-    EXPECT_TRUE(dig.UseCRC16()) << c.name;
-    EXPECT_EQ(dig.CRC16Text(), plain.CRC16Text()) << c.name;
-    EXPECT_EQ(dig.CRC32Text(), plain.CRC32Text()) << c.name;
+    EXPECT_EQ(dig.Md5Text(), dig.UseMd5() ? plain.Md5Text() : "") << c.name;
+    EXPECT_TRUE(dig.UseCrc16()) << c.name;
+    EXPECT_EQ(dig.Crc16Text(), plain.Crc16Text()) << c.name;
+    EXPECT_EQ(dig.Crc32Text(), plain.Crc32Text()) << c.name;
   }
 }
 
 TEST_F(DigesterTest, SwitchTurnedOffDuringAPauseKeepsItsOldText) {
   AllOn();
   ASSERT_TRUE(dig_.HashFile(WriteFile("a", {'a'})));
-  RecordPauses([this](int) { dig_.SetUseMD5(false); });
+  RecordPauses([this](int) { dig_.SetUseMd5(false); });
   EXPECT_TRUE(dig_.HashFile(CycleFile(1000000)));
   ExpectTexts("0CC175B9C0F1B6A831C399E269772661", "850D", "FA5CCAF7");
 }
@@ -341,14 +341,14 @@ TEST_F(DigesterTest, LengthMovedSinceTheOpenFails) {
   const std::vector<std::pair<const char*, DigestSwitches>> switch_sets = {
       {"all", {true, true, true}}, {"crc32", {false, false, true}}, {"md5", {true, false, false}}};
   test::FaultyFileSystem files;
-  TQuorHashDig dig(files);
+  FileDigester dig(files);
   for (const auto& c : cases) {
     const std::string path = CycleFile(c.real);
     files.size_at_open[path] = c.at_open;
     for (const auto& [set_name, on] : switch_sets) {
-      dig.SetUseMD5(on.md5);
-      dig.SetUseCRC16(on.crc16);
-      dig.SetUseCRC32(on.crc32);
+      dig.SetUseMd5(on.md5);
+      dig.SetUseCrc16(on.crc16);
+      dig.SetUseCrc32(on.crc32);
       const bool unchanged = c.real == c.at_open;
       EXPECT_EQ(dig.HashFile(path), unchanged) << c.name << " " << set_name;
       if (unchanged) {
@@ -388,10 +388,10 @@ TEST_F(DigesterTest, ReadFailingAtByteNFailsTheRun) {
   const std::string path = WriteFile("whole", bytes);
   test::FaultyFileSystem files;
   for (const bool md5 : {true, false}) {
-    TQuorHashDig dig(files);
-    dig.SetUseMD5(md5);
-    dig.SetUseCRC16(true);
-    dig.SetUseCRC32(true);
+    FileDigester dig(files);
+    dig.SetUseMd5(md5);
+    dig.SetUseCrc16(true);
+    dig.SetUseCrc32(true);
     ASSERT_TRUE(dig.HashFile(WriteFile("digits", {'1', '2', '3', '4', '5', '6', '7', '8', '9'})));
     for (const ReadFailureCase& c : cases) {
       files.fail_read_at[path] = c.fail_at;
@@ -405,9 +405,9 @@ TEST_F(DigesterTest, ReadFailingAtByteNFailsTheRun) {
       EXPECT_EQ(dig.Failure()->ErrorNumber(), test::kInjectedReadError) << c.name;
       EXPECT_EQ(pauses, c.pauses) << c.name << " md5 " << md5;
       EXPECT_EQ(dig.Progress(), c.progress) << c.name << " md5 " << md5;
-      EXPECT_EQ(dig.MD5Text(), md5 ? "25F9E794323B453885F5181F1B624D0B" : "") << c.name;
-      EXPECT_EQ(dig.CRC16Text(), "6F91") << c.name;
-      EXPECT_EQ(dig.CRC32Text(), "CBF43926") << c.name;
+      EXPECT_EQ(dig.Md5Text(), md5 ? "25F9E794323B453885F5181F1B624D0B" : "") << c.name;
+      EXPECT_EQ(dig.Crc16Text(), "6F91") << c.name;
+      EXPECT_EQ(dig.Crc32Text(), "CBF43926") << c.name;
     }
   }
 }
@@ -455,21 +455,21 @@ TEST_F(DigesterTest, CatchUpReadFailing) {
   test::FaultyFileSystem files;
   for (const CatchUpFailureCase& c : cases) {
     files.fail_read_at_offset[path] = c.fail_at;
-    TQuorHashDig dig(files);
-    dig.SetUseMD5(true);
-    dig.SetUseCRC32(true);
+    FileDigester dig(files);
+    dig.SetUseMd5(true);
+    dig.SetUseCrc32(true);
     ASSERT_TRUE(dig.HashFile(WriteFile("digits", {'1', '2', '3', '4', '5', '6', '7', '8', '9'})));
-    dig.SetUseMD5(false);
-    dig.SetPauseHook([&](std::uint64_t, std::uint64_t) { dig.SetUseMD5(true); });
+    dig.SetUseMd5(false);
+    dig.SetPauseHook([&](std::uint64_t, std::uint64_t) { dig.SetUseMd5(true); });
     EXPECT_EQ(dig.HashFile(path), c.result) << c.name;
     if (c.result) {
       EXPECT_EQ(dig.Progress(), 100) << c.name;
-      EXPECT_EQ(dig.MD5Text(), dig_.MD5Text()) << c.name;
-      EXPECT_EQ(dig.CRC32Text(), dig_.CRC32Text()) << c.name;
+      EXPECT_EQ(dig.Md5Text(), dig_.Md5Text()) << c.name;
+      EXPECT_EQ(dig.Crc32Text(), dig_.Crc32Text()) << c.name;
     } else {
       EXPECT_EQ(dig.Progress(), 27) << c.name;
-      EXPECT_EQ(dig.MD5Text(), "25F9E794323B453885F5181F1B624D0B") << c.name;
-      EXPECT_EQ(dig.CRC32Text(), "CBF43926") << c.name;
+      EXPECT_EQ(dig.Md5Text(), "25F9E794323B453885F5181F1B624D0B") << c.name;
+      EXPECT_EQ(dig.Crc32Text(), "CBF43926") << c.name;
     }
   }
 }

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "hash/QuorHash.h"
+#include "hash/file_digester.h"
 #include "tests/testutil.h"
 
 namespace peruton {
@@ -117,10 +117,10 @@ TEST(LargeFile, SparseFilePastFourGibDigestsLikeMd5sum) {
     GTEST_SKIP() << "this file system cannot hold a sparse file of " << kSize << " bytes";
   }
 
-  TQuorHashDig dig;
-  dig.SetUseMD5(true);
-  dig.SetUseCRC16(true);
-  dig.SetUseCRC32(true);
+  FileDigester dig;
+  dig.SetUseMd5(true);
+  dig.SetUseCrc16(true);
+  dig.SetUseCrc32(true);
   std::uint64_t last_position = 0, pauses = 0;
   int last_progress = -1;
   dig.SetPauseHook([&](std::uint64_t position, std::uint64_t size) {
@@ -135,7 +135,7 @@ TEST(LargeFile, SparseFilePastFourGibDigestsLikeMd5sum) {
   const std::string expected = Md5sumOf(path);
 
   ASSERT_TRUE(hashed);
-  std::string md5 = dig.MD5Text();
+  std::string md5 = dig.Md5Text();
   for (char& c : md5) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   EXPECT_EQ(md5, expected);
   constexpr std::uint64_t kBlocks = (kSize + 8191) / 8192;

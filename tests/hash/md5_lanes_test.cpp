@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "hash/QuorHashMD5.h"
 #include "hash/hex.h"
+#include "hash/md5.h"
 #include "hash/md5_lanes.h"
 #include "tests/hash/hash_vectors.h"
 #include "tests/hash/lane_streams.h"
@@ -18,8 +18,8 @@ namespace {
 using md5::LaneKernel;
 
 std::string ScalarMd5(const std::vector<std::uint8_t>& bytes) {
-  THashAlgMD5Engine engine;
-  TMD5Context context;
+  Md5 engine;
+  Md5Context context;
   engine.Init(context);
   engine.Update(context, bytes.data(), bytes.size());
   std::uint8_t digest[16];

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "hash/QuorHashMD5.h"
 #include "hash/hex.h"
+#include "hash/md5.h"
 #include "tests/hash/hash_vectors.h"
 
 namespace peruton {
 namespace {
 
 std::string Md5Of(const std::vector<std::uint8_t>& bytes, std::size_t piece) {
-  THashAlgMD5Engine engine;
-  TMD5Context context;
+  Md5 engine;
+  Md5Context context;
   engine.Init(context);
   for (std::size_t i = 0; i < bytes.size(); i += piece) {
     engine.Update(context, bytes.data() + i, std::min(piece, bytes.size() - i));
@@ -65,15 +65,15 @@ TEST(Md5Engine, PiecesGiveTheSameDigest) {
 }
 
 TEST(Md5Engine, FinalClearsTheContextAndInitStartsAfresh) {
-  THashAlgMD5Engine engine;
-  TMD5Context context;
+  Md5 engine;
+  Md5Context context;
   engine.Init(context);
   const std::vector<std::uint8_t> bytes = testing::CycleBytes(100);
   engine.Update(context, bytes.data(), bytes.size());
   std::uint8_t digest[16];
   engine.Final(digest, context);
 
-  TMD5Context zero;
+  Md5Context zero;
   std::memset(&zero, 0, sizeof zero);
   EXPECT_EQ(std::memcmp(&context, &zero, sizeof context), 0);
 
@@ -86,11 +86,11 @@ TEST(Md5Engine, FinalClearsTheContextAndInitStartsAfresh) {
 TEST(Md5Engine, EncodeAndDecodeAreLittleEndian) {
   const std::uint32_t words[2] = {0x04030201, 0xA0B0C0D0};
   std::uint8_t bytes[8];
-  THashAlgMD5Engine::Encode(bytes, words, 8);
+  Md5::Encode(bytes, words, 8);
   const std::uint8_t expected[8] = {1, 2, 3, 4, 0xD0, 0xC0, 0xB0, 0xA0};
   EXPECT_EQ(std::memcmp(bytes, expected, 8), 0);
   std::uint32_t back[2];
-  THashAlgMD5Engine::Decode(back, bytes, 8);
+  Md5::Decode(back, bytes, 8);
   EXPECT_EQ(back[0], words[0]);
   EXPECT_EQ(back[1], words[1]);
 }
@@ -98,8 +98,8 @@ TEST(Md5Engine, EncodeAndDecodeAreLittleEndian) {
 // 2^29 bytes make 2^32 bits: the count's low word wraps and carries into the high word.
 TEST(Md5Engine, BitCountPassesTwoToThe32) {
   const std::vector<std::uint8_t> mebibyte = testing::CycleBytes(1 << 20);
-  THashAlgMD5Engine engine;
-  TMD5Context context;
+  Md5 engine;
+  Md5Context context;
   engine.Init(context);
   for (int i = 0; i < 256; ++i) engine.Update(context, mebibyte.data(), mebibyte.size());
   EXPECT_EQ(context.Count[0], 0x80000000u);

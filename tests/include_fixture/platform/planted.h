@@ -1,2 +1,2 @@
 // A platform header that reaches up into the hash engines: the include check must reject it.
-#include "hash/QuorHash.h"
+#include "hash/file_digester.h"

@@ -1,4 +1,4 @@
-// TQuorHashDig: streams a whole file once through the switched-on engines (MD5, CRC-16, CRC-32)
+// FileDigester: streams a whole file once through the switched-on engines (MD5, CRC-16, CRC-32)
 // in 8192-byte blocks, pausing every 65 blocks for the host, with progress and cancel.
 #pragma once
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "hash/QuorHashCRC16.h"
-#include "hash/QuorHashCRC32.h"
-#include "hash/QuorHashMD5.h"
+#include "hash/crc16.h"
+#include "hash/crc32.h"
+#include "hash/md5.h"
 #include "platform/file.h"
 
 namespace peruton {
@@ -20,27 +20,27 @@ namespace peruton {
 // run reads 100.
 int DigestProgressPercent(std::uint64_t position, std::uint64_t size);
 
-class TQuorHashDig {
+class FileDigester {
  public:
   // All switches off, no cancel request, progress 0, empty texts. Files are read through
   // `files`, which must outlive the digester.
-  explicit TQuorHashDig(const FileSystem& files = HostFileSystem());
+  explicit FileDigester(const FileSystem& files = HostFileSystem());
 
   // The switches; writing one stores it and does nothing else. Each is read where it is
   // needed, so a switch changed during a pause takes effect for the rest of that run.
-  bool UseMD5() const { return FUseMD5; }
-  void SetUseMD5(bool on) { FUseMD5 = on; }
-  bool UseCRC16() const { return FUseCRC16; }
-  void SetUseCRC16(bool on) { FUseCRC16 = on; }
-  bool UseCRC32() const { return FUseCRC32; }
-  void SetUseCRC32(bool on) { FUseCRC32 = on; }
+  bool UseMd5() const { return use_md5_; }
+  void SetUseMd5(bool on) { use_md5_ = on; }
+  bool UseCrc16() const { return use_crc16_; }
+  void SetUseCrc16(bool on) { use_crc16_ = on; }
+  bool UseCrc32() const { return use_crc32_; }
+  void SetUseCrc32(bool on) { use_crc32_ = on; }
 
   // Asks a running HashFile to stop after the current pause. A run clears the request when it
   // starts, so a Cancel made while nothing runs does not affect the next run.
-  void Cancel() { FCancelRequest = true; }
+  void Cancel() { cancel_requested_ = true; }
 
   // Percentage of the current or last run, 0 to 100.
-  int Progress() const { return FProgress; }
+  int Progress() const { return progress_; }
 
   // Digests the file at `path` with the engines that are switched on. True when the run
   // completed: the texts of the switches that are on now belong to this file. False when no
@@ -55,23 +55,23 @@ class TQuorHashDig {
   // error number of an open or read that failed, or kFileChangedText for a file whose length
   // moved while it was read. Null after a run that completed or was cancelled, when no switch
   // was on, and for a path that is surely no regular file.
-  const FileError* Failure() const { return FFailure ? &*FFailure : nullptr; }
+  const FileError* Failure() const { return failure_ ? &*failure_ : nullptr; }
 
-  const std::string& MD5Text() const { return FMD5Text; }      // 32 upper-case hex digits
-  const std::string& CRC16Text() const { return FCRC16Text; }  // 4 upper-case hex digits
-  const std::string& CRC32Text() const { return FCRC32Text; }  // 8 upper-case hex digits
+  const std::string& Md5Text() const { return md5_text_; }      // 32 upper-case hex digits
+  const std::string& Crc16Text() const { return crc16_text_; }  // 4 upper-case hex digits
+  const std::string& Crc32Text() const { return crc32_text_; }  // 8 upper-case hex digits
 
-  // Called at every pause (after every 65 blocks of 8192 bytes), after FProgress is set to the
+  // Called at every pause (after every 65 blocks of 8192 bytes), after progress_ is set to the
   // pause's value, so Progress() read inside the hook gives it (the first pause of a file of
   // 1,000,000 bytes reads 54). `position` is the read position, one block ahead of the bytes
   // digested; `size` is the file size taken when the file was opened. The window processes
   // pending events and sleeps 10 ms in it; the command line updates its progress bar. The hook
   // may call Cancel, change switches, read Progress, or run HashFile on this same digester.
   using PauseHook = std::function<void(std::uint64_t position, std::uint64_t size)>;
-  void SetPauseHook(PauseHook hook) { FPauseHook = std::move(hook); }
+  void SetPauseHook(PauseHook hook) { pause_hook_ = std::move(hook); }
 
  private:
-  struct TRun;
+  struct RunState;
   // The streaming run behind HashFile; MD5 writes its 16 digest bytes at the start of `digest`.
   bool ComputeDigests(const std::string& path, std::uint8_t (&digest)[40]);
   // The run over an open file, from its start to its end; false when cancelled or failed.
@@ -79,21 +79,21 @@ class TQuorHashDig {
   // Copies the finished digests of the switches that are on into their texts; true.
   bool TakeResults(const std::uint8_t (&digest)[40]);
 
-  THashAlgMD5Engine FMD5Engine;
-  THashAlgCRC16Engine FCRC16Engine;
-  THashAlgCRC32Engine FCRC32Engine;
-  bool FCancelRequest = false;
-  int FProgress = 0;
-  bool FUseMD5 = false;
-  bool FUseCRC16 = false;
-  bool FUseCRC32 = false;
-  std::string FMD5Text;
-  std::string FCRC16Text;
-  std::string FCRC32Text;
-  int FDigestBits;  // length of the MD5 digest in bits
-  PauseHook FPauseHook;
-  const FileSystem* FFiles;
-  std::optional<FileError> FFailure;
+  Md5 md5_;
+  Crc16 crc16_;
+  Crc32 crc32_;
+  bool cancel_requested_ = false;
+  int progress_ = 0;
+  bool use_md5_ = false;
+  bool use_crc16_ = false;
+  bool use_crc32_ = false;
+  std::string md5_text_;
+  std::string crc16_text_;
+  std::string crc32_text_;
+  int digest_bits_;  // length of the MD5 digest in bits
+  PauseHook pause_hook_;
+  const FileSystem* files_;
+  std::optional<FileError> failure_;
 };
 
 }  // namespace peruton

@@ -7,21 +7,21 @@
 
 namespace peruton {
 
-struct TMD5Context {
+struct Md5Context {
   std::uint32_t State[4];   // chaining words A, B, C, D
   std::uint32_t Count[2];   // bits fed so far, a 64-bit count, low word first
   std::uint8_t Buffer[64];  // input not yet transformed: the first (Count / 8) mod 64 bytes
 };
 
-class THashAlgMD5Engine {
+class Md5 {
  public:
   // Sets the chaining words and a zero count; Buffer is not touched (nothing reads it before
   // Update writes it).
-  void Init(TMD5Context& context) const;
+  void Init(Md5Context& context) const;
   // Feeds the first `length` bytes of `input`; a length of 0 changes nothing.
-  void Update(TMD5Context& context, const std::uint8_t* input, std::size_t length) const;
+  void Update(Md5Context& context, const std::uint8_t* input, std::size_t length) const;
   // Writes the 16 digest bytes to digest[0..15] and clears the whole context to zero.
-  void Final(std::uint8_t* digest, TMD5Context& context) const;
+  void Final(std::uint8_t* digest, Md5Context& context) const;
 
   // One MD5 compression of a 64-byte block into `state`.
   static void Transform(std::uint32_t state[4], const std::uint8_t* block);

@@ -1,7 +1,7 @@
 // The file digester: one pass over the file, 8192-byte blocks fed to every switched-on engine,
 // a pause for the host after every 65 blocks; large files are read ahead on a second thread,
 // which also runs the CRCs, so that the digest's own thread does little but MD5.
-#include "hash/QuorHash.h"
+#include "hash/file_digester.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,8 +37,8 @@ constexpr std::size_t kRefillAt = kAheadPieces / 2;
 struct SourceCrcs {
   bool crc16 = false;
   bool crc32 = false;
-  TCRC16Value crc16_value = 0;
-  TCRC32Value crc32_value = 0;
+  Crc16Value crc16_value = 0;
+  Crc32Value crc32_value = 0;
 };
 
 // Where the pieces of a file come from: read when asked for, or read ahead by a thread. The file
@@ -79,8 +79,8 @@ class AheadSource final : public PieceSource {
   AheadSource(InputFile& file, bool crc16, bool crc32) : file_(file) {
     running_.crc16 = crc16;
     running_.crc32 = crc32;
-    THashAlgCRC16Engine().Init(running_.crc16_value);
-    THashAlgCRC32Engine().Init(running_.crc32_value);
+    Crc16().Init(running_.crc16_value);
+    Crc32().Init(running_.crc32_value);
     for (auto& piece : pieces_) piece.bytes.reset(new std::uint8_t[kReadSize]);
     thread_ = std::thread([this] { ReadLoop(); });
   }
@@ -160,8 +160,8 @@ class AheadSource final : public PieceSource {
       } catch (...) {
         failure = std::current_exception();
       }
-      if (running_.crc16) THashAlgCRC16Engine().Update(running_.crc16_value, piece.bytes.get(), n);
-      if (running_.crc32) THashAlgCRC32Engine().Update(running_.crc32_value, piece.bytes.get(), n);
+      if (running_.crc16) Crc16().Update(running_.crc16_value, piece.bytes.get(), n);
+      if (running_.crc32) Crc32().Update(running_.crc32_value, piece.bytes.get(), n);
       piece.crcs = running_;
       lock.lock();
       reading_ = false;
@@ -257,7 +257,7 @@ int DigestProgressPercent(std::uint64_t position, std::uint64_t size) {
 // ("ahead"), over each piece while it is still in that core's cache: at the end of each piece the
 // lane takes the reader's value. It stays so for the whole run whatever its switch does, so
 // switched off and on again it has nothing to catch up.
-struct TQuorHashDig::TRun {
+struct FileDigester::RunState {
   struct Lane {
     bool started = false;
     bool ahead = false;
@@ -268,9 +268,9 @@ struct TQuorHashDig::TRun {
   PieceSource* source = nullptr;  // kept off the file while catching up
   std::uint64_t size = 0;
   std::uint64_t digested = 0;
-  TMD5Context md5{};
-  TCRC16Value crc16 = 0;
-  TCRC32Value crc32 = 0;
+  Md5Context md5{};
+  Crc16Value crc16 = 0;
+  Crc32Value crc32 = 0;
   Lane md5_lane, crc16_lane, crc32_lane;
   std::unique_ptr<std::uint8_t[]> scratch;  // for catching up, allocated when first needed
 
@@ -308,62 +308,58 @@ struct TQuorHashDig::TRun {
   }
 };
 
-TQuorHashDig::TQuorHashDig(const FileSystem& files) : FDigestBits(128), FFiles(&files) {}
+FileDigester::FileDigester(const FileSystem& files) : digest_bits_(128), files_(&files) {}
 
-bool TQuorHashDig::ComputeDigests(const std::string& path, std::uint8_t (&digest)[40]) {
-  if (!FUseMD5 && !FUseCRC16 && !FUseCRC32) return false;
-  FCancelRequest = false;
-  FProgress = 0;
+bool FileDigester::ComputeDigests(const std::string& path, std::uint8_t (&digest)[40]) {
+  if (!use_md5_ && !use_crc16_ && !use_crc32_) return false;
+  cancel_requested_ = false;
+  progress_ = 0;
   try {
     // The path is tested before it is opened, so a FIFO or a device is never opened; the open
     // file is tested again in case the path changed in between.
-    const PathLookup found = FFiles->Lookup(path);
+    const PathLookup found = files_->Lookup(path);
     if (!found.regular_file) {
       if (found.error_number != 0) throw FileError(OpenErrorText(path), found.error_number);
       return false;
     }
-    const std::unique_ptr<InputFile> file = FFiles->Open(path);
+    const std::unique_ptr<InputFile> file = files_->Open(path);
     return Stream(*file, digest);
   } catch (const FileError& e) {
-    FFailure = e;
+    failure_ = e;
     return false;
   }
 }
 
-bool TQuorHashDig::Stream(InputFile& file, std::uint8_t (&digest)[40]) {
+bool FileDigester::Stream(InputFile& file, std::uint8_t (&digest)[40]) {
   try {
     file.AdviseSequential();
-    TRun run;
+    RunState run;
     run.file = &file;
     run.size = file.Size();
     std::unique_ptr<PieceSource> source;
     // Only MD5 is slow enough to gain from a reading thread: CRCs alone run at many times the
     // speed of the copy out of the system's cache, so they read the way a plain copy does.
-    if (run.size >= kReadAheadFrom && FUseMD5) {
-      run.crc16_lane.ahead = FUseCRC16;
-      run.crc32_lane.ahead = FUseCRC32;
+    if (run.size >= kReadAheadFrom && use_md5_) {
+      run.crc16_lane.ahead = use_crc16_;
+      run.crc32_lane.ahead = use_crc32_;
       source = std::make_unique<AheadSource>(file, run.crc16_lane.ahead, run.crc32_lane.ahead);
     } else {
       source = std::make_unique<DirectSource>(file);
     }
     run.source = source.get();
 
-    auto md5_init = [&] { FMD5Engine.Init(run.md5); };
-    auto md5_feed = [&](const std::uint8_t* p, std::size_t n) { FMD5Engine.Update(run.md5, p, n); };
-    auto crc16_init = [&] { FCRC16Engine.Init(run.crc16); };
-    auto crc16_feed = [&](const std::uint8_t* p, std::size_t n) {
-      FCRC16Engine.Update(run.crc16, p, n);
-    };
-    auto crc32_init = [&] { FCRC32Engine.Init(run.crc32); };
-    auto crc32_feed = [&](const std::uint8_t* p, std::size_t n) {
-      FCRC32Engine.Update(run.crc32, p, n);
-    };
+    auto md5_init = [&] { md5_.Init(run.md5); };
+    auto md5_feed = [&](const std::uint8_t* p, std::size_t n) { md5_.Update(run.md5, p, n); };
+    auto crc16_init = [&] { crc16_.Init(run.crc16); };
+    auto crc16_feed = [&](const std::uint8_t* p, std::size_t n) { crc16_.Update(run.crc16, p, n); };
+    auto crc32_init = [&] { crc32_.Init(run.crc32); };
+    auto crc32_feed = [&](const std::uint8_t* p, std::size_t n) { crc32_.Update(run.crc32, p, n); };
     // Brings every switched-on engine to the bytes digested so far, in the order MD5, CRC-16,
     // CRC-32, except the lanes run ahead; at the start this only initialises them.
     auto catch_up = [&] {
-      if (FUseMD5) run.CatchUp(run.md5_lane, md5_init, md5_feed);
-      if (FUseCRC16 && !run.crc16_lane.ahead) run.CatchUp(run.crc16_lane, crc16_init, crc16_feed);
-      if (FUseCRC32 && !run.crc32_lane.ahead) run.CatchUp(run.crc32_lane, crc32_init, crc32_feed);
+      if (use_md5_) run.CatchUp(run.md5_lane, md5_init, md5_feed);
+      if (use_crc16_ && !run.crc16_lane.ahead) run.CatchUp(run.crc16_lane, crc16_init, crc16_feed);
+      if (use_crc32_ && !run.crc32_lane.ahead) run.CatchUp(run.crc32_lane, crc32_init, crc32_feed);
     };
     if (run.crc16_lane.ahead) {
       crc16_init();
@@ -381,15 +377,15 @@ bool TQuorHashDig::Stream(InputFile& file, std::uint8_t (&digest)[40]) {
     const std::uint8_t* block = reader.Next(n);
     while (n > 0) {
       catch_up();
-      if (FUseMD5) {
+      if (use_md5_) {
         md5_feed(block, n);
         run.md5_lane.fed += n;
       }
-      if (FUseCRC16 && !run.crc16_lane.ahead) {
+      if (use_crc16_ && !run.crc16_lane.ahead) {
         crc16_feed(block, n);
         run.crc16_lane.fed += n;
       }
-      if (FUseCRC32 && !run.crc32_lane.ahead) {
+      if (use_crc32_ && !run.crc32_lane.ahead) {
         crc32_feed(block, n);
         run.crc32_lane.fed += n;
       }
@@ -399,69 +395,69 @@ bool TQuorHashDig::Stream(InputFile& file, std::uint8_t (&digest)[40]) {
       run.TakeAhead(reader.TakeFinishedCrcs());
       // The block after the one digested is always in hand here, so the reads count as ended.
       if (const auto position = pauses.Due(run.digested, reader.Position(), true)) {
-        FProgress = DigestProgressPercent(*position, run.size);
+        progress_ = DigestProgressPercent(*position, run.size);
         // A copy, so a hook that replaces itself stays alive until it returns.
-        if (const PauseHook hook = FPauseHook) hook(*position, run.size);
+        if (const PauseHook hook = pause_hook_) hook(*position, run.size);
       }
       // The block just read is not digested when the run stops here.
-      if (FCancelRequest) break;
+      if (cancel_requested_) break;
     }
     // A run whose reads failed, or met a file whose length moved, fails with the progress of its
     // last pause.
-    if (!FCancelRequest) {
+    if (!cancel_requested_) {
       if (auto failure = ReadEndFailure(file, reader.Position(), run.size)) throw *failure;
     }
-    FProgress = 100;
+    progress_ = 100;
     // A cancelled run's digests are thrown away, so they are not finished. It failed in nothing,
     // whatever a run nested in one of its pauses left behind.
-    if (FCancelRequest) {
-      FFailure.reset();
+    if (cancel_requested_) {
+      failure_.reset();
       return false;
     }
 
     // The ahead lanes took the reader's values after the last piece when the end was read.
     catch_up();
-    if (FUseMD5) FMD5Engine.Final(digest, run.md5);
-    if (FUseCRC16) FCRC16Engine.Final(run.crc16);
-    if (FUseCRC32) FCRC32Engine.Final(run.crc32);
+    if (use_md5_) md5_.Final(digest, run.md5);
+    if (use_crc16_) crc16_.Final(run.crc16);
+    if (use_crc32_) crc32_.Final(run.crc32);
     return true;
   } catch (const FileError& e) {
-    FFailure = e;
+    failure_ = e;
     return false;
   } catch (const std::exception& e) {
     // Any other failure of a run, including one raised by the pause hook, is a false result.
-    FFailure = FileError(e.what(), 0);
+    failure_ = FileError(e.what(), 0);
     return false;
   } catch (...) {
-    FFailure = FileError(kReadErrorText, 0);
+    failure_ = FileError(kReadErrorText, 0);
     return false;
   }
 }
 
-bool TQuorHashDig::HashFile(const std::string& path) {
+bool FileDigester::HashFile(const std::string& path) {
   std::uint8_t digest[40] = {};
-  FFailure.reset();
+  failure_.reset();
   if (!ComputeDigests(path, digest)) return false;
   return TakeResults(digest);
 }
 
-bool TQuorHashDig::HashOpenedFile(OpenedFile opened) {
+bool FileDigester::HashOpenedFile(OpenedFile opened) {
   std::uint8_t digest[40] = {};
-  FFailure.reset();
-  if (!FUseMD5 && !FUseCRC16 && !FUseCRC32) return false;
-  FCancelRequest = false;
-  FProgress = 0;
+  failure_.reset();
+  if (!use_md5_ && !use_crc16_ && !use_crc32_) return false;
+  cancel_requested_ = false;
+  progress_ = 0;
   const std::unique_ptr<InputFile> file = ResumeOpenedFile(std::move(opened));
   if (!file || !Stream(*file, digest)) return false;
   return TakeResults(digest);
 }
 
-bool TQuorHashDig::TakeResults(const std::uint8_t (&digest)[40]) {
-  FFailure.reset();  // a run nested in one of this run's pauses may have failed
-  const std::string md5 = HexUpper(digest, static_cast<std::size_t>(FDigestBits / 8));
-  if (FUseMD5) FMD5Text = md5;
-  if (FUseCRC16) FCRC16Text = FCRC16Engine.HashText();
-  if (FUseCRC32) FCRC32Text = FCRC32Engine.HashText();
+bool FileDigester::TakeResults(const std::uint8_t (&digest)[40]) {
+  failure_.reset();  // a run nested in one of this run's pauses may have failed
+  const std::string md5 = HexUpper(digest, static_cast<std::size_t>(digest_bits_ / 8));
+  if (use_md5_) md5_text_ = md5;
+  if (use_crc16_) crc16_text_ = crc16_.HashText();
+  if (use_crc32_) crc32_text_ = crc32_.HashText();
   return true;
 }
 

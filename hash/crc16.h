@@ -9,21 +9,21 @@ namespace peruton {
 
 // The 16-bit register R of one computation: reflected CCITT polynomial 0x1021, initial value
 // 0xFFFF, no final XOR.
-using TCRC16Value = std::uint16_t;
+using Crc16Value = std::uint16_t;
 
-class THashAlgCRC16Engine {
+class Crc16 {
  public:
   // R := 0xFFFF.
-  void Init(TCRC16Value& running) const { running = 0xFFFF; }
+  void Init(Crc16Value& running) const { running = 0xFFFF; }
   // Feeds the first `length` bytes of `input`; a length of 0 changes nothing.
-  void Update(TCRC16Value& running, const std::uint8_t* input, std::size_t length) const;
+  void Update(Crc16Value& running, const std::uint8_t* input, std::size_t length) const;
   // HashText := R as 4 upper-case hex digits; the running value is left as it is.
-  void Final(const TCRC16Value& running);
+  void Final(const Crc16Value& running);
   // The text of the last Final, empty before the first.
-  const std::string& HashText() const { return FHashText; }
+  const std::string& HashText() const { return hash_text_; }
 
  private:
-  std::string FHashText;
+  std::string hash_text_;
 };
 
 }  // namespace peruton

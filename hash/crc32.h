@@ -9,22 +9,22 @@ namespace peruton {
 
 // The 32-bit register R of one computation: reflected polynomial 0x04C11DB7, initial value
 // 0xFFFFFFFF, final XOR 0xFFFFFFFF. After Final it holds the finished CRC instead.
-using TCRC32Value = std::uint32_t;
+using Crc32Value = std::uint32_t;
 
-class THashAlgCRC32Engine {
+class Crc32 {
  public:
   // R := 0xFFFFFFFF.
-  void Init(TCRC32Value& running) const { running = 0xFFFFFFFF; }
+  void Init(Crc32Value& running) const { running = 0xFFFFFFFF; }
   // Feeds the first `length` bytes of `input`; a length of 0 changes nothing.
-  void Update(TCRC32Value& running, const std::uint8_t* input, std::size_t length) const;
+  void Update(Crc32Value& running, const std::uint8_t* input, std::size_t length) const;
   // Complements the running value in place, then HashText := it as 8 upper-case hex digits.
   // The running value then takes no further Update or Final.
-  void Final(TCRC32Value& running);
+  void Final(Crc32Value& running);
   // The text of the last Final, empty before the first.
-  const std::string& HashText() const { return FHashText; }
+  const std::string& HashText() const { return hash_text_; }
 
  private:
-  std::string FHashText;
+  std::string hash_text_;
 };
 
 }  // namespace peruton

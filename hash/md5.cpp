@@ -1,6 +1,6 @@
 // MD5 engine (RFC 1321). The compression is fully unrolled with its constants as immediates,
 // so each step is a handful of register operations and no table loads.
-#include "hash/QuorHashMD5.h"
+#include "hash/md5.h"
 
 #include <bit>
 #include <cstring>
@@ -40,8 +40,7 @@ inline std::uint32_t LoadLE32(const std::uint8_t* p) {
   a += (c ^ (b | ~d)) + (x) + (t); \
   a = std::rotl(a, s) + b;
 
-void THashAlgMD5Engine::TransformBlocks(std::uint32_t state[4], const std::uint8_t* data,
-                                        std::size_t blocks) {
+void Md5::TransformBlocks(std::uint32_t state[4], const std::uint8_t* data, std::size_t blocks) {
   std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   for (; blocks > 0; --blocks, data += 64) {
     std::uint32_t x[16];
@@ -132,12 +131,11 @@ void THashAlgMD5Engine::TransformBlocks(std::uint32_t state[4], const std::uint8
 #undef MD5_H
 #undef MD5_I
 
-void THashAlgMD5Engine::Transform(std::uint32_t state[4], const std::uint8_t* block) {
+void Md5::Transform(std::uint32_t state[4], const std::uint8_t* block) {
   TransformBlocks(state, block, 1);
 }
 
-void THashAlgMD5Engine::Encode(std::uint8_t* output, const std::uint32_t* input,
-                               std::size_t length) {
+void Md5::Encode(std::uint8_t* output, const std::uint32_t* input, std::size_t length) {
   for (std::size_t i = 0; i + 4 <= length; i += 4) {
     const std::uint32_t w = input[i / 4];
     output[i] = static_cast<std::uint8_t>(w);
@@ -147,12 +145,11 @@ void THashAlgMD5Engine::Encode(std::uint8_t* output, const std::uint32_t* input,
   }
 }
 
-void THashAlgMD5Engine::Decode(std::uint32_t* output, const std::uint8_t* input,
-                               std::size_t length) {
+void Md5::Decode(std::uint32_t* output, const std::uint8_t* input, std::size_t length) {
   for (std::size_t i = 0; i + 4 <= length; i += 4) output[i / 4] = LoadLE32(input + i);
 }
 
-void THashAlgMD5Engine::Init(TMD5Context& context) const {
+void Md5::Init(Md5Context& context) const {
   context.State[0] = 0x67452301;
   context.State[1] = 0xefcdab89;
   context.State[2] = 0x98badcfe;
@@ -161,8 +158,7 @@ void THashAlgMD5Engine::Init(TMD5Context& context) const {
   context.Count[1] = 0;
 }
 
-void THashAlgMD5Engine::Update(TMD5Context& context, const std::uint8_t* input,
-                               std::size_t length) const {
+void Md5::Update(Md5Context& context, const std::uint8_t* input, std::size_t length) const {
   if (length == 0) return;
   std::size_t index = (context.Count[0] >> 3) & 0x3F;
   // The bit count is 64 bits wide and wraps modulo 2^64, as RFC 1321 defines it.
@@ -185,7 +181,7 @@ void THashAlgMD5Engine::Update(TMD5Context& context, const std::uint8_t* input,
   std::memcpy(context.Buffer + index, input + i, length - i);
 }
 
-void THashAlgMD5Engine::Final(std::uint8_t* digest, TMD5Context& context) const {
+void Md5::Final(std::uint8_t* digest, Md5Context& context) const {
   std::uint8_t bits[8];
   Encode(bits, context.Count, 8);
   const std::size_t index = (context.Count[0] >> 3) & 0x3F;
