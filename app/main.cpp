@@ -2,7 +2,7 @@
 // several become rows of the analysis list.
 #include <QApplication>
 
-#include "app/Unit1.h"
+#include "app/main_window.h"
 #include "platform/console.h"
 
 int main(int argc, char* argv[]) {
@@ -15,7 +15,7 @@ int main(int argc, char* argv[]) {
   // the UTF-16 command line, which still holds Qt's options (none is given there in practice).
   const std::vector<std::string> arguments = peruton::ProgramArguments(argc, argv);
 
-  peruton::TMainForm form;
+  peruton::MainWindow form;
   switch (form.Logic().Start(arguments)) {
     case peruton::StartResult::kEnd:
       return 0;

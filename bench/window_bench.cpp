@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/Unit1.h"
+#include "app/main_window.h"
 
 namespace {
 
@@ -51,27 +51,27 @@ int main(int argc, char* argv[]) {
   for (std::string line; std::getline(list, line);) paths.push_back(line);
 
   ListQuestions questions(paths);
-  peruton::TMainForm form(&questions);
+  peruton::MainWindow form(&questions);
   form.show();
   QCoreApplication::processEvents();
 
   const auto start = std::chrono::steady_clock::now();
   if (mode == "dialog") {
-    QTest::mouseClick(form.btnCheck, Qt::LeftButton);
+    QTest::mouseClick(form.loadButton, Qt::LeftButton);
   } else {
     form.Logic().DropFiles(paths);
   }
   QCoreApplication::processEvents();
   std::printf("%s batch of %zu files inside the process: %.1f ms\n", mode.c_str(), paths.size(),
               Milliseconds(std::chrono::steady_clock::now() - start));
-  if (form.FileReport->topLevelItemCount() != static_cast<int>(paths.size())) {
+  if (form.analysisList->topLevelItemCount() != static_cast<int>(paths.size())) {
     std::fprintf(stderr, "expected %zu rows, got %d\n", paths.size(),
-                 form.FileReport->topLevelItemCount());
+                 form.analysisList->topLevelItemCount());
     return 1;
   }
   if (mode != "sort") return 0;
 
-  QHeaderView* header = form.FileReport->header();
+  QHeaderView* header = form.analysisList->header();
   double worst = 0;
   for (int column = 0; column < 6; ++column) {
     for (int click = 0; click < 2; ++click) {

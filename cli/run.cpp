@@ -43,7 +43,7 @@ bool CatalogueFileIsThere(const FileSystem& files, const std::string& path, Outp
 }
 
 // Says once, after the rows that went without it, what the codec catalogue could not load.
-void ReportCatalogueNotes(const TRiffChecker& riff, OutputSink& err) {
+void ReportCatalogueNotes(const AviInspector& riff, OutputSink& err) {
   for (const std::string& note : riff.LoadNotes()) err.Write("peruton-cli: " + note + "\n");
 }
 
@@ -97,9 +97,9 @@ class Run {
 
  private:
   // What one worker thread keeps for all the files it inspects. The workers share one
-  // TRiffChecker, so the codec catalogue is loaded once per run.
+  // AviInspector, so the codec catalogue is loaded once per run.
   struct Worker {
-    Worker(TRiffChecker& riff, const FileSystem& files)
+    Worker(AviInspector& riff, const FileSystem& files)
         : inspector(riff, files), digester(files), batch(files) {}
     HeaderInspector inspector;
     FileDigester digester;
@@ -112,8 +112,8 @@ class Run {
     bool skipped = false;  // not done because of an interrupt
   };
 
-  std::unique_ptr<TRiffChecker> MakeRiff(const FileSystem& files) const;
-  int Summary(TRiffChecker& riff);
+  std::unique_ptr<AviInspector> MakeRiff(const FileSystem& files) const;
+  int Summary(AviInspector& riff);
   void Inspect(Worker& worker, Slot* const* slots, std::size_t count);
   void Digest(Worker& worker, FileRecord& record);
   FileRecord InspectStandardInput();
@@ -129,7 +129,7 @@ class Run {
   const FileSystem& files_;
   std::optional<FileDriverSource> drivers_file_;
   ProgressLine progress_;
-  std::unique_ptr<TRiffChecker> riff_;
+  std::unique_ptr<AviInspector> riff_;
   std::optional<SortedRows> sorted_;
   std::string text_;                     // output not yet written
   std::atomic<bool> out_failed_{false};  // read by the walk on the workers: stop at once
@@ -138,19 +138,19 @@ class Run {
   bool cut_ = false;  // a file was not done for an interrupt: nothing after it is written
 };
 
-std::unique_ptr<TRiffChecker> Run::MakeRiff(const FileSystem& files) const {
-  auto riff = std::make_unique<TRiffChecker>(
+std::unique_ptr<AviInspector> Run::MakeRiff(const FileSystem& files) const {
+  auto riff = std::make_unique<AviInspector>(
       drivers_file_ ? static_cast<const DriverListSource&>(*drivers_file_) : HostDriverListSource(),
       files);
   if (!options_.fourcc_file.empty()) riff->SetFourCCPath(options_.fourcc_file);
   return riff;
 }
 
-int Run::Summary(TRiffChecker& riff) {
+int Run::Summary(AviInspector& riff) {
   const std::string& path = options_.files.front();
   std::optional<StandardInputCopy> copy;
   std::optional<StandardInputFiles> files;
-  std::unique_ptr<TRiffChecker> stdin_riff;
+  std::unique_ptr<AviInspector> stdin_riff;
   if (path == "-") {
     copy = ReadStandardInput(*hooks_.standard_input(), options_.digests, hooks_.interrupted);
     if (Interrupted(hooks_)) return Status();
@@ -220,7 +220,7 @@ FileRecord Run::InspectStandardInput() {
     record.size_text = FormatSizeText(record.size);
   } else {
     const StandardInputFiles files(copy, files_);
-    const std::unique_ptr<TRiffChecker> riff = MakeRiff(files);
+    const std::unique_ptr<AviInspector> riff = MakeRiff(files);
     HeaderInspector inspector(*riff, files);
     inspector.SetBuildDump(options_.dump || options_.format == OutputFormat::kRawDump);
     record = InspectStandardInputRecord(inspector, WantsContent(options_));

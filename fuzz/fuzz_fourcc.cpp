@@ -7,7 +7,7 @@
 
 #include "fuzz/memory_fs.h"
 #include "platform/text.h"
-#include "riff/UnitRiff.h"
+#include "riff/avi_inspector.h"
 #include "riff/driver_sources.h"
 
 namespace {
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   peruton::fuzz::MemoryFileSystem files("/fuzz/fourcc.txt", bytes);
   peruton::FileDriverSource drivers("/fuzz/fourcc.txt", files);
-  peruton::TRiffChecker riff(drivers, files, "/fuzz");
+  peruton::AviInspector riff(drivers, files, "/fuzz");
   riff.LoadCodecLists();
 
   for (const std::string& line : riff.FourCCList()) {

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   peruton::fuzz::MemoryFileSystem files("/fuzz/input.avi", bytes);
   // No catalogue files exist in the memory file system: the walk runs with empty lists.
   peruton::FileDriverSource no_drivers("/fuzz/drivers.txt", files);
-  peruton::TRiffChecker riff(no_drivers, files, "/fuzz/");
+  peruton::AviInspector riff(no_drivers, files, "/fuzz/");
   peruton::HeaderInspector inspector(riff, files);
   std::string dump, code, description;
   std::int64_t file_size = -1;

@@ -6,14 +6,14 @@
 #include <string_view>
 
 #include "platform/file.h"
-#include "riff/UnitRiff.h"
+#include "riff/avi_inspector.h"
 
 namespace peruton {
 
 class HeaderInspector {
  public:
   // `riff` walks the AVI files met; it loads its codec catalogue on the first one.
-  explicit HeaderInspector(TRiffChecker& riff, const FileSystem& files = HostFileSystem())
+  explicit HeaderInspector(AviInspector& riff, const FileSystem& files = HostFileSystem())
       : riff_(riff), files_(files) {}
 
   // Reads up to kHeaderSize bytes of the file at `path` and classifies them. Clears all outputs
@@ -42,7 +42,7 @@ class HeaderInspector {
 
   // Refines a RIFF file. A header holding "WAVE" anywhere gives "WAV" / "WAVEファイル" and true
   // without walking the file. Otherwise a header holding "AVI " anywhere is walked by the
-  // TRiffChecker: the outputs get "AVI" and the composed AVI description, and the walker's result
+  // AviInspector: the outputs get "AVI" and the composed AVI description, and the walker's result
   // is returned. Otherwise false and nothing is set. The outputs are for the caller only when the
   // result is true; the walker's errors pass.
   bool DescribeRiff(const std::string& path, std::string_view header, std::string& type_code,
@@ -55,7 +55,7 @@ class HeaderInspector {
   void SetBuildDump(bool on) { build_dump_ = on; }
 
  private:
-  TRiffChecker& riff_;
+  AviInspector& riff_;
   const FileSystem& files_;
   bool build_dump_ = true;
 };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "riff/UnitRiff.h"
+#include "riff/avi_inspector.h"
 
 namespace peruton {
 

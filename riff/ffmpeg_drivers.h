@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "riff/UnitRiff.h"
+#include "riff/avi_inspector.h"
 
 namespace peruton {
 

@@ -1,5 +1,5 @@
 // The driver list source of the host system.
-#include "riff/UnitRiff.h"
+#include "riff/avi_inspector.h"
 
 #ifdef _WIN32
 #include "riff/driver_sources.h"

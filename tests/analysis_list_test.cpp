@@ -25,7 +25,7 @@ int Sign(int value) {
 // leaves the sign at 0, and SortBy sets either direction.
 void SetSortState(AnalysisList& list, int column, int sign) {
   if (sign == 0) {
-    list.FileReportColumnClick(column);
+    list.SortByColumn(column);
   } else {
     list.SortBy(column, sign > 0 ? SortDirection::kAscending : SortDirection::kDescending);
   }
@@ -56,7 +56,7 @@ ReportRow Checked(std::string name, std::string check) {
 
 // Column 5 holds the name's judgement and sorts by its bytes like the other text columns; rows
 // without one stay in their order.
-TEST(FileReportCompare, CheckColumn) {
+TEST(CompareRows, CheckColumn) {
   struct Case {
     const char* name;
     int sign;
@@ -73,19 +73,19 @@ TEST(FileReportCompare, CheckColumn) {
   for (const Case& c : cases) {
     AnalysisList list;
     SetSortState(list, 5, c.sign);
-    EXPECT_EQ(Sign(list.FileReportCompare(c.a, c.b)), c.expected) << c.name;
+    EXPECT_EQ(Sign(list.CompareRows(c.a, c.b)), c.expected) << c.name;
   }
   AnalysisList list;
   list.Append("x.pdf", {"1", ".pdf", "", " "}, "一致");
   list.Append("y.jpg", {"1", ".jpg", "", " "}, "偽装の疑い：PDF ドキュメント");
   list.Append("z", {"1", "", "", " "});
   list.SetAllSignsPositive();
-  list.FileReportColumnClick(5);  // the sign turns to -1: descending
+  list.SortByColumn(5);  // the sign turns to -1: descending
   ASSERT_EQ(list.Rows().size(), 3u);
   EXPECT_EQ(list.Rows()[0].name, "y.jpg");
 }
 
-TEST(FileReportCompare, TableOfCases) {
+TEST(CompareRows, TableOfCases) {
   struct Case {
     const char* name;
     int column;
@@ -113,29 +113,29 @@ TEST(FileReportCompare, TableOfCases) {
   for (const Case& c : cases) {
     AnalysisList list;
     SetSortState(list, c.column, c.sign);
-    EXPECT_EQ(Sign(list.FileReportCompare(c.a, c.b)), c.expected) << c.name;
+    EXPECT_EQ(Sign(list.CompareRows(c.a, c.b)), c.expected) << c.name;
   }
 }
 
-TEST(FileReportCompare, EqualKeysGiveTheSameSignInBothOrders) {
+TEST(CompareRows, EqualKeysGiveTheSameSignInBothOrders) {
   for (int column : {1, 2, 3, 4}) {
     AnalysisList list;
     ReportRow a = Row("a", "5", ".x", "d", " ");
     ReportRow b = Row("b", "5", ".x", "d", " ");
     list.SortBy(column, SortDirection::kAscending);
-    EXPECT_EQ(list.FileReportCompare(a, b), -1) << column;
-    EXPECT_EQ(list.FileReportCompare(b, a), -1) << column;
+    EXPECT_EQ(list.CompareRows(a, b), -1) << column;
+    EXPECT_EQ(list.CompareRows(b, a), -1) << column;
     list.SortBy(column, SortDirection::kDescending);
-    EXPECT_EQ(list.FileReportCompare(a, b), 1) << column;
-    EXPECT_EQ(list.FileReportCompare(b, a), 1) << column;
+    EXPECT_EQ(list.CompareRows(a, b), 1) << column;
+    EXPECT_EQ(list.CompareRows(b, a), 1) << column;
   }
 }
 
-TEST(FileReportCompare, NothingIsComparedWhileABatchRuns) {
+TEST(CompareRows, NothingIsComparedWhileABatchRuns) {
   AnalysisList list;
   list.SetAllSignsPositive();
   list.SetBatchRunning(true);
-  EXPECT_EQ(list.FileReportCompare(Row("a"), Row("b")), 0);
+  EXPECT_EQ(list.CompareRows(Row("a"), Row("b")), 0);
 }
 
 class ColumnClickTest : public ::testing::Test {
@@ -160,12 +160,12 @@ class ColumnClickTest : public ::testing::Test {
 
 TEST_F(ColumnClickTest, EachClickReversesThatColumnOnly) {
   list.SetAllSignsPositive();
-  list.FileReportColumnClick(0);
+  list.SortByColumn(0);
   EXPECT_EQ(Names(), (Names_{"C.txt", "b.txt", "a.txt"}));
   EXPECT_EQ(list.SortSign(0), -1);
-  list.FileReportColumnClick(1);
+  list.SortByColumn(1);
   EXPECT_EQ(Names(), (Names_{"b.txt", "a.txt", "C.txt"}));
-  list.FileReportColumnClick(0);
+  list.SortByColumn(0);
   EXPECT_EQ(Names(), (Names_{"a.txt", "b.txt", "C.txt"}));
   EXPECT_EQ(list.SortColumn(), 0);
   EXPECT_EQ(list.SortSign(0), 1);
@@ -174,7 +174,7 @@ TEST_F(ColumnClickTest, EachClickReversesThatColumnOnly) {
 }
 
 TEST_F(ColumnClickTest, SignsOfZeroKeepTheOrder) {
-  list.FileReportColumnClick(0);
+  list.SortByColumn(0);
   EXPECT_EQ(Names(), (Names_{"b.txt", "C.txt", "a.txt"}));
   EXPECT_EQ(list.SortSign(0), 0);
   EXPECT_EQ(list.SortColumn(), 0);
@@ -183,10 +183,10 @@ TEST_F(ColumnClickTest, SignsOfZeroKeepTheOrder) {
 TEST_F(ColumnClickTest, IgnoredWhileABatchRunsAndOutsideTheSigns) {
   list.SetAllSignsPositive();
   list.SetBatchRunning(true);
-  list.FileReportColumnClick(0);
+  list.SortByColumn(0);
   list.SetBatchRunning(false);
-  list.FileReportColumnClick(-1);
-  list.FileReportColumnClick(kSortSigns);
+  list.SortByColumn(-1);
+  list.SortByColumn(kSortSigns);
   EXPECT_EQ(Names(), (Names_{"b.txt", "C.txt", "a.txt"}));
   EXPECT_EQ(list.SortSign(0), 1);
   EXPECT_EQ(sorted, 0);
@@ -200,7 +200,7 @@ TEST_F(ColumnClickTest, SortByGivesEitherDirectionAsAClickWould) {
   list.SortBy(0, SortDirection::kAscending);
   EXPECT_EQ(Names(), (Names_{"a.txt", "b.txt", "C.txt"}));
   EXPECT_EQ(list.SortSign(0), 1);
-  list.FileReportColumnClick(0);
+  list.SortByColumn(0);
   EXPECT_EQ(Names(), (Names_{"C.txt", "b.txt", "a.txt"}));
   list.SetBatchRunning(true);
   list.SortBy(0, SortDirection::kAscending);
@@ -210,8 +210,8 @@ TEST_F(ColumnClickTest, SortByGivesEitherDirectionAsAClickWould) {
 
 TEST_F(ColumnClickTest, ColumnFiveKeepsTheOrder) {
   list.SetAllSignsPositive();
-  list.FileReportColumnClick(5);
-  list.FileReportColumnClick(5);
+  list.SortByColumn(5);
+  list.SortByColumn(5);
   EXPECT_EQ(Names(), (Names_{"b.txt", "C.txt", "a.txt"}));
   EXPECT_EQ(list.SortColumn(), 5);
 }

@@ -57,7 +57,7 @@ TEST(IdentifyHeader, SignatureTable) {
       {"ogg lower case", "oggs", nullptr, nullptr},
       {"text", "hello, world\n", nullptr, nullptr},
   };
-  TRiffChecker riff(test::kNoDrivers);
+  AviInspector riff(test::kNoDrivers);
   HeaderInspector inspector(riff);
   for (const Case& c : cases) {
     std::string code = "untouched", description = "untouched";
@@ -83,7 +83,7 @@ TEST(IdentifyHeader, FirstMatchOfTheChainWins) {
       {"MZ before RIFF tests", "MZ RIFF", "EXE", "DOSアプリケーションファイル"},
       {"rar before bmp", "Rar!BM", "RAR", "RAR書庫ファイル"},
   };
-  TRiffChecker riff(test::kNoDrivers);
+  AviInspector riff(test::kNoDrivers);
   HeaderInspector inspector(riff);
   for (const Case& c : cases) {
     std::string code, description;
@@ -97,7 +97,7 @@ TEST(IdentifyHeader, ExecutableMarkersAreSearchedInTheWholeHeaderText) {
   std::string header = "MZ";
   header.resize(1000, '\0');
   header += "This program must be run under Win32";
-  TRiffChecker riff(test::kNoDrivers);
+  AviInspector riff(test::kNoDrivers);
   HeaderInspector inspector(riff);
   std::string code, description;
   ASSERT_TRUE(inspector.IdentifyHeader("x", header, code, description));

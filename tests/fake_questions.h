@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_form_logic.h"
+#include "app/window_logic.h"
 
 namespace peruton::test {
 

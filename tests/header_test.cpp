@@ -17,7 +17,7 @@ TEST(ReadHeader, ReadsAtMostOneKilobyteAndReportsTheWholeSize) {
   std::string bytes = "PK";
   bytes.resize(5000, 'z');
   std::string path = dir.Write("a.zip", bytes);
-  TRiffChecker riff(test::kNoDrivers);
+  AviInspector riff(test::kNoDrivers);
   HeaderInspector inspector(riff);
   Outputs o;
   ASSERT_TRUE(inspector.ReadHeader(path, o.dump, o.code, o.description, o.size));
@@ -29,7 +29,7 @@ TEST(ReadHeader, ReadsAtMostOneKilobyteAndReportsTheWholeSize) {
 
 TEST(ReadHeader, UnrecognisedFileStillHandsOutDumpAndSize) {
   test::TempDir dir;
-  TRiffChecker riff(test::kNoDrivers);
+  AviInspector riff(test::kNoDrivers);
   HeaderInspector inspector(riff);
   struct Case {
     const char* name;
@@ -60,7 +60,7 @@ TEST(ReadHeader, FailureTable) {
   test::FaultyFileSystem fs;
   fs.fail_open[locked] = 0;  // no error number
   fs.fail_read_at[zip] = 100;
-  TRiffChecker riff(test::kNoDrivers, fs);
+  AviInspector riff(test::kNoDrivers, fs);
   HeaderInspector inspector(riff, fs);
 
   struct Case {
@@ -105,7 +105,7 @@ namespace {
 TEST(ReadHeader, WithoutADumpEverythingElseStaysTheSame) {
   test::TempDir dir;
   std::string path = dir.Write("a.zip", "PK" + std::string(3000, 'z'));
-  TRiffChecker riff(test::kNoDrivers);
+  AviInspector riff(test::kNoDrivers);
   HeaderInspector inspector(riff);
   inspector.SetBuildDump(false);
   Outputs o;
@@ -136,7 +136,7 @@ TEST(ReadHeader, KeptOpenForTheReaderThatFollows) {
   };
   fs.fail_open[cases[4].path] = true;
   fs.fail_read_at[cases[5].path] = 100;
-  TRiffChecker riff(test::kNoDrivers, fs);
+  AviInspector riff(test::kNoDrivers, fs);
   HeaderInspector inspector(riff, fs);
   for (const Case& c : cases) {
     Outputs o;

@@ -7,7 +7,7 @@
 
 #include "avi_builder.h"
 #include "platform/text.h"
-#include "riff/UnitRiff.h"
+#include "riff/avi_inspector.h"
 #include "riff/driver_sources.h"
 #include "riff/text_lines.h"
 #ifndef _WIN32
@@ -53,7 +53,7 @@ TEST(CatalogueBound, AFileOverTheLimitIsRefusedWithANoteNamingIt) {
     const std::string drivers =
         dir.Write("drivers.txt", std::string(c.drivers_size - 14, '\n') + "vidc.xvid = x\n");
     FileDriverSource source(drivers);
-    TRiffChecker riff(source, HostFileSystem(), dir.Path(""));
+    AviInspector riff(source, HostFileSystem(), dir.Path(""));
     const std::string path = dir.Write("a.avi", test::avi(8, 8, test::strl("vids", "XVID", 1, 1)));
     AviInfo info;
     ASSERT_TRUE(riff.CheckAvi(path, info));
@@ -103,7 +103,7 @@ TEST(CatalogueBound, HugeLinesGiveTheLookupsOfAPlainScan) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     FileDriverSource source(dir.Write("drivers.txt", c.drivers));
-    TRiffChecker riff(source, HostFileSystem(), dir.Path(""));
+    AviInspector riff(source, HostFileSystem(), dir.Path(""));
     dir.Write("fourcc.txt", c.fourcc);
     riff.LoadCodecLists();
     std::string name;
@@ -128,7 +128,7 @@ TEST(CatalogueBound, AnAllocationFailureIsANoteOfTheRunNeverAFilesError) {
   test::TempDir dir;
   const std::string path = dir.Write("a.avi", test::avi(8, 8, test::strl("vids", "XVID", 1, 1)));
   OutOfMemorySource source;
-  TRiffChecker riff(source, HostFileSystem(), dir.Path(""));
+  AviInspector riff(source, HostFileSystem(), dir.Path(""));
   for (int file = 0; file < 2; ++file) {
     AviInfo info;
     EXPECT_EQ(test::FileErrorOf([&] { EXPECT_TRUE(riff.CheckAvi(path, info)); }), "");
@@ -180,7 +180,7 @@ TEST(CatalogueBound, ACodecLibraryThatCannotBeLoadedMeansNotInstalled) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FfmpegDriverSource source(c.avformat, "libperuton-absent-avcodec.so");
-    TRiffChecker riff(source, HostFileSystem(), dir.Path(""));
+    AviInspector riff(source, HostFileSystem(), dir.Path(""));
     AviInfo info;
     {
       std::optional<FewDescriptors> few;

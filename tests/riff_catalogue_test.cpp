@@ -8,7 +8,7 @@
 
 #include "platform/exedir.h"
 #include "platform/text.h"
-#include "riff/UnitRiff.h"
+#include "riff/avi_inspector.h"
 #include "riff/driver_sources.h"
 #ifndef _WIN32
 #include "riff/ffmpeg_drivers.h"
@@ -52,12 +52,12 @@ class Catalogue {
     dir_.Write("fourcc.txt", fourcc);
     riff_.LoadCodecLists();
   }
-  TRiffChecker& riff() { return riff_; }
+  AviInspector& riff() { return riff_; }
 
  private:
   test::TempDir dir_;
   FileDriverSource drivers_;
-  TRiffChecker riff_;
+  AviInspector riff_;
 };
 
 TEST(DescribeFourCC, FirstLineHoldingTheCodeAnywhereInAnyCase) {
@@ -128,25 +128,25 @@ TEST(IsCodecInstalled, KeyAnywhereInAnUpperCasedLineWithTwoAliases) {
 TEST(LoadCodecLists, ExeDirEndsInASlash) {
   FileDriverSource none("/nonexistent/drivers.txt");
 #ifdef _WIN32
-  EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "/opt/peruton").ExeDirectory(), "/opt/peruton\\");
+  EXPECT_EQ(AviInspector(none, HostFileSystem(), "/opt/peruton").ExeDirectory(), "/opt/peruton\\");
 #else
-  EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "/opt/peruton").ExeDirectory(), "/opt/peruton/");
+  EXPECT_EQ(AviInspector(none, HostFileSystem(), "/opt/peruton").ExeDirectory(), "/opt/peruton/");
 #endif
-  EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "/").ExeDirectory(), "/");
+  EXPECT_EQ(AviInspector(none, HostFileSystem(), "/").ExeDirectory(), "/");
 #ifdef _WIN32
-  EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "").ExeDirectory(), "\\");
-  EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "C:\\peruton").ExeDirectory(), "C:\\peruton\\");
-  EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "C:\\").ExeDirectory(), "C:\\");
+  EXPECT_EQ(AviInspector(none, HostFileSystem(), "").ExeDirectory(), "\\");
+  EXPECT_EQ(AviInspector(none, HostFileSystem(), "C:\\peruton").ExeDirectory(), "C:\\peruton\\");
+  EXPECT_EQ(AviInspector(none, HostFileSystem(), "C:\\").ExeDirectory(), "C:\\");
 #else
-  EXPECT_EQ(TRiffChecker(none, HostFileSystem(), "").ExeDirectory(), "/");
+  EXPECT_EQ(AviInspector(none, HostFileSystem(), "").ExeDirectory(), "/");
 #endif
-  EXPECT_EQ(TRiffChecker(none).ExeDirectory(), ExeDir());
+  EXPECT_EQ(AviInspector(none).ExeDirectory(), ExeDir());
 }
 
 TEST(LoadCodecLists, ReadsFourCCBesideTheProgramAndKeepsTheLinesWhenItCannot) {
   test::TempDir dir;
   FileDriverSource none(dir.Path("no-drivers.txt"));
-  TRiffChecker riff(none, HostFileSystem(), dir.Path(""));
+  AviInspector riff(none, HostFileSystem(), dir.Path(""));
   riff.LoadCodecLists();
   EXPECT_EQ(riff.FourCCList(), Lines{});
 
@@ -205,7 +205,7 @@ TEST(LoadCodecLists, BesideTheProgramFirstThenTheInstalledTree) {
     if (c.installed) prefix.Write("share/peruton/fourcc.txt", c.installed);
     FileDriverSource none(prefix.Path("no-drivers.txt"));
     // The folder ends in "/", a separator on every host, so the paths join the same way.
-    TRiffChecker riff(none, HostFileSystem(), prefix.Path("bin/"));
+    AviInspector riff(none, HostFileSystem(), prefix.Path("bin/"));
     EXPECT_EQ(riff.FourCCPath(), prefix.Path(c.path));
     riff.LoadCodecLists();
     EXPECT_EQ(riff.FourCCList(), c.lines);
@@ -219,12 +219,12 @@ TEST(LoadCodecLists, AFileGivenReplacesTheLookup) {
   prefix.Write("bin/fourcc.txt", "XVID beside");
   prefix.Write("share/peruton/fourcc.txt", "XVID installed");
   FileDriverSource none(prefix.Path("no-drivers.txt"));
-  TRiffChecker riff(none, HostFileSystem(), prefix.Path("bin"));
+  AviInspector riff(none, HostFileSystem(), prefix.Path("bin"));
   riff.SetFourCCPath(prefix.Write("given.txt", "XVID given"));
   riff.LoadCodecLists();
   EXPECT_EQ(riff.FourCCList(), Lines{"XVID given"});
   // A given file that is missing leaves the list empty: the others are not looked for.
-  TRiffChecker missing(none, HostFileSystem(), prefix.Path("bin"));
+  AviInspector missing(none, HostFileSystem(), prefix.Path("bin"));
   missing.SetFourCCPath(prefix.Path("gone.txt"));
   missing.LoadCodecLists();
   EXPECT_EQ(missing.FourCCList(), Lines{});
@@ -244,7 +244,7 @@ TEST(LoadCodecLists, AnAllocationFailureOfTheCatalogueFileIsANote) {
   test::TempDir dir;
   FileDriverSource none(dir.Path("no-drivers.txt"));
   OutOfMemoryFs files;
-  TRiffChecker riff(none, files, dir.Path(""));
+  AviInspector riff(none, files, dir.Path(""));
   EXPECT_NO_THROW(riff.LoadCodecLists());
   EXPECT_EQ(riff.FourCCList(), Lines{});
   EXPECT_EQ(riff.LoadNotes(), Lines{dir.Path("fourcc.txt") + ": not enough memory to load it"});
@@ -392,7 +392,7 @@ TEST(WindowsDriverSource, ARegistryErrorIsANoteAndTheListsStayLoaded) {
   system.version = {2, 6, 1};
   system.values = {{"bad", std::nullopt}};
   WindowsDriverSource source(system);
-  TRiffChecker riff(source, HostFileSystem(), dir.Path(""));
+  AviInspector riff(source, HostFileSystem(), dir.Path(""));
   AviInfo info;
   for (int attempt = 0; attempt < 2; ++attempt) {
     EXPECT_EQ(test::FileErrorOf([&] { riff.CheckAvi(dir.Path("missing.avi"), info); }), "");
@@ -466,7 +466,7 @@ TEST(ShippedCatalogue, EveryCodeFindsItsOwnLineFirst) {
   Lines lines = ReadTextLines(HostFileSystem(), ExeDir() + "fourcc.txt");
   ASSERT_FALSE(lines.empty());
   FileDriverSource none("/nonexistent/drivers.txt");
-  TRiffChecker riff(none);
+  AviInspector riff(none);
   riff.LoadCodecLists();
   ASSERT_EQ(riff.FourCCList(), lines);
   for (const std::string& line : lines) {

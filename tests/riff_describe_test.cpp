@@ -41,7 +41,7 @@ class Describe : public ::testing::Test {
 
   test::TempDir dir_;
   FileDriverSource drivers_;
-  TRiffChecker riff_;
+  AviInspector riff_;
   HeaderInspector inspector_;
 };
 
@@ -117,7 +117,7 @@ TEST(DescribeWithFfmpeg, XvidVideoIsPlayableWhereFfmpegDecodesIt) {
 
   test::TempDir dir;
   std::string path = dir.Write("xvid.avi", avi(640, 480, strl("vids", "XVID", 1001, 30000)));
-  TRiffChecker riff;  // FFmpeg's decoders and the shipped catalogue beside this binary
+  AviInspector riff;  // FFmpeg's decoders and the shipped catalogue beside this binary
   HeaderInspector inspector(riff);
   Inspected r = Inspect(inspector, path);
   EXPECT_EQ(r.code, "AVI");

@@ -8,7 +8,7 @@
 
 #include "alloc_probe.h"
 #include "avi_builder.h"
-#include "riff/UnitRiff.h"
+#include "riff/avi_inspector.h"
 #include "riff/driver_sources.h"
 #include "testutil.h"
 
@@ -77,7 +77,7 @@ class Walk : public ::testing::Test {
   test::TempDir dir_;
   test::FaultyFileSystem fs_;
   FileDriverSource drivers_;
-  TRiffChecker riff_;
+  AviInspector riff_;
 };
 
 struct WalkCase {
@@ -324,7 +324,7 @@ TEST(WalkBounds, AHugeStreamHeaderInAHugeFileIsSteppedOverWithoutReadingIt) {
                                                                strh_body("vids", "XVID", 1, 25)));
   SparseFileSystem fs(prefix, 6ull << 30);
   FileDriverSource no_drivers("/nonexistent/drivers.txt");
-  TRiffChecker riff(no_drivers, fs, "/nonexistent/");
+  AviInspector riff(no_drivers, fs, "/nonexistent/");
   AviInfo got;
   ASSERT_TRUE(riff.CheckAvi("huge.avi", got));
   EXPECT_EQ(got.file_size, static_cast<std::int64_t>(6ull << 30));
@@ -351,7 +351,7 @@ TEST(WalkCatalogue, LoadedOnceByTheFirstCallWhetherItLoadsOrFails) {
     SCOPED_TRACE(fail ? "failing source" : "working source");
     CountingSource source;
     source.fail = fail;
-    TRiffChecker riff(source, HostFileSystem(), dir.Path(""));
+    AviInspector riff(source, HostFileSystem(), dir.Path(""));
     AviInfo got;
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(riff.CheckAvi(path, got));
     EXPECT_EQ(source.calls, 1);
@@ -379,7 +379,7 @@ TEST(WalkCatalogue, ThreadsSharingOneCheckerLoadItOnce) {
   test::TempDir dir;
   std::string path = dir.Write("a.avi", avi(8, 8, strl("vids", "XVID", 1, 1)));
   SlowSource source;
-  TRiffChecker riff(source, HostFileSystem(), dir.Path(""));
+  AviInspector riff(source, HostFileSystem(), dir.Path(""));
   std::atomic<int> installed = 0;
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {

@@ -18,7 +18,7 @@
 #endif
 
 #include "platform/file.h"
-#include "riff/UnitRiff.h"
+#include "riff/avi_inspector.h"
 #ifndef _WIN32
 #include "riff/ffmpeg_drivers.h"
 #endif

@@ -11,7 +11,7 @@ class SingleFileViewTest : public ::testing::Test {
  protected:
   test::TempDir dir;
   test::FaultyFileSystem fs;
-  TRiffChecker riff{test::kNoDrivers, fs};
+  AviInspector riff{test::kNoDrivers, fs};
   HeaderInspector inspector{riff, fs};
   SingleFileView view{inspector};
   const SingleFileFields& f = view.Fields();

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "app/colours.h"
-#include "app/main_form_logic.h"
+#include "app/window_logic.h"
 #include "app/window_placement.h"
 #include "fake_questions.h"
 #include "platform/error_text.h"
@@ -47,7 +47,7 @@ class WindowLogicTest : public ::testing::Test {
   test::FaultyFileSystem fs;
   FakeQuestions questions;
   FakeHost host;
-  MainFormLogic logic{questions, host, fs, test::kNoDrivers};
+  WindowLogic logic{questions, host, fs, test::kNoDrivers};
 
   std::vector<std::string> Column(std::size_t cell) const {
     std::vector<std::string> texts;
@@ -57,10 +57,10 @@ class WindowLogicTest : public ::testing::Test {
     return texts;
   }
   void HashingOn(bool md5, bool crc16, bool crc32) {
-    logic.btnHashClick(true);
-    logic.btnMD5Click(md5);
-    logic.btnCRC16Click(crc16);
-    logic.btnCRC32Click(crc32);
+    logic.SetHashing(true);
+    logic.SetMd5(md5);
+    logic.SetCrc16(crc16);
+    logic.SetCrc32(crc32);
   }
   // Files large enough for the digester to pause (it pauses after 65 blocks of 8192 bytes).
   std::string Large(const std::string& name) { return dir.Write(name, std::string(600000, 'x')); }
@@ -90,7 +90,7 @@ TEST_F(WindowLogicTest, StartsIdleOnTheDumpTab) {
   EXPECT_FALSE(logic.Busy());
   EXPECT_EQ(logic.ActivePage(), Page::kDump);
   EXPECT_FALSE(logic.HashDown());
-  EXPECT_EQ(logic.ResPanelHeight(), 22);
+  EXPECT_EQ(logic.ResultPanelHeight(), 22);
   EXPECT_EQ(logic.Remaining(), 0);
   EXPECT_EQ(logic.List().SortColumn(), 0);
   for (int c = 0; c < kSortSigns; ++c) EXPECT_EQ(logic.List().SortSign(c), 0) << c;
@@ -100,7 +100,7 @@ TEST_F(WindowLogicTest, ListRowsCarryTheNameJudgement) {
   const std::string pdf = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n";
   questions.answers = {
       Texts{dir.Write("a.pdf", pdf), dir.Write("b.jpg", pdf), dir.Write("c", pdf)}};
-  logic.HexMemoClick();
+  logic.LoadFiles();
   Texts checks;
   for (const ReportRow& row : logic.List().Rows()) checks.push_back(row.check);
   EXPECT_EQ(checks, (Texts{"一致", "偽装の疑い：PDF ドキュメント", ""}));
@@ -117,7 +117,7 @@ TEST_F(WindowLogicTest, DialogBatchListsInDialogOrderWithEventsAfterEachFile) {
     seen.push_back(std::to_string(logic.List().Rows().size()) + "/" +
                    std::to_string(logic.Remaining()));
   };
-  logic.HexMemoClick();
+  logic.LoadFiles();
   EXPECT_EQ(seen, (Texts{"1/3", "2/2", "3/1"}));
   EXPECT_EQ(Column(0), (Texts{"b.bin", "a.zip", "missing.txt"}));
   EXPECT_EQ(Column(1), (Texts{"4", "4", "0"}));
@@ -129,7 +129,7 @@ TEST_F(WindowLogicTest, DialogBatchListsInDialogOrderWithEventsAfterEachFile) {
   EXPECT_FALSE(logic.List().BatchRunning());
   EXPECT_EQ(logic.Remaining(), 0);
   for (int c = 0; c < kSortSigns; ++c) EXPECT_EQ(logic.List().SortSign(c), 1) << c;
-  logic.FileReportColumnClick(0);
+  logic.SortByColumn(0);
   EXPECT_EQ(Column(0), (Texts{"missing.txt", "b.bin", "a.zip"}));
 }
 
@@ -141,7 +141,7 @@ TEST_F(WindowLogicTest, BusyWhileTheDialogIsShownAndIdleAfterADismissedOne) {
     EXPECT_EQ(logic.ProgressCaption(), "処理中...");
     EXPECT_EQ(logic.Remaining(), 1);
   };
-  logic.HexMemoClick();
+  logic.LoadFiles();
   EXPECT_EQ(questions.asked, (Texts{"dialog"}));
   EXPECT_FALSE(logic.Busy());
   EXPECT_EQ(Column(0), (Texts{"kept"}));
@@ -151,7 +151,7 @@ TEST_F(WindowLogicTest, OneFileFromTheDialogGoesToTheDumpTabAndEmptiesTheList) {
   logic.List().Append("old", {"1", "", "", " "});
   std::string zip = dir.Write("x.zip", "PK\x03\x04");
   questions.answers = {Texts{zip}};
-  logic.HexMemoClick();
+  logic.LoadFiles();
   EXPECT_TRUE(logic.List().Rows().empty());
   EXPECT_EQ(logic.ActivePage(), Page::kDump);
   EXPECT_EQ(logic.View().Fields().title, zip);
@@ -180,7 +180,7 @@ TEST_F(WindowLogicTest, ADropDuringALoadIsIgnored) {
   questions.answers = {Texts{a, b}};
   int refused = 0;
   host.on_events = [&] { refused += !logic.DropFiles({dir.Write("c.bin", "3")}); };
-  logic.HexMemoClick();
+  logic.LoadFiles();
   EXPECT_EQ(refused, 2);
   EXPECT_EQ(Column(0), (Texts{"a.bin", "b.bin"}));
 }
@@ -189,8 +189,8 @@ TEST_F(WindowLogicTest, ColumnClicksDuringABatchAreIgnored) {
   std::string a = dir.Write("b.bin", "1"), b = dir.Write("a.bin", "2");
   logic.List().SetAllSignsPositive();
   questions.answers = {Texts{a, b}};
-  host.on_events = [&] { logic.FileReportColumnClick(0); };
-  logic.HexMemoClick();
+  host.on_events = [&] { logic.SortByColumn(0); };
+  logic.LoadFiles();
   EXPECT_EQ(Column(0), (Texts{"b.bin", "a.bin"}));
   EXPECT_EQ(logic.List().SortSign(0), 1);
 }
@@ -201,9 +201,9 @@ TEST_F(WindowLogicTest, CancelDuringTheSecondOfFourDigests) {
   questions.answers = {paths};
   host.on_events = [&] {
     const auto& rows = logic.List().Rows();
-    if (rows.size() == 2 && rows[1].cells[kDigestCell] == kHashingText) logic.btnCancelClick();
+    if (rows.size() == 2 && rows[1].cells[kDigestCell] == kHashingText) logic.CancelLoad();
   };
-  logic.HexMemoClick();
+  logic.LoadFiles();
   Texts digests = Column(4);
   ASSERT_EQ(digests.size(), 4u);
   EXPECT_TRUE(IsFullDigestLine(digests[0])) << digests[0];
@@ -217,7 +217,7 @@ TEST_F(WindowLogicTest, CancelDuringTheSecondOfFourDigests) {
   // The next load clears the cancel and digests again.
   host.on_events = nullptr;
   questions.answers = {Texts{paths[2], paths[3]}};
-  logic.HexMemoClick();
+  logic.LoadFiles();
   EXPECT_FALSE(logic.Cancelled());
   EXPECT_EQ(Column(4), (Texts{digests[0], digests[0]}));
 }
@@ -229,7 +229,7 @@ TEST_F(WindowLogicTest, ExitDuringADigestClosesAndListsTheRestWithoutDigests) {
   host.on_events = [&] {
     if (!exited) {
       exited = true;
-      logic.btnExitClick();
+      logic.Exit();
     }
   };
   EXPECT_TRUE(logic.DropFiles(paths));
@@ -250,7 +250,7 @@ TEST_F(WindowLogicTest, SingleFileDigestLineAndItsFailures) {
   HashingOn(false, false, false);
   logic.InspectFile(digits);
   EXPECT_EQ(logic.View().Fields().hash, "キャンセル！！");
-  logic.btnHashClick(false);
+  logic.SetHashing(false);
   logic.InspectFile(digits);
   EXPECT_EQ(logic.View().Fields().hash, "");
 }
@@ -260,7 +260,7 @@ TEST_F(WindowLogicTest, HashingOnWithoutSwitchesGivesCancelledRowsAndMissingFile
   std::string a = dir.Write("a.bin", "abc");
   EXPECT_TRUE(logic.DropFiles({a, dir.Path("gone.bin")}));
   EXPECT_EQ(Column(4), (Texts{"  MD5 = 900150983cd24fb0d6963f7d28e17f72", "キャンセル！！"}));
-  logic.btnMD5Click(false);
+  logic.SetMd5(false);
   EXPECT_TRUE(logic.DropFiles({a, a}));
   EXPECT_EQ(Column(4), (Texts{"キャンセル！！", "キャンセル！！"}));
 }
@@ -268,10 +268,10 @@ TEST_F(WindowLogicTest, HashingOnWithoutSwitchesGivesCancelledRowsAndMissingFile
 TEST_F(WindowLogicTest, HashToggleResizesTheResultPanel) {
   int changes = 0;
   logic.on_state_changed = [&] { ++changes; };
-  logic.btnHashClick(true);
-  EXPECT_EQ(logic.ResPanelHeight(), 42);
-  logic.btnHashClick(false);
-  EXPECT_EQ(logic.ResPanelHeight(), 22);
+  logic.SetHashing(true);
+  EXPECT_EQ(logic.ResultPanelHeight(), 42);
+  logic.SetHashing(false);
+  EXPECT_EQ(logic.ResultPanelHeight(), 22);
   EXPECT_EQ(changes, 2);
 }
 
@@ -285,7 +285,7 @@ TEST_F(WindowLogicTest, TimerShowsFilesLeftAndDigestProgress) {
     host.tick();
     captions.push_back(logic.ProgressCaption());
   };
-  logic.HexMemoClick();
+  logic.LoadFiles();
   EXPECT_EQ(captions, (Texts{"処理中... 3(100%)", "処理中... 2(100%)", "処理中... 1(100%)"}));
 }
 
@@ -294,7 +294,7 @@ TEST_F(WindowLogicTest, AnErrorInABatchIsReportedAndLeavesTheWindowUsable) {
               c = dir.Write("c.bin", "3");
   fs.fail_open[bad] = 0;  // no error number
   questions.answers = {Texts{a, bad, c}};
-  logic.HexMemoClick();
+  logic.LoadFiles();
   EXPECT_EQ(questions.asked.back(), "error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません");
   EXPECT_EQ(Column(0), (Texts{"a.bin"}));
   EXPECT_FALSE(logic.Busy());
@@ -308,7 +308,7 @@ TEST_F(WindowLogicTest, AnErrorInABatchIsReportedAndLeavesTheWindowUsable) {
   EXPECT_FALSE(logic.Busy());
 
   questions.answers = {Texts{a, a}};
-  logic.HexMemoClick();
+  logic.LoadFiles();
   EXPECT_EQ(Column(0), (Texts{"a.bin", "a.bin"}));
 }
 
@@ -330,14 +330,14 @@ TEST_F(WindowLogicTest, StartWithOneArgumentShowsTheSummary) {
   for (const Case& c : cases) {
     std::string path = dir.Write(c.name, c.bytes);
     FakeQuestions asked;
-    MainFormLogic fresh(asked, host, fs, test::kNoDrivers);
+    WindowLogic fresh(asked, host, fs, test::kNoDrivers);
     EXPECT_EQ(fresh.Start({path}), StartResult::kEnd) << c.name;
     EXPECT_EQ(asked.asked, (Texts{"message ぺるとん|ファイルチェック完了\r\n" + path + "\r\n\r\n" +
                                   c.summary_tail}))
         << c.name;
   }
   FakeQuestions asked;
-  MainFormLogic fresh(asked, host, fs, test::kNoDrivers);
+  WindowLogic fresh(asked, host, fs, test::kNoDrivers);
   EXPECT_EQ(fresh.Start({dir.Path("none")}), StartResult::kEnd);
   EXPECT_EQ(asked.asked, (Texts{"message ぺるとん|ファイルチェック完了\r\n" + dir.Path("none") +
                                 "\r\n\r\n\r\n"}));
@@ -353,9 +353,9 @@ TEST_F(WindowLogicTest, StartWithSeveralArgumentsListsThemAndSortsLikeOtherBatch
   EXPECT_FALSE(logic.Busy());
   EXPECT_FALSE(logic.Cancelled());
   EXPECT_EQ(host.events, 0);
-  logic.FileReportColumnClick(0);
+  logic.SortByColumn(0);
   EXPECT_EQ(Column(0), (Texts{"b.zip", "a.missing"}));
-  logic.FileReportColumnClick(0);
+  logic.SortByColumn(0);
   EXPECT_EQ(Column(0), (Texts{"a.missing", "b.zip"}));
 }
 
@@ -374,10 +374,10 @@ TEST_F(WindowLogicTest, FileErrorsShowTheSystemsReason) {
   EXPECT_TRUE(logic.DropFiles({bad}));
   EXPECT_EQ(questions.asked.back(), shown);
   questions.answers = {Texts{dir.Write("ok.bin", "1"), bad}};
-  logic.HexMemoClick();
+  logic.LoadFiles();
   EXPECT_EQ(questions.asked.back(), shown);
   FakeQuestions asked;
-  MainFormLogic fresh(asked, host, fs, test::kNoDrivers);
+  WindowLogic fresh(asked, host, fs, test::kNoDrivers);
   EXPECT_EQ(fresh.Start({bad}), StartResult::kFailed);
   EXPECT_EQ(asked.asked, (Texts{shown}));
 }
@@ -388,7 +388,7 @@ TEST_F(WindowLogicTest, StartUpErrorIsShownAndFails) {
   EXPECT_EQ(logic.Start({bad}), StartResult::kFailed);
   EXPECT_EQ(questions.asked, (Texts{"error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません"}));
   FakeQuestions asked;
-  MainFormLogic fresh(asked, host, fs, test::kNoDrivers);
+  WindowLogic fresh(asked, host, fs, test::kNoDrivers);
   EXPECT_EQ(fresh.Start({dir.Write("ok.bin", "1"), bad}), StartResult::kFailed);
   EXPECT_EQ(asked.asked, (Texts{"error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません"}));
 }
@@ -428,14 +428,14 @@ TEST_F(WindowLogicTest, ARowOfTheListOpensOnTheDumpTabAsASingleFileLoadWould) {
   HashingOn(false, false, true);
   std::string zip = dir.Write("a.dat", "PK\x03\x04"), other = dir.Write("b.bin", "12");
   EXPECT_TRUE(logic.DropFiles({zip, other}));
-  logic.FileReportColumnClick(0);  // b.bin, a.dat: the row index follows the sort
+  logic.SortByColumn(0);  // b.bin, a.dat: the row index follows the sort
   ASSERT_EQ(Column(0), (Texts{"b.bin", "a.dat"}));
 
   FakeQuestions asked;
   FakeHost quiet;
-  MainFormLogic single(asked, quiet, fs, test::kNoDrivers);
-  single.btnHashClick(true);
-  single.btnCRC32Click(true);
+  WindowLogic single(asked, quiet, fs, test::kNoDrivers);
+  single.SetHashing(true);
+  single.SetCrc32(true);
   single.DropFiles({zip});
 
   bool busy_inside = false;
@@ -468,19 +468,19 @@ TEST_F(WindowLogicTest, ARowOfTheListOpensOnTheDumpTabAsASingleFileLoadWould) {
 
 TEST_F(WindowLogicTest, TheSortIndicatorIsTheLastSortingClickUntilTheNextLoad) {
   EXPECT_EQ(logic.ShownSort(), std::nullopt);
-  logic.FileReportColumnClick(1);  // before any batch every sign is 0: nothing is sorted
+  logic.SortByColumn(1);  // before any batch every sign is 0: nothing is sorted
   EXPECT_EQ(logic.ShownSort(), std::nullopt);
   EXPECT_TRUE(logic.DropFiles({dir.Write("a", "1"), dir.Write("b", "2")}));
   EXPECT_EQ(logic.ShownSort(), std::nullopt);
-  logic.FileReportColumnClick(3);
+  logic.SortByColumn(3);
   EXPECT_EQ(logic.ShownSort(), (SortIndicator{3, SortDirection::kDescending}));
-  logic.FileReportColumnClick(3);
+  logic.SortByColumn(3);
   EXPECT_EQ(logic.ShownSort(), (SortIndicator{3, SortDirection::kAscending}));
-  logic.FileReportColumnClick(kSortSigns);  // no such column: the indicator stays
+  logic.SortByColumn(kSortSigns);  // no such column: the indicator stays
   EXPECT_EQ(logic.ShownSort(), (SortIndicator{3, SortDirection::kAscending}));
   questions.answers = {Texts{dir.Path("a"), dir.Path("b")}};
-  host.on_events = [&] { logic.FileReportColumnClick(0); };  // ignored during the batch
-  logic.HexMemoClick();
+  host.on_events = [&] { logic.SortByColumn(0); };  // ignored during the batch
+  logic.LoadFiles();
   EXPECT_EQ(logic.ShownSort(), std::nullopt);
 }
 

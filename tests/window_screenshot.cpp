@@ -18,7 +18,7 @@
 #include <QTreeWidget>
 #include <cstdio>
 
-#include "app/Unit1.h"
+#include "app/main_window.h"
 #include "testutil.h"
 
 namespace {
@@ -71,7 +71,7 @@ bool Save(const QRect& area, const QString& path) {
   return true;
 }
 
-bool Show(peruton::TMainForm& form, QPoint at) {
+bool Show(peruton::MainWindow& form, QPoint at) {
   form.move(at);
   form.show();
   form.raise();
@@ -100,7 +100,7 @@ int main(int argc, char* argv[]) {
       Bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0,    0, 0, 0x0D, 'I', 'H', 'D',
              'R',  0,   0,   1,   0,    0,    0,    0,    0xC8, 8, 6, 0,    0,   0});
   {
-    peruton::TMainForm agrees, differs;
+    peruton::MainWindow agrees, differs;
     if (!Show(agrees, {0, 0}) || !Show(differs, {800, 0})) return 1;
     agrees.Logic().DropFiles({dir.Write("photo.png", Sample(png, 48213))});
     differs.Logic().DropFiles({dir.Write("photo.jpg", Sample(png, 48213))});
@@ -108,7 +108,7 @@ int main(int argc, char* argv[]) {
     if (!Save(both, out + QStringLiteral("verdict") + suffix)) return 1;
   }
 
-  peruton::TMainForm form;
+  peruton::MainWindow form;
   if (!Show(form, {0, 0})) return 1;
   std::vector<std::string> batch = {
       dir.Write("archive.zip", Sample("PK\x03\x04", 1234567)),
@@ -128,16 +128,16 @@ int main(int argc, char* argv[]) {
       dir.Write("holiday.jpg", Sample("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n", 40960)),
   };
   form.Logic().DropFiles(batch);
-  QHeaderView* header = form.FileReport->header();
+  QHeaderView* header = form.analysisList->header();
   for (int click = 0; click < 2; ++click) {  // descending, then ascending by size
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
   }
-  form.FileReport->setCurrentItem(form.FileReport->topLevelItem(3));
-  form.FileReport->setFocus();
+  form.analysisList->setCurrentItem(form.analysisList->topLevelItem(3));
+  form.analysisList->setFocus();
   // The check column sits right of the digests: the list is scrolled to its end to show it.
-  form.FileReport->horizontalScrollBar()->setValue(
-      form.FileReport->horizontalScrollBar()->maximum());
+  form.analysisList->horizontalScrollBar()->setValue(
+      form.analysisList->horizontalScrollBar()->maximum());
   if (!Save(form.frameGeometry(), out + QStringLiteral("list") + suffix)) return 1;
 
   // Bytes no CP932 character is made of, user-defined codes among them, digested while shot.
@@ -145,18 +145,19 @@ int main(int argc, char* argv[]) {
   const std::string cycle = Bytes({0x80, 0xA0, 0xFD, 0xFE, 0xF0, 0x40, 0x7F, 0xF5, 0x9F, 0x85, 0x40,
                                    0xFC, 0xFC, 0xEF, 0xFC, 0x81});
   while (odd.size() < 8 * 1024 * 1024) odd += cycle;
-  for (QToolButton* button : {form.btnHash, form.btnMD5, form.btnCRC16, form.btnCRC32}) {
+  for (QToolButton* button :
+       {form.hashButton, form.md5Button, form.crc16Button, form.crc32Button}) {
     QTest::mouseClick(button, Qt::LeftButton);
   }
   bool saved = false;
   // Shoots at the first pause of the digest, when the dump is shown and the window is busy.
   QTimer shoot;
   QObject::connect(&shoot, &QTimer::timeout, &form, [&] {
-    if (saved || form.HexMemo->toPlainText().isEmpty()) return;
+    if (saved || form.dumpView->toPlainText().isEmpty()) return;
     // A selection of the first line's last four bytes, shown in both panes.
-    form.HexMemo->setFocus();
-    QTest::keyClick(form.HexMemo, Qt::Key_End);
-    for (int i = 0; i < 3; ++i) QTest::keyClick(form.HexMemo, Qt::Key_Left, Qt::ShiftModifier);
+    form.dumpView->setFocus();
+    QTest::keyClick(form.dumpView, Qt::Key_End);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(form.dumpView, Qt::Key_Left, Qt::ShiftModifier);
     saved = Save(form.frameGeometry(), out + QStringLiteral("dump") + suffix);
   });
   shoot.start(0);

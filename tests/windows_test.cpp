@@ -123,7 +123,7 @@ TEST(JapaneseNames, FilesAndFoldersWithJapaneseNamesAreInspected) {
   std::uint64_t size = 0;
   ASSERT_TRUE(HostFileSystem().IsRegularFile(path, &size));
   EXPECT_EQ(size, 64u);
-  TRiffChecker riff(test::kNoDrivers);
+  AviInspector riff(test::kNoDrivers);
   HeaderInspector inspector(riff);
   std::string dump, code, description;
   std::int64_t file_size = 0;

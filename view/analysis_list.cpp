@@ -56,23 +56,23 @@ void AnalysisList::SetCell(std::size_t index, std::size_t cell, std::string text
   if (on_cell_changed) on_cell_changed(index, cell);
 }
 
-void AnalysisList::FileReportColumnClick(int column) {
-  if (FBatchRunning || column < 0 || column >= kSortSigns) return;
-  FSortColumn = column;
-  FSortOrder[column] = -FSortOrder[column];
+void AnalysisList::SortByColumn(int column) {
+  if (batch_running_ || column < 0 || column >= kSortSigns) return;
+  sort_column_ = column;
+  sort_signs_[column] = -sort_signs_[column];
   Sort();
 }
 
 void AnalysisList::SortBy(int column, SortDirection direction) {
-  if (FBatchRunning || column < 0 || column >= kSortSigns) return;
-  FSortColumn = column;
-  FSortOrder[column] = static_cast<int>(direction);
+  if (batch_running_ || column < 0 || column >= kSortSigns) return;
+  sort_column_ = column;
+  sort_signs_[column] = static_cast<int>(direction);
   Sort();
 }
 
 void AnalysisList::Sort() {
-  StableMergeSort(
-      rows_, [this](const ReportRow& a, const ReportRow& b) { return FileReportCompare(a, b); });
+  StableMergeSort(rows_,
+                  [this](const ReportRow& a, const ReportRow& b) { return CompareRows(a, b); });
   if (on_sorted) on_sorted();
 }
 
@@ -97,12 +97,12 @@ int CompareRowTexts(int column, int sign, const RowTexts& a, const RowTexts& b) 
   }
 }
 
-int AnalysisList::FileReportCompare(const ReportRow& a, const ReportRow& b) const {
-  if (FBatchRunning || FSortColumn < 0 || FSortColumn >= kSortSigns) return 0;
+int AnalysisList::CompareRows(const ReportRow& a, const ReportRow& b) const {
+  if (batch_running_ || sort_column_ < 0 || sort_column_ >= kSortSigns) return 0;
   auto texts = [](const ReportRow& row) {
     return RowTexts{row.name, {row.cells[0], row.cells[1], row.cells[2], row.cells[3]}, row.check};
   };
-  return CompareRowTexts(FSortColumn, FSortOrder[FSortColumn], texts(a), texts(b));
+  return CompareRowTexts(sort_column_, sort_signs_[sort_column_], texts(a), texts(b));
 }
 
 }  // namespace peruton

@@ -86,7 +86,7 @@ enum class SortDirection { kAscending = 1, kDescending = -1 };
 
 class AnalysisList {
  public:
-  AnalysisList() { FSortOrder.fill(0); }
+  AnalysisList() { sort_signs_.fill(0); }
 
   // Change notifications for a view: the list was emptied, a row was appended at the end, cell
   // `cell` (0-3) of the row at `index` changed, the rows were reordered.
@@ -105,38 +105,38 @@ class AnalysisList {
   void SetCell(std::size_t index, std::size_t cell, std::string text);
 
   // While a batch runs, column clicks, sorts and comparisons do nothing.
-  bool BatchRunning() const { return FBatchRunning; }
-  void SetBatchRunning(bool running) { FBatchRunning = running; }
+  bool BatchRunning() const { return batch_running_; }
+  void SetBatchRunning(bool running) { batch_running_ = running; }
 
   // Index of the column whose heading was clicked (or sorted by) last.
-  int SortColumn() const { return FSortColumn; }
+  int SortColumn() const { return sort_column_; }
   // Sort sign of a column index 0-9: 0, +1 or -1; 0 for an index outside them.
   int SortSign(int column) const {
-    return column >= 0 && column < kSortSigns ? FSortOrder[static_cast<std::size_t>(column)] : 0;
+    return column >= 0 && column < kSortSigns ? sort_signs_[static_cast<std::size_t>(column)] : 0;
   }
 
   // Sets every sort sign to +1, as each finished batch does.
-  void SetAllSignsPositive() { FSortOrder.fill(1); }
+  void SetAllSignsPositive() { sort_signs_.fill(1); }
 
   // Heading click: ignored while a batch runs or for an index outside the sort signs; otherwise
-  // remembers the column, negates its sign and sorts the rows with FileReportCompare.
-  void FileReportColumnClick(int column);
+  // remembers the column, negates its sign and sorts the rows with CompareRows.
+  void SortByColumn(int column);
 
   // Sorts by `column` in `direction`, leaving the column and its sign as a click that sorted
   // that way would. Ignored as a click would be.
   void SortBy(int column, SortDirection direction);
 
-  // Negative when `a` goes before `b`, positive when after, by column FSortColumn and its sign.
+  // Negative when `a` goes before `b`, positive when after, by column sort_column_ and its sign.
   // 0 while a batch runs, for a sign of 0, and for column 5 and above (no cells to compare, so
   // a click there keeps the order).
-  int FileReportCompare(const ReportRow& a, const ReportRow& b) const;
+  int CompareRows(const ReportRow& a, const ReportRow& b) const;
 
  private:
   void Sort();
 
-  bool FBatchRunning = false;
-  int FSortColumn = 0;
-  std::array<int, kSortSigns> FSortOrder;
+  bool batch_running_ = false;
+  int sort_column_ = 0;
+  std::array<int, kSortSigns> sort_signs_;
   std::vector<ReportRow> rows_;
   std::uint64_t next_id_ = 0;
 };

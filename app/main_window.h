@@ -1,4 +1,4 @@
-// TMainForm: the Qt window. It builds the controls and binds them to MainFormLogic, which holds
+// MainWindow: the Qt window. It builds the controls and binds them to WindowLogic, which holds
 // every rule; the handlers here only pass events on and copy state back to the widgets.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/colours.h"
-#include "app/main_form_logic.h"
+#include "app/window_logic.h"
 #include "platform/cp932.h"
 #include "view/byte_cursor.h"
 #include "view/dump_map.h"
@@ -70,52 +70,52 @@ class FocusRing final : public QWidget {
 // the translation is not installed.
 bool InstallQtJapanese();
 
-class TMainForm : public QMainWindow {
+class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
   // The window asks its questions through `questions` and runs its event queue through `host`;
   // null gives the real dialog, message boxes and event loop. Files are read through `files`,
   // the installed codecs come from `drivers`.
-  explicit TMainForm(UserQuestions* questions = nullptr, WindowHost* host = nullptr,
-                     const FileSystem& files = HostFileSystem(),
-                     const DriverListSource& drivers = HostDriverListSource());
-  ~TMainForm() override;
+  explicit MainWindow(UserQuestions* questions = nullptr, WindowHost* host = nullptr,
+                      const FileSystem& files = HostFileSystem(),
+                      const DriverListSource& drivers = HostDriverListSource());
+  ~MainWindow() override;
 
-  MainFormLogic& Logic() { return *logic_; }
+  WindowLogic& Logic() { return *logic_; }
   // The open dialog: every file, several may be chosen.
   QFileDialog* OpenDialog();
 
   // The controls, named as in the window layout.
-  QToolBar* TopToolBar;
-  QToolButton* btnExit;
-  QToolButton* btnCheck;
-  QToolButton* btnCancel;
-  QToolButton* btnHash;
-  QToolButton* btnMD5;
-  QToolButton* btnCRC16;
-  QToolButton* btnCRC32;
-  QLabel* pnlInfo;
+  QToolBar* toolBar;
+  QToolButton* exitButton;
+  QToolButton* loadButton;
+  QToolButton* cancelButton;
+  QToolButton* hashButton;
+  QToolButton* md5Button;
+  QToolButton* crc16Button;
+  QToolButton* crc32Button;
+  QLabel* progressPanel;
   // Status bar panels: size, extension, kind, and the dump's byte cursor filling the rest.
-  StatusPanel* sbInfo[4];
-  QTabWidget* PageControl1;
-  QWidget* TabSheet1;
-  QWidget* TabSheet2;
-  QPlainTextEdit* HexMemo;
-  QWidget* ResPanel;
-  QLineEdit* edCheckRes;
+  StatusPanel* statusPanels[4];
+  QTabWidget* pageTabs;
+  QWidget* dumpPage;
+  QWidget* listPage;
+  QPlainTextEdit* dumpView;
+  QWidget* resultPanel;
+  QLineEdit* verdictField;
   // The verdict's sign inside its field: a check mark when the extension agrees, a warning sign
   // when it does not; hidden while the field shows no description.
   QAction* verdictIcon;
-  QLineEdit* edHash;
-  QTreeWidget* FileReport;
+  QLineEdit* hashField;
+  QTreeWidget* analysisList;
   // Made by OpenDialog() when first needed: building a file dialog loads the MIME database,
   // which the one-argument mode and batches from the command line never use.
-  QFileDialog* OpenDialog1 = nullptr;
+  QFileDialog* openDialog = nullptr;
   // The 1000 ms progress timer, made by the window's own host; null when a test's host ticks.
-  QTimer* Timer1 = nullptr;
+  QTimer* progressTimer = nullptr;
   // Follows the dump view or the list while one of them has the keyboard focus.
-  FocusRing* FocusFrame;
+  FocusRing* focusRing;
 
   // The dump's byte cursor and selection, and the bytes the dump shows.
   const ByteCursor& DumpCursor() const { return byte_cursor_; }
@@ -150,7 +150,7 @@ class TMainForm : public QMainWindow {
   // unless the window was moved in between.
   void FitToScreen();
   void ShowSortIndicator();
-  void ResPanelResize();
+  void ResizeResultPanel();
   void ShowState();
   void ShowPage(Page page);
   void ShowFields();
@@ -170,7 +170,7 @@ class TMainForm : public QMainWindow {
 
   std::unique_ptr<UserQuestions> own_questions_;
   std::unique_ptr<WindowHost> own_host_;
-  std::unique_ptr<MainFormLogic> logic_;
+  std::unique_ptr<WindowLogic> logic_;
   std::string shown_dump_;
   DumpMap dump_map_;
   ByteCursor byte_cursor_;
@@ -182,7 +182,7 @@ class TMainForm : public QMainWindow {
   DisplayGlyphs dump_glyphs_;
   bool applying_colours_ = false;
   QMetaObject::Connection focus_followed_;
-  // Rows of the list already in FileReport; later ones wait for ShowPendingRows.
+  // Rows of the list already in analysisList; later ones wait for ShowPendingRows.
   std::size_t shown_rows_ = 0;
   std::chrono::steady_clock::time_point rows_shown_at_;
 };

@@ -12,7 +12,7 @@
 
 #include "hash/file_digester.h"
 #include "inspect/header.h"
-#include "riff/UnitRiff.h"
+#include "riff/avi_inspector.h"
 #include "view/analysis_list.h"
 #include "view/single_file_view.h"
 
@@ -23,8 +23,8 @@ inline constexpr const char* kAppTitle = "ぺるとん";
 // The window's size where the screen has room for it.
 inline constexpr int kWindowWidth = 783;
 inline constexpr int kWindowHeight = 540;
-inline constexpr int kResPanelHeightHashOff = 22;
-inline constexpr int kResPanelHeightHashOn = 42;
+inline constexpr int kResultPanelHeightHashOff = 22;
+inline constexpr int kResultPanelHeightHashOn = 42;
 // Interval of the progress timer.
 inline constexpr std::chrono::milliseconds kProgressInterval{1000};
 
@@ -75,15 +75,15 @@ std::string ErrorMessage(const std::exception& error);
 // What start-up does after the arguments were handled.
 enum class StartResult { kRunWindow, kEnd, kFailed };
 
-class MainFormLogic {
+class WindowLogic {
  public:
   // Files are read through `files`; the AVI walker asks `drivers` which codecs this machine can
-  // decode. Starts the host's progress timer, which calls Timer1Timer.
-  MainFormLogic(UserQuestions& questions, WindowHost& host,
-                const FileSystem& files = HostFileSystem(),
-                const DriverListSource& drivers = HostDriverListSource());
-  MainFormLogic(const MainFormLogic&) = delete;
-  MainFormLogic& operator=(const MainFormLogic&) = delete;
+  // decode. Starts the host's progress timer, which calls ShowProgress.
+  WindowLogic(UserQuestions& questions, WindowHost& host,
+              const FileSystem& files = HostFileSystem(),
+              const DriverListSource& drivers = HostDriverListSource());
+  WindowLogic(const WindowLogic&) = delete;
+  WindowLogic& operator=(const WindowLogic&) = delete;
 
   // Chooses the mode by the number of arguments. None: kRunWindow. One: inspects it, shows the
   // summary message, kEnd. Several: lists them, opens on the list tab, sets every sort sign to
@@ -91,20 +91,20 @@ class MainFormLogic {
   StartResult Start(const std::vector<std::string>& arguments);
 
   // Load button: open dialog, then one file on the dump tab or a batch on the list.
-  void HexMemoClick();
+  void LoadFiles();
   // A drop of `paths`. False (and nothing done) while a load runs or for an empty drop.
   bool DropFiles(const std::vector<std::string>& paths);
-  void btnCancelClick();
-  void btnExitClick();
+  void CancelLoad();
+  void Exit();
   // Switches, each given the button's new state.
-  void btnHashClick(bool down);
-  void btnMD5Click(bool down);
-  void btnCRC16Click(bool down);
-  void btnCRC32Click(bool down);
+  void SetHashing(bool down);
+  void SetMd5(bool down);
+  void SetCrc16(bool down);
+  void SetCrc32(bool down);
   // One-second tick: the progress text.
-  void Timer1Timer();
+  void ShowProgress();
   // Heading click: sorts the list as AnalysisList does and remembers the indicator to show.
-  void FileReportColumnClick(int column);
+  void SortByColumn(int column);
   // The heading the rows are sorted by, once a click sorted this load's rows with a sign other
   // than 0; nothing while they are in the order they were loaded in.
   std::optional<SortIndicator> ShownSort() const { return shown_sort_; }
@@ -118,7 +118,7 @@ class MainFormLogic {
 
   // Shows one file (dump tab fields) / appends one row for it. FileError passes through.
   void InspectFile(const std::string& path);
-  void AddReportItem(const std::string& path);
+  void AddListRow(const std::string& path);
 
   // Called whenever a control state below changed (busy/idle, progress text, result panel).
   std::function<void()> on_state_changed;
@@ -129,24 +129,26 @@ class MainFormLogic {
   Page ActivePage() const { return page_; }
   const std::string& ProgressCaption() const { return progress_caption_; }
   bool HashDown() const { return hash_down_; }
-  int ResPanelHeight() const { return hash_down_ ? kResPanelHeightHashOn : kResPanelHeightHashOff; }
+  int ResultPanelHeight() const {
+    return hash_down_ ? kResultPanelHeightHashOn : kResultPanelHeightHashOff;
+  }
 
   // True from a Cancel or Exit click until the next load starts.
-  bool Cancelled() const { return FCancelled; }
+  bool Cancelled() const { return cancelled_; }
   // Files of the running load not yet added; the progress text shows it.
-  int Remaining() const { return FRemaining; }
+  int Remaining() const { return remaining_; }
   // The dump tab's fields and the analysis list; the window subscribes to their notifications.
-  SingleFileView& View() { return FView; }
-  const SingleFileView& View() const { return FView; }
-  AnalysisList& List() { return FList; }
-  const AnalysisList& List() const { return FList; }
+  SingleFileView& View() { return view_; }
+  const SingleFileView& View() const { return view_; }
+  AnalysisList& List() { return list_; }
+  const AnalysisList& List() const { return list_; }
 
  private:
   void SetBusy(const std::string* caption);
   void SetIdle();
   void SetPage(Page page);
   void Changed();
-  // Adds each path as a row, with FBatchRunning set, on the list tab; pending events run after
+  // Adds each path as a row, with batch_running_ set, on the list tab; pending events run after
   // each file when asked. Sets every sort sign to +1 at the end.
   void RunBatch(const std::vector<std::string>& paths, bool events_between_files);
   // Runs `load`; on an error it returns to the idle state, ends the batch and reports it.
@@ -156,16 +158,16 @@ class MainFormLogic {
   // Busy state of a load of the dump tab's one file, then that file shown.
   void LoadOneFile(const std::string& path);
 
-  bool FCancelled = false;
-  int FRemaining = 0;
+  bool cancelled_ = false;
+  int remaining_ = 0;
   // The window's own AVI walker and digester, held for its whole life.
-  TRiffChecker FRiffChecker;
-  HeaderInspector FInspector;
+  AviInspector avi_inspector_;
+  HeaderInspector inspector_;
   // The list's rows show no dump, so their inspector builds none.
-  HeaderInspector FListInspector;
-  FileDigester FHashDig;
-  SingleFileView FView;
-  AnalysisList FList;
+  HeaderInspector list_inspector_;
+  FileDigester digester_;
+  SingleFileView view_;
+  AnalysisList list_;
   // The path each row of the list was added from, by row id.
   std::unordered_map<std::uint64_t, std::string> listed_paths_;
   std::optional<SortIndicator> shown_sort_;

@@ -1,4 +1,4 @@
-// TRiffChecker: the AVI header walker and the codec catalogue it consults.
+// AviInspector: the AVI header walker and the codec catalogue it consults.
 #pragma once
 
 #include <cstdint>
@@ -65,11 +65,11 @@ std::string RateText(std::int32_t rate, std::int32_t scale,
 // <prefix>/share/peruton/ beside <prefix>/bin/. Read only when there is none beside the program.
 inline constexpr const char* kInstalledFourCCFile = "../share/peruton/fourcc.txt";
 
-class TRiffChecker {
+class AviInspector {
  public:
   // `exe_dir` is the program's folder, where fourcc.txt is looked for first; a "/" is appended
   // when it does not end in one. Nothing is loaded yet.
-  explicit TRiffChecker(const DriverListSource& drivers = HostDriverListSource(),
+  explicit AviInspector(const DriverListSource& drivers = HostDriverListSource(),
                         const FileSystem& files = HostFileSystem(), std::string exe_dir = ExeDir());
 
   // Loads the catalogue on the first call (also for a missing path), then walks the start of the
@@ -124,7 +124,7 @@ class TRiffChecker {
   std::vector<std::string> DriverList() const;
   // True once CheckAvi has loaded the catalogue.
   bool ListsLoaded() const;
-  const std::string& ExeDirectory() const { return FExeDir; }
+  const std::string& ExeDirectory() const { return exe_dir_; }
 
  private:
   // Loads the catalogue unless it was loaded before.
@@ -139,13 +139,13 @@ class TRiffChecker {
 
   // The catalogue: loaded and looked up under catalogue_mutex_ alone.
   mutable std::mutex catalogue_mutex_;
-  FourCCIndex FFourCCList;               // lines of fourcc.txt in file order, indexed
-  std::vector<std::string> FDriverList;  // one line per installed driver
-  DriverKeyIndex driver_keys_;           // the keys FDriverList holds
-  std::vector<std::string> notes_;       // failures of the last load
-  bool FListsLoaded = false;             // set once CheckAvi has loaded the catalogue
+  FourCCIndex fourcc_list_;               // lines of fourcc.txt in file order, indexed
+  std::vector<std::string> driver_list_;  // one line per installed driver
+  DriverKeyIndex driver_keys_;            // the keys driver_list_ holds
+  std::vector<std::string> notes_;        // failures of the last load
+  bool lists_loaded_ = false;             // set once CheckAvi has loaded the catalogue
 
-  std::string FExeDir;  // folder of the program, ending in a separator
+  std::string exe_dir_;  // folder of the program, ending in a separator
 
   const DriverListSource& drivers_;
   const FileSystem& files_;

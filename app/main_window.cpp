@@ -1,5 +1,5 @@
 // The Qt main window: builds the widgets and binds them to the window logic.
-#include "app/Unit1.h"
+#include "app/main_window.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -50,13 +50,13 @@ namespace peruton {
 
 namespace {
 
-QString Q(const std::string& text) {
+QString ToQString(const std::string& text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 // Message boxes break lines at LF; the CR of a CR LF would show as a stray mark.
 QString MessageText(const std::string& text) {
-  QString shown = Q(text);
+  QString shown = ToQString(text);
   shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   return shown;
 }
@@ -246,9 +246,9 @@ std::vector<std::string> LocalFiles(const QMimeData* data) {
 }  // namespace
 
 // The open dialog and message boxes of the real window.
-class TMainForm::DialogQuestions final : public UserQuestions {
+class MainWindow::DialogQuestions final : public UserQuestions {
  public:
-  explicit DialogQuestions(TMainForm& form) : form_(form) {}
+  explicit DialogQuestions(MainWindow& form) : form_(form) {}
 
   std::optional<std::vector<std::string>> ChooseFiles() override {
     QFileDialog* dialog = form_.OpenDialog();
@@ -264,43 +264,43 @@ class TMainForm::DialogQuestions final : public UserQuestions {
 
   // Without a parent the box is centred on the screen, as the one-argument summary wants.
   void ShowMessage(const std::string& title, const std::string& text) override {
-    QMessageBox box(QMessageBox::NoIcon, Q(title), MessageText(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, ToQString(title), MessageText(text), QMessageBox::Ok);
     box.exec();
   }
 
   void ShowError(const std::string& title, const std::string& text) override {
-    QMessageBox box(QMessageBox::Critical, Q(title), MessageText(text), QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Critical, ToQString(title), MessageText(text), QMessageBox::Ok,
                     form_.isVisible() ? &form_ : nullptr);
     box.exec();
   }
 
  private:
-  TMainForm& form_;
+  MainWindow& form_;
 };
 
-class TMainForm::EventLoopHost final : public WindowHost {
+class MainWindow::EventLoopHost final : public WindowHost {
  public:
-  explicit EventLoopHost(TMainForm& form) : form_(form) {}
+  explicit EventLoopHost(MainWindow& form) : form_(form) {}
   void ProcessEvents() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
   void Sleep(std::chrono::milliseconds duration) override {
     QThread::msleep(static_cast<unsigned long>(duration.count()));
   }
   void CloseWindow() override { form_.close(); }
   void StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) override {
-    form_.Timer1 = new QTimer(&form_);
-    form_.Timer1->setObjectName(QStringLiteral("Timer1"));
-    form_.Timer1->setInterval(interval);
-    QObject::connect(form_.Timer1, &QTimer::timeout, &form_, std::move(tick));
-    form_.Timer1->start();
+    form_.progressTimer = new QTimer(&form_);
+    form_.progressTimer->setObjectName(QStringLiteral("progressTimer"));
+    form_.progressTimer->setInterval(interval);
+    QObject::connect(form_.progressTimer, &QTimer::timeout, &form_, std::move(tick));
+    form_.progressTimer->start();
   }
 
  private:
-  TMainForm& form_;
+  MainWindow& form_;
 };
 
 // The list's cells: grid lines on their right and bottom edges, and a cell whose text does not
 // fit shows the whole text as its tooltip.
-class TMainForm::ReportDelegate final : public QStyledItemDelegate {
+class MainWindow::ReportDelegate final : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -341,8 +341,8 @@ class TMainForm::ReportDelegate final : public QStyledItemDelegate {
   }
 };
 
-TMainForm::TMainForm(UserQuestions* questions, WindowHost* host, const FileSystem& files,
-                     const DriverListSource& drivers) {
+MainWindow::MainWindow(UserQuestions* questions, WindowHost* host, const FileSystem& files,
+                       const DriverListSource& drivers) {
   setWindowTitle(QString::fromUtf8(kAppTitle));
   setWindowIcon(AppIcon());
   setFont(UiFont());
@@ -352,9 +352,9 @@ TMainForm::TMainForm(UserQuestions* questions, WindowHost* host, const FileSyste
   BuildToolBar();
   BuildStatusBar();
   BuildPages();
-  FocusFrame = new FocusRing(this);
-  FocusFrame->setObjectName(QStringLiteral("FocusFrame"));
-  dump_glyphs_ = DumpGlyphs(HexMemo->font());
+  focusRing = new FocusRing(this);
+  focusRing->setObjectName(QStringLiteral("focusRing"));
+  dump_glyphs_ = DumpGlyphs(dumpView->font());
   ApplyColours();
   FitToScreen();
 
@@ -366,7 +366,7 @@ TMainForm::TMainForm(UserQuestions* questions, WindowHost* host, const FileSyste
     own_host_ = std::make_unique<EventLoopHost>(*this);
     host = own_host_.get();
   }
-  logic_ = std::make_unique<MainFormLogic>(*questions, *host, files, drivers);
+  logic_ = std::make_unique<WindowLogic>(*questions, *host, files, drivers);
   Bind();
   BindKeys();
   ShowState();
@@ -374,238 +374,238 @@ TMainForm::TMainForm(UserQuestions* questions, WindowHost* host, const FileSyste
 }
 
 // The focus moves while the widgets are taken down, after this part of the window is gone.
-TMainForm::~TMainForm() {
+MainWindow::~MainWindow() {
   disconnect(focus_followed_);
 }
 
-QFileDialog* TMainForm::OpenDialog() {
-  if (!OpenDialog1) {
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
-    OpenDialog1->setNameFilter(QStringLiteral("全てのファイル (*)"));
+QFileDialog* MainWindow::OpenDialog() {
+  if (!openDialog) {
+    openDialog = new QFileDialog(this);
+    openDialog->setObjectName(QStringLiteral("openDialog"));
+    openDialog->setFileMode(QFileDialog::ExistingFiles);
+    openDialog->setNameFilter(QStringLiteral("全てのファイル (*)"));
     // Qt's own dialog, so that it speaks Japanese like the window whatever the desktop's dialog.
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    openDialog->setOption(QFileDialog::DontUseNativeDialog);
   }
-  return OpenDialog1;
+  return openDialog;
 }
 
-void TMainForm::BuildToolBar() {
-  TopToolBar = new QToolBar(this);
-  TopToolBar->setObjectName(QStringLiteral("TopToolBar"));
-  TopToolBar->setMovable(false);
-  TopToolBar->setFixedHeight(31);
-  addToolBar(Qt::TopToolBarArea, TopToolBar);
+void MainWindow::BuildToolBar() {
+  toolBar = new QToolBar(this);
+  toolBar->setObjectName(QStringLiteral("toolBar"));
+  toolBar->setMovable(false);
+  toolBar->setFixedHeight(31);
+  addToolBar(Qt::TopToolBarArea, toolBar);
 
-  auto* strip = new QWidget(TopToolBar);
+  auto* strip = new QWidget(toolBar);
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   QStyle* style = this->style();
-  btnExit = FlatButton(strip, "btnExit", 33, "", "アプリケーションの終了", false);
-  btnExit->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  btnCheck = FlatButton(strip, "btnCheck", 112, "ファイル読込み",
-                        "ファイルの先頭部分の読み込みと解析", false);
-  btnCheck->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
-  btnCancel = FlatButton(strip, "btnCancel", 64, "中止", "処理を中止します", false);
-  btnCancel->setIcon(style->standardIcon(QStyle::SP_BrowserStop));
-  btnHash = FlatButton(strip, "btnHash", 80, "Hash計算", "ハッシュ値の算出とチェックを行う", true);
-  btnHash->setIcon(style->standardIcon(QStyle::SP_FileDialogContentsView));
-  btnMD5 = FlatButton(strip, "btnMD5", 40, "MD5", "オプション設定", true);
-  btnCRC16 = FlatButton(strip, "btnCRC16", 40, "CRC16", "オプション設定", true);
-  btnCRC32 = FlatButton(strip, "btnCRC32", 40, "CRC32", "オプション設定", true);
-  for (QToolButton* button : {btnMD5, btnCRC16, btnCRC32}) {
+  exitButton = FlatButton(strip, "exitButton", 33, "", "アプリケーションの終了", false);
+  exitButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  loadButton = FlatButton(strip, "loadButton", 112, "ファイル読込み",
+                          "ファイルの先頭部分の読み込みと解析", false);
+  loadButton->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
+  cancelButton = FlatButton(strip, "cancelButton", 64, "中止", "処理を中止します", false);
+  cancelButton->setIcon(style->standardIcon(QStyle::SP_BrowserStop));
+  hashButton =
+      FlatButton(strip, "hashButton", 80, "Hash計算", "ハッシュ値の算出とチェックを行う", true);
+  hashButton->setIcon(style->standardIcon(QStyle::SP_FileDialogContentsView));
+  md5Button = FlatButton(strip, "md5Button", 40, "MD5", "オプション設定", true);
+  crc16Button = FlatButton(strip, "crc16Button", 40, "CRC16", "オプション設定", true);
+  crc32Button = FlatButton(strip, "crc32Button", 40, "CRC32", "オプション設定", true);
+  for (QToolButton* button : {md5Button, crc16Button, crc32Button}) {
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   }
-  for (QToolButton* button : {btnCheck, btnCancel, btnHash, btnMD5, btnCRC16, btnCRC32}) {
+  for (QToolButton* button :
+       {loadButton, cancelButton, hashButton, md5Button, crc16Button, crc32Button}) {
     GiveRoom(button);
   }
 
-  pnlInfo = new QLabel(QStringLiteral("処理中... 999(999%)"), strip);
-  pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
-  pnlInfo->setFixedSize(112, 25);
-  pnlInfo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  pnlInfo->setAlignment(Qt::AlignCenter);
-  pnlInfo->setLineWidth(1);
-  pnlInfo->setAutoFillBackground(true);
+  progressPanel = new QLabel(QStringLiteral("処理中... 999(999%)"), strip);
+  progressPanel->setObjectName(QStringLiteral("progressPanel"));
+  progressPanel->setFixedSize(112, 25);
+  progressPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  progressPanel->setAlignment(Qt::AlignCenter);
+  progressPanel->setLineWidth(1);
+  progressPanel->setAutoFillBackground(true);
   // The tool bar gives its children the button roles; the panel draws with its own colours.
-  pnlInfo->setBackgroundRole(QPalette::Window);
-  pnlInfo->setForegroundRole(QPalette::WindowText);
-  pnlInfo->hide();
+  progressPanel->setBackgroundRole(QPalette::Window);
+  progressPanel->setForegroundRole(QPalette::WindowText);
+  progressPanel->hide();
 
   row->addWidget(Gap(strip, 8));
-  row->addWidget(btnExit);
+  row->addWidget(exitButton);
   row->addWidget(Gap(strip, 32));
-  row->addWidget(btnCheck);
+  row->addWidget(loadButton);
   row->addWidget(Gap(strip, 8));
-  row->addWidget(btnCancel);
+  row->addWidget(cancelButton);
   row->addWidget(Gap(strip, 16));
-  row->addWidget(btnHash);
-  row->addWidget(btnMD5);
-  row->addWidget(btnCRC16);
-  row->addWidget(btnCRC32);
-  row->addWidget(pnlInfo);
+  row->addWidget(hashButton);
+  row->addWidget(md5Button);
+  row->addWidget(crc16Button);
+  row->addWidget(crc32Button);
+  row->addWidget(progressPanel);
   row->addStretch(1);
-  TopToolBar->addWidget(strip);
+  toolBar->addWidget(strip);
 }
 
-void TMainForm::BuildStatusBar() {
+void MainWindow::BuildStatusBar() {
   static constexpr int kWidths[3] = {120, 90, 300};
   for (int i = 0; i < 4; ++i) {
-    sbInfo[i] = new StatusPanel(this);
-    sbInfo[i]->setObjectName(QStringLiteral("sbInfo%1").arg(i));
+    statusPanels[i] = new StatusPanel(this);
+    statusPanels[i]->setObjectName(QStringLiteral("statusPanels%1").arg(i));
     if (i < 3) {
-      sbInfo[i]->setFixedWidth(kWidths[i]);
-      statusBar()->addWidget(sbInfo[i]);
+      statusPanels[i]->setFixedWidth(kWidths[i]);
+      statusBar()->addWidget(statusPanels[i]);
     } else {
-      statusBar()->addWidget(sbInfo[i], 1);
+      statusBar()->addWidget(statusPanels[i], 1);
     }
   }
 }
 
-void TMainForm::BuildPages() {
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  setCentralWidget(PageControl1);
+void MainWindow::BuildPages() {
+  pageTabs = new QTabWidget(this);
+  pageTabs->setObjectName(QStringLiteral("pageTabs"));
+  setCentralWidget(pageTabs);
 
-  TabSheet1 = new QWidget(PageControl1);
-  TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-  auto* dump_tab = new QVBoxLayout(TabSheet1);
+  dumpPage = new QWidget(pageTabs);
+  dumpPage->setObjectName(QStringLiteral("dumpPage"));
+  auto* dump_tab = new QVBoxLayout(dumpPage);
   dump_tab->setContentsMargins(0, 0, 0, 0);
   dump_tab->setSpacing(0);
 
-  HexMemo = new QPlainTextEdit(TabSheet1);
-  HexMemo->setObjectName(QStringLiteral("HexMemo"));
-  HexMemo->setReadOnly(true);
-  HexMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  HexMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  HexMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  HexMemo->setFont(DumpFont());
+  dumpView = new QPlainTextEdit(dumpPage);
+  dumpView->setObjectName(QStringLiteral("dumpView"));
+  dumpView->setReadOnly(true);
+  dumpView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  dumpView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  dumpView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  dumpView->setFont(DumpFont());
   // The byte cursor takes the mouse and the keys (DumpMouse, DumpKey); the text cursor only
   // shows where the byte cursor is.
-  HexMemo->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
-  HexMemo->setFocusPolicy(Qt::StrongFocus);
-  HexMemo->setContextMenuPolicy(Qt::CustomContextMenu);
-  HexMemo->installEventFilter(this);
-  HexMemo->viewport()->installEventFilter(this);
-  dump_tab->addWidget(HexMemo, 1);
+  dumpView->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
+  dumpView->setFocusPolicy(Qt::StrongFocus);
+  dumpView->setContextMenuPolicy(Qt::CustomContextMenu);
+  dumpView->installEventFilter(this);
+  dumpView->viewport()->installEventFilter(this);
+  dump_tab->addWidget(dumpView, 1);
 
-  ResPanel = new QWidget(TabSheet1);
-  ResPanel->setObjectName(QStringLiteral("ResPanel"));
-  ResPanel->setAutoFillBackground(true);
-  ResPanel->setFixedHeight(kResPanelHeightHashOff);
-  dump_tab->addWidget(ResPanel);
+  resultPanel = new QWidget(dumpPage);
+  resultPanel->setObjectName(QStringLiteral("resultPanel"));
+  resultPanel->setAutoFillBackground(true);
+  resultPanel->setFixedHeight(kResultPanelHeightHashOff);
+  dump_tab->addWidget(resultPanel);
 
-  edCheckRes = new QLineEdit(ResPanel);
-  edCheckRes->setObjectName(QStringLiteral("edCheckRes"));
-  edHash = new QLineEdit(ResPanel);
-  edHash->setObjectName(QStringLiteral("edHash"));
-  for (QLineEdit* field : {edCheckRes, edHash}) {
+  verdictField = new QLineEdit(resultPanel);
+  verdictField->setObjectName(QStringLiteral("verdictField"));
+  hashField = new QLineEdit(resultPanel);
+  hashField->setObjectName(QStringLiteral("hashField"));
+  for (QLineEdit* field : {verdictField, hashField}) {
     field->setReadOnly(true);
     field->setFixedHeight(21);
   }
-  verdictIcon = edCheckRes->addAction(QIcon(), QLineEdit::LeadingPosition);
+  verdictIcon = verdictField->addAction(QIcon(), QLineEdit::LeadingPosition);
   verdictIcon->setObjectName(QStringLiteral("verdictIcon"));
   verdictIcon->setVisible(false);
-  edCheckRes->move(0, 0);
-  edHash->move(0, 21);
-  edHash->hide();
-  ResPanel->installEventFilter(this);
+  verdictField->move(0, 0);
+  hashField->move(0, 21);
+  hashField->hide();
+  resultPanel->installEventFilter(this);
 
-  TabSheet2 = new QWidget(PageControl1);
-  TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-  auto* list_tab = new QVBoxLayout(TabSheet2);
+  listPage = new QWidget(pageTabs);
+  listPage->setObjectName(QStringLiteral("listPage"));
+  auto* list_tab = new QVBoxLayout(listPage);
   list_tab->setContentsMargins(0, 0, 0, 0);
-  FileReport = new QTreeWidget(TabSheet2);
-  FileReport->setObjectName(QStringLiteral("FileReport"));
-  FileReport->setRootIsDecorated(false);
-  FileReport->setItemsExpandable(false);
-  FileReport->setUniformRowHeights(true);
-  FileReport->setSortingEnabled(false);
-  FileReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  FileReport->setSelectionBehavior(QAbstractItemView::SelectRows);
-  FileReport->setSelectionMode(QAbstractItemView::SingleSelection);
-  FileReport->setAllColumnsShowFocus(true);
-  FileReport->setItemDelegate(new ReportDelegate(FileReport));
+  analysisList = new QTreeWidget(listPage);
+  analysisList->setObjectName(QStringLiteral("analysisList"));
+  analysisList->setRootIsDecorated(false);
+  analysisList->setItemsExpandable(false);
+  analysisList->setUniformRowHeights(true);
+  analysisList->setSortingEnabled(false);
+  analysisList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  analysisList->setSelectionBehavior(QAbstractItemView::SelectRows);
+  analysisList->setSelectionMode(QAbstractItemView::SingleSelection);
+  analysisList->setAllColumnsShowFocus(true);
+  analysisList->setItemDelegate(new ReportDelegate(analysisList));
   QStringList headings;
   for (const char* heading : kReportHeadings) headings << QString::fromUtf8(heading);
-  FileReport->setHeaderLabels(headings);
+  analysisList->setHeaderLabels(headings);
   static constexpr int kColumnWidths[6] = {200, 80, 50, 200, 200, 100};
   for (int column = 0; column < 6; ++column) {
-    FileReport->setColumnWidth(column, kColumnWidths[column]);
+    analysisList->setColumnWidth(column, kColumnWidths[column]);
   }
   // The size column holds a size of 13 characters (2,147,483,648) whole.
-  const QFontMetrics metrics = FileReport->fontMetrics();
+  const QFontMetrics metrics = analysisList->fontMetrics();
   int digit = 0;
   for (char c = '0'; c <= '9'; ++c)
     digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
   const int size_text = 10 * digit + 3 * metrics.horizontalAdvance(QLatin1Char(','));
-  FileReport->setColumnWidth(
-      1, std::max(kColumnWidths[1], size_text + 2 * ReportDelegate::TextMargin(FileReport) + 2));
+  analysisList->setColumnWidth(
+      1, std::max(kColumnWidths[1], size_text + 2 * ReportDelegate::TextMargin(analysisList) + 2));
   // The digest column holds an MD5 line ("  MD5 = " and 32 hex digits) whole.
   int hex_digit = digit;
   for (char c = 'a'; c <= 'f'; ++c)
     hex_digit = std::max(hex_digit, metrics.horizontalAdvance(QLatin1Char(c)));
   const int md5_line = metrics.horizontalAdvance(QStringLiteral("  MD5 = ")) + 32 * hex_digit;
-  FileReport->setColumnWidth(
-      4, std::max(kColumnWidths[4], md5_line + 2 * ReportDelegate::TextMargin(FileReport) + 2));
-  FileReport->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-  FileReport->header()->setSectionsClickable(true);
-  FileReport->header()->setStretchLastSection(false);
-  FileReport->header()->setSortIndicatorShown(false);
-  list_tab->addWidget(FileReport);
+  analysisList->setColumnWidth(
+      4, std::max(kColumnWidths[4], md5_line + 2 * ReportDelegate::TextMargin(analysisList) + 2));
+  analysisList->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  analysisList->header()->setSectionsClickable(true);
+  analysisList->header()->setStretchLastSection(false);
+  analysisList->header()->setSortIndicatorShown(false);
+  list_tab->addWidget(analysisList);
 
-  PageControl1->addTab(TabSheet1, QStringLiteral("ファイルダンプ"));
-  PageControl1->addTab(TabSheet2, QStringLiteral("解析リスト"));
-  PageControl1->setCurrentWidget(TabSheet1);
+  pageTabs->addTab(dumpPage, QStringLiteral("ファイルダンプ"));
+  pageTabs->addTab(listPage, QStringLiteral("解析リスト"));
+  pageTabs->setCurrentWidget(dumpPage);
 }
 
-void TMainForm::Bind() {
-  MainFormLogic& logic = *logic_;
-  connect(btnExit, &QToolButton::clicked, this, [&logic] { logic.btnExitClick(); });
-  connect(btnCheck, &QToolButton::clicked, this, [&logic] { logic.HexMemoClick(); });
-  connect(btnCancel, &QToolButton::clicked, this, [&logic] { logic.btnCancelClick(); });
-  connect(btnHash, &QToolButton::clicked, this, [&logic](bool down) { logic.btnHashClick(down); });
-  connect(btnMD5, &QToolButton::clicked, this, [&logic](bool down) { logic.btnMD5Click(down); });
-  connect(btnCRC16, &QToolButton::clicked, this,
-          [&logic](bool down) { logic.btnCRC16Click(down); });
-  connect(btnCRC32, &QToolButton::clicked, this,
-          [&logic](bool down) { logic.btnCRC32Click(down); });
-  connect(FileReport->header(), &QHeaderView::sectionClicked, this, [this, &logic](int column) {
-    logic.FileReportColumnClick(column);
+void MainWindow::Bind() {
+  WindowLogic& logic = *logic_;
+  connect(exitButton, &QToolButton::clicked, this, [&logic] { logic.Exit(); });
+  connect(loadButton, &QToolButton::clicked, this, [&logic] { logic.LoadFiles(); });
+  connect(cancelButton, &QToolButton::clicked, this, [&logic] { logic.CancelLoad(); });
+  connect(hashButton, &QToolButton::clicked, this, [&logic](bool down) { logic.SetHashing(down); });
+  connect(md5Button, &QToolButton::clicked, this, [&logic](bool down) { logic.SetMd5(down); });
+  connect(crc16Button, &QToolButton::clicked, this, [&logic](bool down) { logic.SetCrc16(down); });
+  connect(crc32Button, &QToolButton::clicked, this, [&logic](bool down) { logic.SetCrc32(down); });
+  connect(analysisList->header(), &QHeaderView::sectionClicked, this, [this, &logic](int column) {
+    logic.SortByColumn(column);
     ShowSortIndicator();
   });
-  connect(FileReport, &QTreeWidget::itemActivated, this, [this, &logic](QTreeWidgetItem* item) {
-    const int index = FileReport->indexOfTopLevelItem(item);
+  connect(analysisList, &QTreeWidget::itemActivated, this, [this, &logic](QTreeWidgetItem* item) {
+    const int index = analysisList->indexOfTopLevelItem(item);
     if (index >= 0) logic.ShowListedFile(std::size_t(index));
   });
 
-  connect(HexMemo, &QPlainTextEdit::customContextMenuRequested, this,
+  connect(dumpView, &QPlainTextEdit::customContextMenuRequested, this,
           [this](const QPoint& at) { DumpMenu(at); });
 
   logic.on_state_changed = [this] { ShowState(); };
   logic.on_page_changed = [this](Page page) { ShowPage(page); };
   logic.View().on_changed = [this] { ShowFields(); };
   logic.List().on_cleared = [this] {
-    FileReport->clear();
+    analysisList->clear();
     shown_rows_ = 0;
     ShowSortIndicator();
   };
   logic.List().on_row_added = [this](std::size_t index) { RowAdded(index); };
   logic.List().on_cell_changed = [this](std::size_t index, std::size_t cell) {
     ShowPendingRows();
-    FileReport->topLevelItem(int(index))
-        ->setText(int(cell) + 1, Q(logic_->List().Rows()[index].cells[cell]));
+    analysisList->topLevelItem(int(index))
+        ->setText(int(cell) + 1, ToQString(logic_->List().Rows()[index].cells[cell]));
   };
   logic.List().on_sorted = [this] { ShowSortedRows(); };
 }
 
 // Ctrl+O loads, Esc cancels while 中止 is enabled, Ctrl+Q leaves; each acts as its button's click.
-void TMainForm::BindKeys() {
+void MainWindow::BindKeys() {
   const std::pair<QKeySequence, QToolButton*> keys[] = {
-      {QKeySequence(Qt::CTRL | Qt::Key_O), btnCheck},
-      {QKeySequence(Qt::Key_Escape), btnCancel},
-      {QKeySequence(Qt::CTRL | Qt::Key_Q), btnExit},
+      {QKeySequence(Qt::CTRL | Qt::Key_O), loadButton},
+      {QKeySequence(Qt::Key_Escape), cancelButton},
+      {QKeySequence(Qt::CTRL | Qt::Key_Q), exitButton},
   };
   for (const auto& [key, button] : keys) {
     auto* shortcut = new QShortcut(key, this);
@@ -616,13 +616,13 @@ void TMainForm::BindKeys() {
   // The dump view and the list show a frame while they have the keyboard focus.
   focus_followed_ =
       connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        FocusFrame->setWidget(now == HexMemo || now == FileReport ? now : nullptr);
+        focusRing->setWidget(now == dumpView || now == analysisList ? now : nullptr);
       });
 }
 
-void TMainForm::ShowSortIndicator() {
+void MainWindow::ShowSortIndicator() {
   const std::optional<SortIndicator> sort = logic_->ShownSort();
-  QHeaderView* header = FileReport->header();
+  QHeaderView* header = analysisList->header();
   header->setSortIndicatorShown(sort.has_value());
   if (sort) {
     header->setSortIndicator(sort->column, sort->direction == SortDirection::kAscending
@@ -631,45 +631,45 @@ void TMainForm::ShowSortIndicator() {
   }
 }
 
-void TMainForm::ApplyColours() {
+void MainWindow::ApplyColours() {
   applying_colours_ = true;
   const QPalette& own = palette();
   colours_ =
       ChooseVerdictColours(ToRgb(own.color(QPalette::Base)), ToRgb(own.color(QPalette::Text)));
   const QColor face = ToQColor(colours_.button_face), text = ToQColor(colours_.text);
-  for (QWidget* widget : {static_cast<QWidget*>(HexMemo), static_cast<QWidget*>(edHash),
-                          static_cast<QWidget*>(edCheckRes)}) {
+  for (QWidget* widget : {static_cast<QWidget*>(dumpView), static_cast<QWidget*>(hashField),
+                          static_cast<QWidget*>(verdictField)}) {
     QPalette colours = widget->palette();
     colours.setColor(QPalette::Base, face);
     colours.setColor(QPalette::Text, text);
     widget->setPalette(colours);
   }
-  QPalette panel = ResPanel->palette();
+  QPalette panel = resultPanel->palette();
   panel.setColor(QPalette::Window, ToQColor(colours_.window));
-  ResPanel->setPalette(panel);
+  resultPanel->setPalette(panel);
 
   selection_ =
       ChooseSelectionColours(ToRgb(own.color(QPalette::Active, QPalette::Highlight)),
                              ToRgb(own.color(QPalette::Active, QPalette::HighlightedText)));
-  QPalette list = FileReport->palette();
+  QPalette list = analysisList->palette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
     list.setColor(group, QPalette::Highlight, ToQColor(selection_.background));
     list.setColor(group, QPalette::HighlightedText, ToQColor(selection_.text));
   }
-  FileReport->setPalette(list);
+  analysisList->setPalette(list);
 
   // The window's own palette: the buttons take theirs from it only after this change.
-  btnExit->setIcon(ExitIcon(own.color(QPalette::ButtonText), devicePixelRatioF()));
+  exitButton->setIcon(ExitIcon(own.color(QPalette::ButtonText), devicePixelRatioF()));
 
-  QPalette info = pnlInfo->palette();
+  QPalette info = progressPanel->palette();
   info.setColor(QPalette::Window,
                 ToQColor(ChooseBackgroundFor(kInfoLime, kInfoGrey, kSelectionContrast)));
   info.setColor(QPalette::WindowText, ToQColor(kInfoLime));
-  pnlInfo->setPalette(info);
+  progressPanel->setPalette(info);
   applying_colours_ = false;
 }
 
-void TMainForm::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   if ((event->type() == QEvent::PaletteChange ||
        event->type() == QEvent::ApplicationPaletteChange) &&
       !applying_colours_ && logic_) {
@@ -680,7 +680,7 @@ void TMainForm::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
 }
 
-bool TMainForm::event(QEvent* event) {
+bool MainWindow::event(QEvent* event) {
   const bool handled = QMainWindow::event(event);
   switch (event->type()) {
     case QEvent::Show:
@@ -700,7 +700,7 @@ bool TMainForm::event(QEvent* event) {
   return handled;
 }
 
-void TMainForm::FitToScreen() {
+void MainWindow::FitToScreen() {
   const QScreen* screen = this->screen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
@@ -720,63 +720,63 @@ void TMainForm::FitToScreen() {
   placed_at_ = pos();
 }
 
-void TMainForm::ShowState() {
+void MainWindow::ShowState() {
   ShowPendingRows();
-  const MainFormLogic& logic = *logic_;
-  btnCancel->setEnabled(logic.Busy());
-  btnCheck->setEnabled(!logic.Busy());
-  pnlInfo->setText(Q(logic.ProgressCaption()));
-  pnlInfo->setVisible(logic.Busy());
-  edHash->setVisible(logic.HashDown());
-  ResPanel->setFixedHeight(logic.ResPanelHeight());
+  const WindowLogic& logic = *logic_;
+  cancelButton->setEnabled(logic.Busy());
+  loadButton->setEnabled(!logic.Busy());
+  progressPanel->setText(ToQString(logic.ProgressCaption()));
+  progressPanel->setVisible(logic.Busy());
+  hashField->setVisible(logic.HashDown());
+  resultPanel->setFixedHeight(logic.ResultPanelHeight());
 }
 
-void TMainForm::ShowPage(Page page) {
-  PageControl1->setCurrentWidget(page == Page::kDump ? TabSheet1 : TabSheet2);
+void MainWindow::ShowPage(Page page) {
+  pageTabs->setCurrentWidget(page == Page::kDump ? dumpPage : listPage);
 }
 
-void TMainForm::ShowFields() {
+void MainWindow::ShowFields() {
   const SingleFileFields& fields = logic_->View().Fields();
-  setWindowTitle(Q(fields.title));
+  setWindowTitle(ToQString(fields.title));
   if (fields.dump != shown_dump_) ShowDump(fields.dump);
-  edCheckRes->setText(Q(fields.verdict));
+  verdictField->setText(ToQString(fields.verdict));
   const bool agrees = fields.verdict_colour == VerdictColour::kButtonFace;
   const QColor background = ToQColor(agrees ? colours_.button_face : colours_.window);
-  QPalette verdict = edCheckRes->palette();
+  QPalette verdict = verdictField->palette();
   verdict.setColor(QPalette::Base, background);
-  edCheckRes->setPalette(verdict);
+  verdictField->setPalette(verdict);
   verdictIcon->setVisible(!fields.verdict.empty());
   if (!fields.verdict.empty()) {
     verdictIcon->setIcon(
         VerdictIcon(agrees, ToQColor(colours_.text), background, devicePixelRatioF()));
   }
-  const QString note = Q(logic_->VerdictNote());
+  const QString note = ToQString(logic_->VerdictNote());
   // The field's tooltip also names the content type and the extensions expected for it.
-  edCheckRes->setToolTip(fields.verdict.empty() || fields.content_note.empty()
-                             ? note
-                             : note + "\n" + Q(fields.content_note));
-  edCheckRes->setAccessibleDescription(note);
+  verdictField->setToolTip(fields.verdict.empty() || fields.content_note.empty()
+                               ? note
+                               : note + "\n" + ToQString(fields.content_note));
+  verdictField->setAccessibleDescription(note);
   verdictIcon->setToolTip(note);
-  edHash->setText(Q(fields.hash));
-  sbInfo[0]->setText(Q(fields.size_panel));
-  sbInfo[1]->setText(Q(fields.ext_panel));
-  sbInfo[2]->setText(Q(fields.kind_panel));
+  hashField->setText(ToQString(fields.hash));
+  statusPanels[0]->setText(ToQString(fields.size_panel));
+  statusPanels[1]->setText(ToQString(fields.ext_panel));
+  statusPanels[2]->setText(ToQString(fields.kind_panel));
 }
 
-void TMainForm::ShowDump(const std::string& dump) {
+void MainWindow::ShowDump(const std::string& dump) {
   shown_dump_ = dump;
   dump_map_ = DumpMap(dump, dump_glyphs_);
-  HexMemo->setPlainText(Q(dump_map_.ShownText()));
+  dumpView->setPlainText(ToQString(dump_map_.ShownText()));
   byte_cursor_.Reset(dump_map_.ByteCount());
   ShowByteCursor();
 }
 
-void TMainForm::ShowByteCursor() {
+void MainWindow::ShowByteCursor() {
   QList<QTextEdit::ExtraSelection> marks;
   const auto mark = [&](TextRange range, const QTextCharFormat& format) {
     if (range.Empty()) return;
     QTextEdit::ExtraSelection selection;
-    selection.cursor = QTextCursor(HexMemo->document());
+    selection.cursor = QTextCursor(dumpView->document());
     selection.cursor.setPosition(int(range.begin));
     selection.cursor.setPosition(int(range.end), QTextCursor::KeepAnchor);
     selection.format = format;
@@ -801,33 +801,33 @@ void TMainForm::ShowByteCursor() {
     mark(dump_map_.HexRange(byte_cursor_.Cursor()), cursor);
     mark(dump_map_.PaneRange(byte_cursor_.Cursor()), cursor);
   }
-  HexMemo->setExtraSelections(marks);
+  dumpView->setExtraSelections(marks);
   if (byte_cursor_.Active()) {
     const TextRange pane = dump_map_.PaneRange(byte_cursor_.Cursor());
     const TextRange at = byte_cursor_.Pane() == DumpPane::kText && !pane.Empty()
                              ? pane
                              : dump_map_.HexRange(byte_cursor_.Cursor());
-    QTextCursor caret(HexMemo->document());
+    QTextCursor caret(dumpView->document());
     caret.setPosition(int(at.begin));
-    HexMemo->setTextCursor(caret);
+    dumpView->setTextCursor(caret);
   }
-  sbInfo[3]->setText(Q(byte_cursor_.StatusText()));
+  statusPanels[3]->setText(ToQString(byte_cursor_.StatusText()));
 }
 
-std::optional<DumpMap::Hit> TMainForm::ByteUnder(const QPoint& point) const {
-  const QTextCursor at = HexMemo->cursorForPosition(point);
+std::optional<DumpMap::Hit> MainWindow::ByteUnder(const QPoint& point) const {
+  const QTextCursor at = dumpView->cursorForPosition(point);
   int position = at.position();
   // The nearest boundary lies after the character under the point when the point is left of it.
-  if (at.positionInBlock() > 0 && HexMemo->cursorRect(at).left() > point.x()) --position;
+  if (at.positionInBlock() > 0 && dumpView->cursorRect(at).left() > point.x()) --position;
   return dump_map_.ByteAt(std::size_t(position));
 }
 
-bool TMainForm::DumpMouse(QMouseEvent* event) {
+bool MainWindow::DumpMouse(QMouseEvent* event) {
   const bool press =
       (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
       event->button() == Qt::LeftButton;
   const bool drag = event->type() == QEvent::MouseMove && (event->buttons() & Qt::LeftButton);
-  if (press) HexMemo->setFocus(Qt::MouseFocusReason);
+  if (press) dumpView->setFocus(Qt::MouseFocusReason);
   if (press || drag) {
     if (const std::optional<DumpMap::Hit> hit = ByteUnder(event->position().toPoint())) {
       byte_cursor_.Place(hit->byte, hit->pane, drag || event->modifiers() & Qt::ShiftModifier);
@@ -837,7 +837,7 @@ bool TMainForm::DumpMouse(QMouseEvent* event) {
   return true;
 }
 
-bool TMainForm::DumpKey(QKeyEvent* event) {
+bool MainWindow::DumpKey(QKeyEvent* event) {
   if (event->key() == Qt::Key_C &&
       event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
     CopyBytesAsText();
@@ -876,9 +876,9 @@ bool TMainForm::DumpKey(QKeyEvent* event) {
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
       // A page scrolls the view; the cursor stays on its byte.
-      HexMemo->verticalScrollBar()->triggerAction(event->key() == Qt::Key_PageUp
-                                                      ? QAbstractSlider::SliderPageStepSub
-                                                      : QAbstractSlider::SliderPageStepAdd);
+      dumpView->verticalScrollBar()->triggerAction(event->key() == Qt::Key_PageUp
+                                                       ? QAbstractSlider::SliderPageStepSub
+                                                       : QAbstractSlider::SliderPageStepAdd);
       return true;
     default:
       return false;
@@ -888,8 +888,8 @@ bool TMainForm::DumpKey(QKeyEvent* event) {
   return true;
 }
 
-void TMainForm::DumpMenu(const QPoint& at) {
-  QMenu menu(HexMemo);
+void MainWindow::DumpMenu(const QPoint& at) {
+  QMenu menu(dumpView);
   const std::pair<const char*, QKeySequence> items[] = {
       {"16進数でコピー", QKeySequence(QKeySequence::Copy)},
       {"テキストでコピー", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
@@ -908,28 +908,30 @@ void TMainForm::DumpMenu(const QPoint& at) {
     byte_cursor_.SelectAll();
     ShowByteCursor();
   });
-  menu.exec(HexMemo->viewport()->mapToGlobal(at));
+  menu.exec(dumpView->viewport()->mapToGlobal(at));
 }
 
-std::string TMainForm::SelectedBytes() const {
+std::string MainWindow::SelectedBytes() const {
   if (!byte_cursor_.Active()) return "";
   return dump_map_.Bytes().substr(byte_cursor_.SelectionBegin(), byte_cursor_.SelectionLength());
 }
 
-void TMainForm::CopyBytesAsHex() {
-  if (byte_cursor_.Active()) QGuiApplication::clipboard()->setText(Q(HexText(SelectedBytes())));
+void MainWindow::CopyBytesAsHex() {
+  if (byte_cursor_.Active())
+    QGuiApplication::clipboard()->setText(ToQString(HexText(SelectedBytes())));
 }
 
-void TMainForm::CopyBytesAsText() {
+void MainWindow::CopyBytesAsText() {
   if (byte_cursor_.Active()) {
-    QGuiApplication::clipboard()->setText(Q(PaneText(SelectedBytes(), dump_glyphs_)));
+    QGuiApplication::clipboard()->setText(ToQString(PaneText(SelectedBytes(), dump_glyphs_)));
   }
 }
 
-QTreeWidgetItem* TMainForm::NewItem(const ReportRow& row) {
+QTreeWidgetItem* MainWindow::NewItem(const ReportRow& row) {
   // All texts in one list: the item sizes its column store once.
-  auto* item = new QTreeWidgetItem(QStringList{Q(row.name), Q(row.cells[0]), Q(row.cells[1]),
-                                               Q(row.cells[2]), Q(row.cells[3]), Q(row.check)});
+  auto* item = new QTreeWidgetItem(QStringList{ToQString(row.name), ToQString(row.cells[0]),
+                                               ToQString(row.cells[1]), ToQString(row.cells[2]),
+                                               ToQString(row.cells[3]), ToQString(row.check)});
   item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(row.id));
   return item;
@@ -938,7 +940,7 @@ QTreeWidgetItem* TMainForm::NewItem(const ReportRow& row) {
 // Every insertion makes the list lay out all its rows again when events next run, which a
 // dialog batch does after each file. Rows therefore join the list in bunches, at most every
 // 100 ms, and at once when a digest is about to run for them so that it shows its progress word.
-void TMainForm::RowAdded(std::size_t index) {
+void MainWindow::RowAdded(std::size_t index) {
   constexpr std::chrono::milliseconds kBunchInterval{100};
   const bool digesting = logic_->List().Rows()[index].cells[kDigestCell] != " ";
   if (digesting || std::chrono::steady_clock::now() - rows_shown_at_ >= kBunchInterval) {
@@ -946,19 +948,19 @@ void TMainForm::RowAdded(std::size_t index) {
   }
 }
 
-void TMainForm::ShowPendingRows() {
+void MainWindow::ShowPendingRows() {
   const std::vector<ReportRow>& rows = logic_->List().Rows();
   if (shown_rows_ == rows.size()) return;
   QList<QTreeWidgetItem*> items;
   items.reserve(qsizetype(rows.size() - shown_rows_));
   for (; shown_rows_ < rows.size(); ++shown_rows_) items.push_back(NewItem(rows[shown_rows_]));
-  FileReport->addTopLevelItems(items);
+  analysisList->addTopLevelItems(items);
   rows_shown_at_ = std::chrono::steady_clock::now();
 }
 
 // The sorted rows in their new order: the items already shown move, rows not yet shown join.
-void TMainForm::ShowSortedRows() {
-  QList<QTreeWidgetItem*> items = FileReport->invisibleRootItem()->takeChildren();
+void MainWindow::ShowSortedRows() {
+  QList<QTreeWidgetItem*> items = analysisList->invisibleRootItem()->takeChildren();
   std::unordered_map<std::uint64_t, QTreeWidgetItem*> by_id;
   by_id.reserve(std::size_t(items.size()));
   for (QTreeWidgetItem* item : items) {
@@ -970,18 +972,18 @@ void TMainForm::ShowSortedRows() {
     auto shown = by_id.find(row.id);
     ordered.push_back(shown != by_id.end() ? shown->second : NewItem(row));
   }
-  FileReport->addTopLevelItems(ordered);
+  analysisList->addTopLevelItems(ordered);
   shown_rows_ = std::size_t(ordered.size());
 }
 
-void TMainForm::ResPanelResize() {
-  edCheckRes->setFixedWidth(ResPanel->width() - 2);
-  edHash->setFixedWidth(ResPanel->width() - 2);
+void MainWindow::ResizeResultPanel() {
+  verdictField->setFixedWidth(resultPanel->width() - 2);
+  hashField->setFixedWidth(resultPanel->width() - 2);
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ResPanel && event->type() == QEvent::Resize) ResPanelResize();
-  if (watched == HexMemo->viewport()) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == resultPanel && event->type() == QEvent::Resize) ResizeResultPanel();
+  if (watched == dumpView->viewport()) {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
@@ -992,23 +994,23 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
   }
-  if (watched == HexMemo && event->type() == QEvent::KeyPress) {
+  if (watched == dumpView && event->type() == QEvent::KeyPress) {
     return DumpKey(static_cast<QKeyEvent*>(event)) || QMainWindow::eventFilter(watched, event);
   }
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
-void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
   if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 // The drop is taken and released at once, and the files are loaded when the event loop next
 // runs, so the program the files were dragged from does not wait for the whole load.
-void TMainForm::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
   std::vector<std::string> paths = LocalFiles(event->mimeData());
   if (paths.empty() || logic_->Busy()) {
     event->ignore();

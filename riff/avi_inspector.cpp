@@ -1,5 +1,5 @@
 // The AVI header walker and the codec catalogue it consults.
-#include "riff/UnitRiff.h"
+#include "riff/avi_inspector.h"
 
 #include <algorithm>
 #include <charconv>
@@ -155,28 +155,31 @@ std::string RateText(std::int32_t rate, std::int32_t scale, const NumberSeparato
          separators.decimal + two_decimals;
 }
 
-TRiffChecker::TRiffChecker(const DriverListSource& drivers, const FileSystem& files,
+AviInspector::AviInspector(const DriverListSource& drivers, const FileSystem& files,
                            std::string exe_dir)
-    : FExeDir(std::move(exe_dir)), drivers_(drivers), files_(files), separators_(UserSeparators()) {
-  if (FExeDir.empty() || kPathSeparators.find(FExeDir.back()) == std::string_view::npos) {
-    FExeDir += kFolderSeparator;
+    : exe_dir_(std::move(exe_dir)),
+      drivers_(drivers),
+      files_(files),
+      separators_(UserSeparators()) {
+  if (exe_dir_.empty() || kPathSeparators.find(exe_dir_.back()) == std::string_view::npos) {
+    exe_dir_ += kFolderSeparator;
   }
 }
 
-std::string TRiffChecker::FourCCPath() const {
+std::string AviInspector::FourCCPath() const {
   if (!fourcc_path_.empty()) return fourcc_path_;
-  std::string beside = FExeDir + "fourcc.txt";
-  std::string installed = FExeDir + kInstalledFourCCFile;
+  std::string beside = exe_dir_ + "fourcc.txt";
+  std::string installed = exe_dir_ + kInstalledFourCCFile;
   if (!files_.IsRegularFile(beside) && files_.IsRegularFile(installed)) return installed;
   return beside;
 }
 
-void TRiffChecker::LoadCodecLists() {
+void AviInspector::LoadCodecLists() {
   std::lock_guard<std::mutex> lock(catalogue_mutex_);
   LoadLocked();
 }
 
-void TRiffChecker::LoadLocked() {
+void AviInspector::LoadLocked() {
   notes_.clear();
   LoadFourCCLocked();
   LoadDriversLocked();
@@ -184,12 +187,12 @@ void TRiffChecker::LoadLocked() {
 
 // Every failure of a part, running out of memory included, ends as a note: it concerns the whole
 // run, never the file being walked.
-void TRiffChecker::LoadFourCCLocked() {
+void AviInspector::LoadFourCCLocked() {
   const std::string path = FourCCPath();
   // The catalogue file is optional: without it codes are shown without descriptions.
   if (!files_.IsRegularFile(path)) return;
   try {
-    FFourCCList = FourCCIndex(ReadCatalogueText(files_, path));
+    fourcc_list_ = FourCCIndex(ReadCatalogueText(files_, path));
   } catch (const std::bad_alloc&) {
     notes_.push_back(path + ": " + kCatalogueMemoryText);
   } catch (const FileError& e) {
@@ -197,51 +200,51 @@ void TRiffChecker::LoadFourCCLocked() {
   }
 }
 
-void TRiffChecker::LoadDriversLocked() {
+void AviInspector::LoadDriversLocked() {
   try {
-    drivers_.FillDriverList(FDriverList);
-    driver_keys_ = DriverKeyIndex(FDriverList);
+    drivers_.FillDriverList(driver_list_);
+    driver_keys_ = DriverKeyIndex(driver_list_);
     return;
   } catch (const std::bad_alloc&) {
     notes_.push_back(std::string("installed codecs: ") + kCatalogueMemoryText);
   } catch (const FileError& e) {
     notes_.push_back(e.what() + ReasonSuffix(e.ErrorNumber()));
   }
-  FDriverList.clear();
+  driver_list_.clear();
   driver_keys_ = DriverKeyIndex();
   notes_.back() += "; every codec counts as not installed";
 }
 
-std::vector<std::string> TRiffChecker::LoadNotes() const {
+std::vector<std::string> AviInspector::LoadNotes() const {
   std::lock_guard<std::mutex> lock(catalogue_mutex_);
   return notes_;
 }
 
-std::vector<std::string> TRiffChecker::FourCCList() const {
+std::vector<std::string> AviInspector::FourCCList() const {
   std::lock_guard<std::mutex> lock(catalogue_mutex_);
-  return FFourCCList.Lines();
+  return fourcc_list_.Lines();
 }
 
-std::vector<std::string> TRiffChecker::DriverList() const {
+std::vector<std::string> AviInspector::DriverList() const {
   std::lock_guard<std::mutex> lock(catalogue_mutex_);
-  return FDriverList;
+  return driver_list_;
 }
 
-bool TRiffChecker::ListsLoaded() const {
+bool AviInspector::ListsLoaded() const {
   std::lock_guard<std::mutex> lock(catalogue_mutex_);
-  return FListsLoaded;
+  return lists_loaded_;
 }
 
-bool TRiffChecker::IsCodecInstalled(std::string_view key) const {
+bool AviInspector::IsCodecInstalled(std::string_view key) const {
   if (key == "VIDC.DX50") key = "VIDC.DIVX";
   if (key == "VIDC.MP43") key = "VIDC.MP42";
   std::lock_guard<std::mutex> lock(catalogue_mutex_);
   return driver_keys_.Holds(key);
 }
 
-void TRiffChecker::DescribeFourCC(std::string_view code, std::string& name) const {
+void AviInspector::DescribeFourCC(std::string_view code, std::string& name) const {
   std::lock_guard<std::mutex> lock(catalogue_mutex_);
-  const std::optional<std::string_view> line = FFourCCList.FirstLineWith(code);
+  const std::optional<std::string_view> line = fourcc_list_.FirstLineWith(code);
   if (!line) return;
   if (line->size() > 5) name.append(line->substr(5));
   name += ' ';
@@ -262,13 +265,13 @@ void TRiffChecker::DescribeFourCC(std::string_view code, std::string& name) cons
 // The walk enters every LIST, consumes stream header bodies and 40 bytes after a format chunk
 // header, and reads nothing else of a chunk: the next chunk header is taken from where it
 // stands. It ends at a JUNK chunk header or once a chunk header ends past offset 2046.
-void TRiffChecker::LoadOnce() {
+void AviInspector::LoadOnce() {
   std::lock_guard<std::mutex> lock(catalogue_mutex_);
-  if (!FListsLoaded) LoadLocked();
-  FListsLoaded = true;
+  if (!lists_loaded_) LoadLocked();
+  lists_loaded_ = true;
 }
 
-bool TRiffChecker::CheckAvi(const std::string& path, AviInfo& info) {
+bool AviInspector::CheckAvi(const std::string& path, AviInfo& info) {
   LoadOnce();
   if (!files_.IsRegularFile(path)) return false;
   ClearTexts(info);  // before the open, which may raise
@@ -277,7 +280,7 @@ bool TRiffChecker::CheckAvi(const std::string& path, AviInfo& info) {
   return true;
 }
 
-bool TRiffChecker::CheckAvi(InputFile& file, AviInfo& info) {
+bool AviInspector::CheckAvi(InputFile& file, AviInfo& info) {
   LoadOnce();
   ClearTexts(info);
   const std::unique_ptr<InputFile> from_start = ReadFromStart(file);
@@ -285,7 +288,7 @@ bool TRiffChecker::CheckAvi(InputFile& file, AviInfo& info) {
   return true;
 }
 
-void TRiffChecker::ClearTexts(AviInfo& info) {
+void AviInspector::ClearTexts(AviInfo& info) {
   info.video_fourcc.clear();
   info.audio_fourcc.clear();
   info.video_name.clear();
@@ -293,7 +296,7 @@ void TRiffChecker::ClearTexts(AviInfo& info) {
   info.stream_info.clear();
 }
 
-void TRiffChecker::Walk(InputFile& file, AviInfo& info) {
+void AviInspector::Walk(InputFile& file, AviInfo& info) {
   info.file_size = static_cast<std::int64_t>(file.Size());
   WalkReader in(file);
 

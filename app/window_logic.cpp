@@ -1,5 +1,5 @@
 // The window's behaviour without widgets: loads, states, switches, progress and start-up modes.
-#include "app/main_form_logic.h"
+#include "app/window_logic.h"
 
 #include <exception>
 
@@ -26,38 +26,38 @@ std::string ErrorMessage(const std::exception& error) {
   return message;
 }
 
-MainFormLogic::MainFormLogic(UserQuestions& questions, WindowHost& host, const FileSystem& files,
-                             const DriverListSource& drivers)
-    : FRiffChecker(drivers, files),
-      FInspector(FRiffChecker, files),
-      FListInspector(FRiffChecker, files),
-      FView(FInspector, &FHashDig),
+WindowLogic::WindowLogic(UserQuestions& questions, WindowHost& host, const FileSystem& files,
+                         const DriverListSource& drivers)
+    : avi_inspector_(drivers, files),
+      inspector_(avi_inspector_, files),
+      list_inspector_(avi_inspector_, files),
+      view_(inspector_, &digester_),
       questions_(questions),
       host_(host) {
-  FListInspector.SetBuildDump(false);
-  FView.process_events = [this] { host_.ProcessEvents(); };
-  FView.hashing_down = [this] { return hash_down_; };
-  FHashDig.SetPauseHook([this](std::uint64_t, std::uint64_t) {
+  list_inspector_.SetBuildDump(false);
+  view_.process_events = [this] { host_.ProcessEvents(); };
+  view_.hashing_down = [this] { return hash_down_; };
+  digester_.SetPauseHook([this](std::uint64_t, std::uint64_t) {
     host_.ProcessEvents();
     host_.Sleep(kPauseSleep);
   });
-  host_.StartTimer(kProgressInterval, [this] { Timer1Timer(); });
+  host_.StartTimer(kProgressInterval, [this] { ShowProgress(); });
 }
 
-StartResult MainFormLogic::Start(const std::vector<std::string>& arguments) {
+StartResult WindowLogic::Start(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return StartResult::kRunWindow;
   try {
     if (arguments.size() == 1) {
       InspectFile(arguments[0]);
-      questions_.ShowMessage(kAppTitle, SummaryText(arguments[0], FView.Fields()));
+      questions_.ShowMessage(kAppTitle, SummaryText(arguments[0], view_.Fields()));
       return StartResult::kEnd;
     }
     SetBusy(nullptr);
-    for (const std::string& path : arguments) AddReportItem(path);
+    for (const std::string& path : arguments) AddListRow(path);
     SetPage(Page::kList);
     SetIdle();
     // Like the other batches, so that a click on a heading sorts these rows too.
-    FList.SetAllSignsPositive();
+    list_.SetAllSignsPositive();
     return StartResult::kRunWindow;
   } catch (const std::exception& e) {
     questions_.ShowError(kAppTitle, ErrorMessage(e));
@@ -65,11 +65,11 @@ StartResult MainFormLogic::Start(const std::vector<std::string>& arguments) {
   }
 }
 
-void MainFormLogic::HexMemoClick() {
-  FCancelled = false;
+void WindowLogic::LoadFiles() {
+  cancelled_ = false;
   const std::string caption = kBusyCaption;
   SetBusy(&caption);
-  FRemaining = 1;
+  remaining_ = 1;
   Guarded([this] {
     std::optional<std::vector<std::string>> chosen = questions_.ChooseFiles();
     if (!chosen) return;
@@ -83,50 +83,50 @@ void MainFormLogic::HexMemoClick() {
   });
 }
 
-bool MainFormLogic::DropFiles(const std::vector<std::string>& paths) {
+bool WindowLogic::DropFiles(const std::vector<std::string>& paths) {
   if (paths.empty() || busy_) return false;
   ClearList();
   if (paths.size() == 1) {
     LoadOneFile(paths.front());
     return true;
   }
-  FCancelled = false;
+  cancelled_ = false;
   const std::string caption = kBusyCaption;
   SetBusy(&caption);
-  FRemaining = 1;
+  remaining_ = 1;
   Guarded([this, &paths] { RunBatch(paths, false); });
   return true;
 }
 
-bool MainFormLogic::ShowListedFile(std::size_t index) {
-  if (busy_ || index >= FList.Rows().size()) return false;
-  auto path = listed_paths_.find(FList.Rows()[index].id);
+bool WindowLogic::ShowListedFile(std::size_t index) {
+  if (busy_ || index >= list_.Rows().size()) return false;
+  auto path = listed_paths_.find(list_.Rows()[index].id);
   if (path == listed_paths_.end()) return false;
   LoadOneFile(std::string(path->second));
   return true;
 }
 
-void MainFormLogic::LoadOneFile(const std::string& path) {
-  FCancelled = false;
+void WindowLogic::LoadOneFile(const std::string& path) {
+  cancelled_ = false;
   const std::string caption = kBusyCaption;
   SetBusy(&caption);
-  FRemaining = 1;
+  remaining_ = 1;
   Guarded([this, &path] {
     SetPage(Page::kDump);
     InspectFile(path);
   });
 }
 
-void MainFormLogic::ClearList() {
+void WindowLogic::ClearList() {
   listed_paths_.clear();
   shown_sort_.reset();
-  FList.Clear();
+  list_.Clear();
 }
 
-void MainFormLogic::FileReportColumnClick(int column) {
-  if (FList.BatchRunning() || column < 0 || column >= kSortSigns) return;
-  FList.FileReportColumnClick(column);
-  const int sign = FList.SortSign(column);
+void WindowLogic::SortByColumn(int column) {
+  if (list_.BatchRunning() || column < 0 || column >= kSortSigns) return;
+  list_.SortByColumn(column);
+  const int sign = list_.SortSign(column);
   if (sign == 0) {
     shown_sort_.reset();
   } else {
@@ -134,32 +134,32 @@ void MainFormLogic::FileReportColumnClick(int column) {
   }
 }
 
-std::string MainFormLogic::VerdictNote() const {
-  const SingleFileFields& fields = FView.Fields();
+std::string WindowLogic::VerdictNote() const {
+  const SingleFileFields& fields = view_.Fields();
   if (fields.verdict.empty()) return "";
   return fields.verdict_colour == VerdictColour::kButtonFace ? kExtensionAgrees
                                                              : kExtensionDisagrees;
 }
 
-void MainFormLogic::RunBatch(const std::vector<std::string>& paths, bool events_between_files) {
-  FList.SetBatchRunning(true);
-  FRemaining = static_cast<int>(paths.size());
+void WindowLogic::RunBatch(const std::vector<std::string>& paths, bool events_between_files) {
+  list_.SetBatchRunning(true);
+  remaining_ = static_cast<int>(paths.size());
   SetPage(Page::kList);
   for (const std::string& path : paths) {
-    AddReportItem(path);
+    AddListRow(path);
     if (events_between_files) host_.ProcessEvents();
-    --FRemaining;
+    --remaining_;
   }
-  FList.SetBatchRunning(false);
-  FList.SetAllSignsPositive();
+  list_.SetBatchRunning(false);
+  list_.SetAllSignsPositive();
 }
 
-void MainFormLogic::Guarded(const std::function<void()>& load) {
+void WindowLogic::Guarded(const std::function<void()>& load) {
   try {
     load();
   } catch (const std::exception& e) {
     // The load ends here; the window goes back to idle so that the next load can start.
-    FList.SetBatchRunning(false);
+    list_.SetBatchRunning(false);
     SetIdle();
     questions_.ShowError(kAppTitle, ErrorMessage(e));
     return;
@@ -167,77 +167,77 @@ void MainFormLogic::Guarded(const std::function<void()>& load) {
   SetIdle();
 }
 
-void MainFormLogic::btnCancelClick() {
-  FHashDig.Cancel();
-  FCancelled = true;
+void WindowLogic::CancelLoad() {
+  digester_.Cancel();
+  cancelled_ = true;
 }
 
-void MainFormLogic::btnExitClick() {
-  FCancelled = true;
-  FHashDig.Cancel();
+void WindowLogic::Exit() {
+  cancelled_ = true;
+  digester_.Cancel();
   host_.CloseWindow();
 }
 
-void MainFormLogic::btnHashClick(bool down) {
+void WindowLogic::SetHashing(bool down) {
   hash_down_ = down;
   Changed();
 }
 
-void MainFormLogic::btnMD5Click(bool down) {
-  FHashDig.SetUseMd5(down);
+void WindowLogic::SetMd5(bool down) {
+  digester_.SetUseMd5(down);
 }
-void MainFormLogic::btnCRC16Click(bool down) {
-  FHashDig.SetUseCrc16(down);
+void WindowLogic::SetCrc16(bool down) {
+  digester_.SetUseCrc16(down);
 }
-void MainFormLogic::btnCRC32Click(bool down) {
-  FHashDig.SetUseCrc32(down);
+void WindowLogic::SetCrc32(bool down) {
+  digester_.SetUseCrc32(down);
 }
 
-void MainFormLogic::Timer1Timer() {
+void WindowLogic::ShowProgress() {
   progress_caption_ =
-      "処理中... " + std::to_string(FRemaining) + "(" + std::to_string(FHashDig.Progress()) + "%)";
+      "処理中... " + std::to_string(remaining_) + "(" + std::to_string(digester_.Progress()) + "%)";
   Changed();
 }
 
-void MainFormLogic::InspectFile(const std::string& path) {
-  FView.InspectFile(path);
+void WindowLogic::InspectFile(const std::string& path) {
+  view_.InspectFile(path);
 }
 
-void MainFormLogic::AddReportItem(const std::string& path) {
+void WindowLogic::AddListRow(const std::string& path) {
   std::string dump, type_code, type_description;
   std::int64_t size = 0;
   OpenedFile opened;
-  FListInspector.ReadHeader(path, dump, type_code, type_description, size, nullptr, &opened);
+  list_inspector_.ReadHeader(path, dump, type_code, type_description, size, nullptr, &opened);
   const NameContent content = JudgeOpenedFile(path, opened);
   opened = OpenedFile();
-  const bool digest = hash_down_ && !FCancelled;
-  const std::size_t row = FList.Append(std::string(FileNameOf(path)),
+  const bool digest = hash_down_ && !cancelled_;
+  const std::size_t row = list_.Append(std::string(FileNameOf(path)),
                                        {FormatSizeText(size), std::string(ExtensionOf(path)),
                                         std::move(type_description), digest ? kHashingText : " "},
                                        JudgementText(content.judgement, content.content));
-  listed_paths_.emplace(FList.Rows()[row].id, path);
+  listed_paths_.emplace(list_.Rows()[row].id, path);
   if (!digest) return;
-  const bool done = FHashDig.HashFile(path);
-  FList.SetCell(row, kDigestCell, done ? DigestLine(FHashDig) : kCancelledText);
+  const bool done = digester_.HashFile(path);
+  list_.SetCell(row, kDigestCell, done ? DigestLine(digester_) : kCancelledText);
 }
 
-void MainFormLogic::SetBusy(const std::string* caption) {
+void WindowLogic::SetBusy(const std::string* caption) {
   busy_ = true;
   if (caption) progress_caption_ = *caption;
   Changed();
 }
 
-void MainFormLogic::SetIdle() {
+void WindowLogic::SetIdle() {
   busy_ = false;
   Changed();
 }
 
-void MainFormLogic::SetPage(Page page) {
+void WindowLogic::SetPage(Page page) {
   page_ = page;
   if (on_page_changed) on_page_changed(page);
 }
 
-void MainFormLogic::Changed() {
+void WindowLogic::Changed() {
   if (on_state_changed) on_state_changed();
 }
 
