@@ -86,37 +86,6 @@ class MainWindow : public QMainWindow {
   // The open dialog: every file, several may be chosen.
   QFileDialog* OpenDialog();
 
-  // The controls, named as in the window layout.
-  QToolBar* toolBar;
-  QToolButton* exitButton;
-  QToolButton* loadButton;
-  QToolButton* cancelButton;
-  QToolButton* hashButton;
-  QToolButton* md5Button;
-  QToolButton* crc16Button;
-  QToolButton* crc32Button;
-  QLabel* progressPanel;
-  // Status bar panels: size, extension, kind, and the dump's byte cursor filling the rest.
-  StatusPanel* statusPanels[4];
-  QTabWidget* pageTabs;
-  QWidget* dumpPage;
-  QWidget* listPage;
-  QPlainTextEdit* dumpView;
-  QWidget* resultPanel;
-  QLineEdit* verdictField;
-  // The verdict's sign inside its field: a check mark when the extension agrees, a warning sign
-  // when it does not; hidden while the field shows no description.
-  QAction* verdictIcon;
-  QLineEdit* hashField;
-  QTreeWidget* analysisList;
-  // Made by OpenDialog() when first needed: building a file dialog loads the MIME database,
-  // which the one-argument mode and batches from the command line never use.
-  QFileDialog* openDialog = nullptr;
-  // The 1000 ms progress timer, made by the window's own host; null when a test's host ticks.
-  QTimer* progressTimer = nullptr;
-  // Follows the dump view or the list while one of them has the keyboard focus.
-  FocusRing* focusRing;
-
   // The dump's byte cursor and selection, and the bytes the dump shows.
   const ByteCursor& DumpCursor() const { return byte_cursor_; }
   const DumpMap& DumpBytes() const { return dump_map_; }
@@ -167,6 +136,37 @@ class MainWindow : public QMainWindow {
   void RowAdded(std::size_t index);
   void ShowPendingRows();
   void ShowSortedRows();
+
+  // The controls, each with its name as its object name, by which tests find them.
+  QToolBar* toolBar;
+  QToolButton* exitButton;
+  QToolButton* loadButton;
+  QToolButton* cancelButton;
+  QToolButton* hashButton;
+  QToolButton* md5Button;
+  QToolButton* crc16Button;
+  QToolButton* crc32Button;
+  QLabel* progressPanel;
+  // Status bar panels: size, extension, kind, and the dump's byte cursor filling the rest.
+  StatusPanel* statusPanels[4];
+  QTabWidget* pageTabs;
+  QWidget* dumpPage;
+  QWidget* listPage;
+  QPlainTextEdit* dumpView;
+  QWidget* resultPanel;
+  QLineEdit* verdictField;
+  // The verdict's sign inside its field: a check mark when the extension agrees, a warning sign
+  // when it does not; hidden while the field shows no description.
+  QAction* verdictIcon;
+  QLineEdit* hashField;
+  QTreeWidget* analysisList;
+  // Made by OpenDialog() when first needed: building a file dialog loads the MIME database,
+  // which the one-argument mode and batches from the command line never use.
+  QFileDialog* openDialog = nullptr;
+  // The 1000 ms progress timer, made by the window's own host; null when a test's host ticks.
+  QTimer* progressTimer = nullptr;
+  // Follows the dump view or the list while one of them has the keyboard focus.
+  FocusRing* focusRing;
 
   std::unique_ptr<UserQuestions> own_questions_;
   std::unique_ptr<WindowHost> own_host_;

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "app/main_window.h"
+#include "tests/window_widgets.h"
 
 namespace {
 
@@ -57,21 +58,22 @@ int main(int argc, char* argv[]) {
 
   const auto start = std::chrono::steady_clock::now();
   if (mode == "dialog") {
-    QTest::mouseClick(form.loadButton, Qt::LeftButton);
+    QTest::mouseClick(peruton::test::Widget<QToolButton>(form, "loadButton"), Qt::LeftButton);
   } else {
     form.Logic().DropFiles(paths);
   }
   QCoreApplication::processEvents();
   std::printf("%s batch of %zu files inside the process: %.1f ms\n", mode.c_str(), paths.size(),
               Milliseconds(std::chrono::steady_clock::now() - start));
-  if (form.analysisList->topLevelItemCount() != static_cast<int>(paths.size())) {
+  if (peruton::test::Widget<QTreeWidget>(form, "analysisList")->topLevelItemCount() !=
+      static_cast<int>(paths.size())) {
     std::fprintf(stderr, "expected %zu rows, got %d\n", paths.size(),
-                 form.analysisList->topLevelItemCount());
+                 peruton::test::Widget<QTreeWidget>(form, "analysisList")->topLevelItemCount());
     return 1;
   }
   if (mode != "sort") return 0;
 
-  QHeaderView* header = form.analysisList->header();
+  QHeaderView* header = peruton::test::Widget<QTreeWidget>(form, "analysisList")->header();
   double worst = 0;
   for (int column = 0; column < 6; ++column) {
     for (int click = 0; click < 2; ++click) {

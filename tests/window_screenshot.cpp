@@ -20,6 +20,7 @@
 
 #include "app/main_window.h"
 #include "testutil.h"
+#include "window_widgets.h"
 
 namespace {
 
@@ -128,16 +129,20 @@ int main(int argc, char* argv[]) {
       dir.Write("holiday.jpg", Sample("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n", 40960)),
   };
   form.Logic().DropFiles(batch);
-  QHeaderView* header = form.analysisList->header();
+  QHeaderView* header = peruton::test::Widget<QTreeWidget>(form, "analysisList")->header();
   for (int click = 0; click < 2; ++click) {  // descending, then ascending by size
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
   }
-  form.analysisList->setCurrentItem(form.analysisList->topLevelItem(3));
-  form.analysisList->setFocus();
+  peruton::test::Widget<QTreeWidget>(form, "analysisList")
+      ->setCurrentItem(peruton::test::Widget<QTreeWidget>(form, "analysisList")->topLevelItem(3));
+  peruton::test::Widget<QTreeWidget>(form, "analysisList")->setFocus();
   // The check column sits right of the digests: the list is scrolled to its end to show it.
-  form.analysisList->horizontalScrollBar()->setValue(
-      form.analysisList->horizontalScrollBar()->maximum());
+  peruton::test::Widget<QTreeWidget>(form, "analysisList")
+      ->horizontalScrollBar()
+      ->setValue(peruton::test::Widget<QTreeWidget>(form, "analysisList")
+                     ->horizontalScrollBar()
+                     ->maximum());
   if (!Save(form.frameGeometry(), out + QStringLiteral("list") + suffix)) return 1;
 
   // Bytes no CP932 character is made of, user-defined codes among them, digested while shot.
@@ -145,19 +150,24 @@ int main(int argc, char* argv[]) {
   const std::string cycle = Bytes({0x80, 0xA0, 0xFD, 0xFE, 0xF0, 0x40, 0x7F, 0xF5, 0x9F, 0x85, 0x40,
                                    0xFC, 0xFC, 0xEF, 0xFC, 0x81});
   while (odd.size() < 8 * 1024 * 1024) odd += cycle;
-  for (QToolButton* button :
-       {form.hashButton, form.md5Button, form.crc16Button, form.crc32Button}) {
+  for (QToolButton* button : {peruton::test::Widget<QToolButton>(form, "hashButton"),
+                              peruton::test::Widget<QToolButton>(form, "md5Button"),
+                              peruton::test::Widget<QToolButton>(form, "crc16Button"),
+                              peruton::test::Widget<QToolButton>(form, "crc32Button")}) {
     QTest::mouseClick(button, Qt::LeftButton);
   }
   bool saved = false;
   // Shoots at the first pause of the digest, when the dump is shown and the window is busy.
   QTimer shoot;
   QObject::connect(&shoot, &QTimer::timeout, &form, [&] {
-    if (saved || form.dumpView->toPlainText().isEmpty()) return;
+    if (saved || peruton::test::Widget<QPlainTextEdit>(form, "dumpView")->toPlainText().isEmpty())
+      return;
     // A selection of the first line's last four bytes, shown in both panes.
-    form.dumpView->setFocus();
-    QTest::keyClick(form.dumpView, Qt::Key_End);
-    for (int i = 0; i < 3; ++i) QTest::keyClick(form.dumpView, Qt::Key_Left, Qt::ShiftModifier);
+    peruton::test::Widget<QPlainTextEdit>(form, "dumpView")->setFocus();
+    QTest::keyClick(peruton::test::Widget<QPlainTextEdit>(form, "dumpView"), Qt::Key_End);
+    for (int i = 0; i < 3; ++i)
+      QTest::keyClick(peruton::test::Widget<QPlainTextEdit>(form, "dumpView"), Qt::Key_Left,
+                      Qt::ShiftModifier);
     saved = Save(form.frameGeometry(), out + QStringLiteral("dump") + suffix);
   });
   shoot.start(0);

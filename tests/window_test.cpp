@@ -38,6 +38,7 @@
 #include "fake_questions.h"
 #include "platform/error_text.h"
 #include "testutil.h"
+#include "window_widgets.h"
 
 namespace peruton {
 namespace {
@@ -138,14 +139,18 @@ class WindowTest : public QObject {
 
   Texts Column(int column) const {
     Texts texts;
-    for (int i = 0; i < form->analysisList->topLevelItemCount(); ++i) {
-      texts.push_back(form->analysisList->topLevelItem(i)->text(column).toStdString());
+    for (int i = 0; i < test::Widget<QTreeWidget>(*form, "analysisList")->topLevelItemCount();
+         ++i) {
+      texts.push_back(test::Widget<QTreeWidget>(*form, "analysisList")
+                          ->topLevelItem(i)
+                          ->text(column)
+                          .toStdString());
     }
     return texts;
   }
   void Click(QToolButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
   void ClickHeading(int column) {
-    QHeaderView* header = form->analysisList->header();
+    QHeaderView* header = test::Widget<QTreeWidget>(*form, "analysisList")->header();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
   }
@@ -164,14 +169,14 @@ class WindowTest : public QObject {
     return QUrl::fromLocalFile(QString::fromStdString(path));
   }
   void CheckIdle() {
-    QVERIFY(!form->cancelButton->isEnabled());
-    QVERIFY(form->loadButton->isEnabled());
-    QVERIFY(form->progressPanel->isHidden());
+    QVERIFY(!test::Widget<QToolButton>(*form, "cancelButton")->isEnabled());
+    QVERIFY(test::Widget<QToolButton>(*form, "loadButton")->isEnabled());
+    QVERIFY(test::Widget<QLabel>(*form, "progressPanel")->isHidden());
   }
   void CheckBusy() {
-    QVERIFY(form->cancelButton->isEnabled());
-    QVERIFY(!form->loadButton->isEnabled());
-    QVERIFY(form->progressPanel->isVisible());
+    QVERIFY(test::Widget<QToolButton>(*form, "cancelButton")->isEnabled());
+    QVERIFY(!test::Widget<QToolButton>(*form, "loadButton")->isEnabled());
+    QVERIFY(test::Widget<QLabel>(*form, "progressPanel")->isVisible());
   }
   std::string Large(const std::string& name) { return dir->Write(name, std::string(600000, 'x')); }
 
@@ -209,41 +214,52 @@ class WindowTest : public QObject {
     QCOMPARE(form->windowTitle(), QStringLiteral("ぺるとん"));
     QCOMPARE(form->size(), QSize(783, 540));
     CheckIdle();
-    QCOMPARE(form->loadButton->text(), QStringLiteral("ファイル読込み"));
-    QCOMPARE(form->loadButton->toolTip(), QStringLiteral("ファイルの先頭部分の読み込みと解析"));
-    QCOMPARE(form->cancelButton->text(), QStringLiteral("中止"));
-    QCOMPARE(form->exitButton->toolTip(), QStringLiteral("アプリケーションの終了"));
-    QCOMPARE(form->hashButton->text(), QStringLiteral("Hash計算"));
-    QCOMPARE(form->loadButton->width(), 112);
-    QCOMPARE(form->exitButton->width(), 33);
-    for (QToolButton* toggle :
-         {form->hashButton, form->md5Button, form->crc16Button, form->crc32Button}) {
+    QCOMPARE(test::Widget<QToolButton>(*form, "loadButton")->text(),
+             QStringLiteral("ファイル読込み"));
+    QCOMPARE(test::Widget<QToolButton>(*form, "loadButton")->toolTip(),
+             QStringLiteral("ファイルの先頭部分の読み込みと解析"));
+    QCOMPARE(test::Widget<QToolButton>(*form, "cancelButton")->text(), QStringLiteral("中止"));
+    QCOMPARE(test::Widget<QToolButton>(*form, "exitButton")->toolTip(),
+             QStringLiteral("アプリケーションの終了"));
+    QCOMPARE(test::Widget<QToolButton>(*form, "hashButton")->text(), QStringLiteral("Hash計算"));
+    QCOMPARE(test::Widget<QToolButton>(*form, "loadButton")->width(), 112);
+    QCOMPARE(test::Widget<QToolButton>(*form, "exitButton")->width(), 33);
+    for (QToolButton* toggle : {test::Widget<QToolButton>(*form, "hashButton"),
+                                test::Widget<QToolButton>(*form, "md5Button"),
+                                test::Widget<QToolButton>(*form, "crc16Button"),
+                                test::Widget<QToolButton>(*form, "crc32Button")}) {
       QVERIFY(toggle->isCheckable());
       QVERIFY(!toggle->isChecked());
       QVERIFY(toggle->autoRaise());
     }
-    QCOMPARE(form->statusPanels[0]->text(), QStringLiteral("Size："));
-    QCOMPARE(form->statusPanels[1]->text(), QStringLiteral("拡張子 "));
-    QCOMPARE(form->statusPanels[2]->text(), QString());
-    QCOMPARE(form->statusPanels[2]->width(), 300);
-    QCOMPARE(form->pageTabs->currentWidget(), form->dumpPage);
-    QCOMPARE(form->pageTabs->tabText(1), QStringLiteral("解析リスト"));
-    QCOMPARE(form->resultPanel->height(), 22);
-    QVERIFY(form->hashField->isHidden());
-    QVERIFY(form->dumpView->isReadOnly());
-    QCOMPARE(form->analysisList->columnCount(), 6);
-    QCOMPARE(form->analysisList->headerItem()->text(5), QStringLiteral("検査結果"));
-    QCOMPARE(form->analysisList->columnWidth(0), 200);
+    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(0))->text(),
+             QStringLiteral("Size："));
+    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(1))->text(),
+             QStringLiteral("拡張子 "));
+    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(2))->text(),
+             QString());
+    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(2))->width(), 300);
+    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
+             test::Widget<QWidget>(*form, "dumpPage"));
+    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->tabText(1), QStringLiteral("解析リスト"));
+    QCOMPARE(test::Widget<QWidget>(*form, "resultPanel")->height(), 22);
+    QVERIFY(test::Widget<QLineEdit>(*form, "hashField")->isHidden());
+    QVERIFY(test::Widget<QPlainTextEdit>(*form, "dumpView")->isReadOnly());
+    QCOMPARE(test::Widget<QTreeWidget>(*form, "analysisList")->columnCount(), 6);
+    QCOMPARE(test::Widget<QTreeWidget>(*form, "analysisList")->headerItem()->text(5),
+             QStringLiteral("検査結果"));
+    QCOMPARE(test::Widget<QTreeWidget>(*form, "analysisList")->columnWidth(0), 200);
     QCOMPARE(form->OpenDialog()->fileMode(), QFileDialog::ExistingFiles);
     QCOMPARE(form->OpenDialog()->nameFilters(), QStringList{QStringLiteral("全てのファイル (*)")});
   }
 
   void theWindowsOwnHostRunsTheProgressTimer() {
     MainWindow own(questions.get());
-    QVERIFY(own.progressTimer);
-    QCOMPARE(own.progressTimer->interval(), 1000);
-    QVERIFY(own.progressTimer->isActive());
-    QVERIFY(!form->progressTimer);  // the test's host ticks instead
+    QVERIFY(test::Widget<QTimer>(own, "progressTimer"));
+    QCOMPARE(test::Widget<QTimer>(own, "progressTimer")->interval(), 1000);
+    QVERIFY(test::Widget<QTimer>(own, "progressTimer")->isActive());
+    // The test's host ticks instead.
+    QVERIFY(!form->findChild<QTimer*>(QStringLiteral("progressTimer")));
   }
 
   void singleFileThroughTheDialog() {
@@ -251,32 +267,42 @@ class WindowTest : public QObject {
                       dat = dir->Write("x.dat", "PK\x03\x04");
     questions->answers = {Texts{zip}, Texts{dat}};
     questions->while_dialog_shown = [this] { CheckBusy(); };
-    Click(form->loadButton);
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
     CheckIdle();
     QCOMPARE(form->windowTitle().toStdString(), zip);
-    QCOMPARE(form->dumpView->toPlainText(), QStringLiteral("50 4B 03 04 "));
-    QCOMPARE(form->verdictField->text(), QStringLiteral("ZIP書庫ファイル"));
-    QCOMPARE(form->statusPanels[0]->text(), QStringLiteral("Size：4"));
-    QCOMPARE(form->statusPanels[1]->text(), QStringLiteral("拡張子：.Zip"));
-    const QColor agrees = form->verdictField->palette().color(QPalette::Base);
-    QCOMPARE(form->verdictField->toolTip(),
+    QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText(),
+             QStringLiteral("50 4B 03 04 "));
+    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->text(),
+             QStringLiteral("ZIP書庫ファイル"));
+    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(0))->text(),
+             QStringLiteral("Size：4"));
+    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(1))->text(),
+             QStringLiteral("拡張子：.Zip"));
+    const QColor agrees =
+        test::Widget<QLineEdit>(*form, "verdictField")->palette().color(QPalette::Base);
+    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->toolTip(),
              QStringLiteral(
                  "拡張子が一致します\n内容: Zip アーカイブ (application/zip)\n拡張子: .zip .zipx"));
-    Click(form->loadButton);
-    QCOMPARE(form->verdictField->text(), QStringLiteral("ZIP書庫ファイル"));
-    QVERIFY(form->verdictField->palette().color(QPalette::Base) != agrees);
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->text(),
+             QStringLiteral("ZIP書庫ファイル"));
+    QVERIFY(test::Widget<QLineEdit>(*form, "verdictField")->palette().color(QPalette::Base) !=
+            agrees);
     QCOMPARE(
-        form->verdictField->toolTip(),
+        test::Widget<QLineEdit>(*form, "verdictField")->toolTip(),
         QStringLiteral(
             "拡張子が一致しません\n内容: Zip アーカイブ (application/zip)\n拡張子: .zip .zipx"));
-    QCOMPARE(form->verdictField->accessibleDescription(), QStringLiteral("拡張子が一致しません"));
+    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->accessibleDescription(),
+             QStringLiteral("拡張子が一致しません"));
   }
 
   void dumpTextIsDecodedForDisplay() {
     std::string bytes = "\x82\xa0" + std::string(14, 'A');
     questions->answers = {Texts{dir->Write("k.bin", bytes)}};
-    Click(form->loadButton);
-    QVERIFY(form->dumpView->toPlainText().contains(QStringLiteral("あAAAA")));
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    QVERIFY(test::Widget<QPlainTextEdit>(*form, "dumpView")
+                ->toPlainText()
+                .contains(QStringLiteral("あAAAA")));
   }
 
   void batchThroughTheDialogAndAColumnClickedTwice() {
@@ -290,10 +316,11 @@ class WindowTest : public QObject {
       ClickHeading(0);  // ignored while the batch runs
       ++seen;
     };
-    Click(form->loadButton);
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
     QCOMPARE(seen, 3);
     CheckIdle();
-    QCOMPARE(form->pageTabs->currentWidget(), form->listPage);
+    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
+             test::Widget<QWidget>(*form, "listPage"));
     QCOMPARE(Column(0), (Texts{"b.txt", "a.txt", "C.txt"}));
     QCOMPARE(Column(1), (Texts{"999", "1,000", "20"}));
     QCOMPARE(Column(4), (Texts{" ", " ", " "}));
@@ -307,7 +334,7 @@ class WindowTest : public QObject {
 
     // A dismissed dialog keeps the rows.
     questions->answers = {std::nullopt};
-    Click(form->loadButton);
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
     QCOMPARE(Column(0), (Texts{"a.txt", "b.txt", "C.txt"}));
     CheckIdle();
   }
@@ -316,27 +343,32 @@ class WindowTest : public QObject {
     const std::string a = dir->Write("a.zip", "PK\x03\x04"), b = dir->Write("b.bin", "12");
     QVERIFY(Drop({Url(a), Url(b)}));
     QCOMPARE(Column(0), (Texts{"a.zip", "b.bin"}));
-    QCOMPARE(form->pageTabs->currentWidget(), form->listPage);
+    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
+             test::Widget<QWidget>(*form, "listPage"));
     CheckIdle();
     QVERIFY(!Drop({QUrl(QStringLiteral("https://example.invalid/x.zip"))}));
     QCOMPARE(Column(0), (Texts{"a.zip", "b.bin"}));
     QVERIFY(Drop({Url(a)}));
-    QCOMPARE(form->analysisList->topLevelItemCount(), 0);
-    QCOMPARE(form->pageTabs->currentWidget(), form->dumpPage);
-    QCOMPARE(form->verdictField->text(), QStringLiteral("ZIP書庫ファイル"));
+    QCOMPARE(test::Widget<QTreeWidget>(*form, "analysisList")->topLevelItemCount(), 0);
+    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
+             test::Widget<QWidget>(*form, "dumpPage"));
+    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->text(),
+             QStringLiteral("ZIP書庫ファイル"));
     CheckIdle();
   }
 
   void hashToggleResizesTheResultPanel() {
-    Click(form->hashButton);
-    QVERIFY(form->hashButton->isChecked());
-    QCOMPARE(form->resultPanel->height(), 42);
-    QVERIFY(form->hashField->isVisible());
-    QCOMPARE(form->hashField->width(), form->resultPanel->width() - 2);
-    QCOMPARE(form->verdictField->width(), form->resultPanel->width() - 2);
-    Click(form->hashButton);
-    QCOMPARE(form->resultPanel->height(), 22);
-    QVERIFY(form->hashField->isHidden());
+    Click(test::Widget<QToolButton>(*form, "hashButton"));
+    QVERIFY(test::Widget<QToolButton>(*form, "hashButton")->isChecked());
+    QCOMPARE(test::Widget<QWidget>(*form, "resultPanel")->height(), 42);
+    QVERIFY(test::Widget<QLineEdit>(*form, "hashField")->isVisible());
+    QCOMPARE(test::Widget<QLineEdit>(*form, "hashField")->width(),
+             test::Widget<QWidget>(*form, "resultPanel")->width() - 2);
+    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->width(),
+             test::Widget<QWidget>(*form, "resultPanel")->width() - 2);
+    Click(test::Widget<QToolButton>(*form, "hashButton"));
+    QCOMPARE(test::Widget<QWidget>(*form, "resultPanel")->height(), 22);
+    QVERIFY(test::Widget<QLineEdit>(*form, "hashField")->isHidden());
   }
 
   void verdictColoursAreApart_data() { palettes(); }
@@ -345,14 +377,15 @@ class WindowTest : public QObject {
     questions->answers = {Texts{dir->Write("a.zip", "PK\x03\x04")},
                           Texts{dir->Write("a.dat", "PK\x03\x04")}};
     auto field = [&] {
-      const QImage image = form->verdictField->grab().toImage();
+      const QImage image = test::Widget<QLineEdit>(*form, "verdictField")->grab().toImage();
       return DrawnColours(image, image.rect().adjusted(3, 3, -3, -3));
     };
-    Click(form->loadButton);
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
     const Drawn agrees = field();
-    const QImage memo = form->dumpView->viewport()->grab().toImage();
+    const QImage memo =
+        test::Widget<QPlainTextEdit>(*form, "dumpView")->viewport()->grab().toImage();
     const Drawn dump = DrawnColours(memo, memo.rect());
-    Click(form->loadButton);
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
     const Drawn differs = field();
     QVERIFY2(ContrastRatio(agrees.background, differs.background) >= 1.5,
              QByteArray::number(ContrastRatio(agrees.background, differs.background)));
@@ -368,27 +401,32 @@ class WindowTest : public QObject {
   void verdictSignStandsOut_data() { palettes(); }
   void verdictSignStandsOut() {
     usePalette();
-    QVERIFY(!form->verdictIcon->isVisible());
+    QVERIFY(!test::Widget<QAction>(*form, "verdictIcon")->isVisible());
     questions->answers = {Texts{dir->Write("a.zip", "PK\x03\x04")},
                           Texts{dir->Write("a.dat", "PK\x03\x04")}};
     QRect icon, text;
     auto shoot = [&] {
       QToolButton* sign = nullptr;
-      for (QToolButton* button : form->verdictField->findChildren<QToolButton*>()) {
+      for (QToolButton* button :
+           test::Widget<QLineEdit>(*form, "verdictField")->findChildren<QToolButton*>()) {
         if (button->isVisible()) sign = button;
       }
       if (!sign) return QImage();
       icon = sign->geometry();
-      text = form->verdictField->rect().adjusted(icon.right() + 4, 3, -3, -3);
-      return form->verdictField->grab().toImage();
+      text = test::Widget<QLineEdit>(*form, "verdictField")
+                 ->rect()
+                 .adjusted(icon.right() + 4, 3, -3, -3);
+      return test::Widget<QLineEdit>(*form, "verdictField")->grab().toImage();
     };
-    Click(form->loadButton);
-    QVERIFY(form->verdictIcon->isVisible());
-    QCOMPARE(form->verdictIcon->toolTip(), QStringLiteral("拡張子が一致します"));
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    QVERIFY(test::Widget<QAction>(*form, "verdictIcon")->isVisible());
+    QCOMPARE(test::Widget<QAction>(*form, "verdictIcon")->toolTip(),
+             QStringLiteral("拡張子が一致します"));
     const QImage agrees = shoot();
     QVERIFY(!agrees.isNull());
-    Click(form->loadButton);
-    QCOMPARE(form->verdictIcon->toolTip(), QStringLiteral("拡張子が一致しません"));
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    QCOMPARE(test::Widget<QAction>(*form, "verdictIcon")->toolTip(),
+             QStringLiteral("拡張子が一致しません"));
     const QImage differs = shoot();
     QVERIFY(!differs.isNull());
     QCOMPARE(differs.size(), agrees.size());
@@ -418,15 +456,17 @@ class WindowTest : public QObject {
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     const Drawn exit = DrawnColours(
-        form->exitButton->grab().toImage(),
-        QRect(QPoint(0, 0), form->exitButton->size() * form->exitButton->devicePixelRatioF()));
+        test::Widget<QToolButton>(*form, "exitButton")->grab().toImage(),
+        QRect(QPoint(0, 0),
+              test::Widget<QToolButton>(*form, "exitButton")->size() *
+                  test::Widget<QToolButton>(*form, "exitButton")->devicePixelRatioF()));
     QVERIFY2(exit.Contrast() >= 3, QByteArray::number(exit.Contrast()));
     qInfo("exit picture %.2f:1", exit.Contrast());
 
-    form->exitButton->setFocus(Qt::TabFocusReason);
-    const QImage plain = form->loadButton->grab().toImage();
-    form->loadButton->setFocus(Qt::TabFocusReason);
-    const QImage focused = form->loadButton->grab().toImage();
+    test::Widget<QToolButton>(*form, "exitButton")->setFocus(Qt::TabFocusReason);
+    const QImage plain = test::Widget<QToolButton>(*form, "loadButton")->grab().toImage();
+    test::Widget<QToolButton>(*form, "loadButton")->setFocus(Qt::TabFocusReason);
+    const QImage focused = test::Widget<QToolButton>(*form, "loadButton")->grab().toImage();
     // The ring along the left edge, against the same pixels unfocused and against the button
     // face just inside it.
     const int middle = focused.height() / 2;
@@ -439,11 +479,13 @@ class WindowTest : public QObject {
           against_inside);
 
     auto around_memo = [&] {
-      const QRect memo(form->dumpView->mapTo(form.get(), QPoint(0, 0)), form->dumpView->size());
+      const QRect memo(
+          test::Widget<QPlainTextEdit>(*form, "dumpView")->mapTo(form.get(), QPoint(0, 0)),
+          test::Widget<QPlainTextEdit>(*form, "dumpView")->size());
       return form->grab(memo.adjusted(-3, -3, 3, 3)).toImage();
     };
     const QImage memo_plain = around_memo();
-    form->dumpView->setFocus(Qt::TabFocusReason);
+    test::Widget<QPlainTextEdit>(*form, "dumpView")->setFocus(Qt::TabFocusReason);
     const QImage memo_focused = around_memo();
     // The ring lies along the view's inside edge (3 pixels into the grab): against the view's
     // face inside it and the window colour outside the view.
@@ -463,8 +505,9 @@ class WindowTest : public QObject {
   void listRowsHoldTheirTexts() {
     form->Logic().List().Append("jpg.gqy",
                                 {"1", ".gqy", "", "  MD5 = 25f9e794323b453885f5181f1b624d0b"});
-    QTreeWidget* list = form->analysisList;
-    form->pageTabs->setCurrentWidget(form->listPage);
+    QTreeWidget* list = test::Widget<QTreeWidget>(*form, "analysisList");
+    test::Widget<QTabWidget>(*form, "pageTabs")
+        ->setCurrentWidget(test::Widget<QWidget>(*form, "listPage"));
     QCoreApplication::processEvents();
     const QRect row = list->visualItemRect(list->topLevelItem(0));
     QVERIFY2(row.height() >= list->fontMetrics().height() + 2, QByteArray::number(row.height()));
@@ -490,7 +533,8 @@ class WindowTest : public QObject {
   // background or the cursor's lines.
   std::set<std::pair<int, int>> DumpMarks(bool selection) const {
     std::set<std::pair<int, int>> ranges;
-    for (const QTextEdit::ExtraSelection& mark : form->dumpView->extraSelections()) {
+    for (const QTextEdit::ExtraSelection& mark :
+         test::Widget<QPlainTextEdit>(*form, "dumpView")->extraSelections()) {
       if (mark.format.hasProperty(QTextFormat::BackgroundBrush) == selection) {
         ranges.insert({mark.cursor.selectionStart(), mark.cursor.selectionEnd()});
       }
@@ -499,11 +543,13 @@ class WindowTest : public QObject {
   }
   // The centre of the character at `position` of the dump, in its viewport.
   QPoint DumpPoint(int position) const {
-    QTextCursor at(form->dumpView->document());
+    QTextCursor at(test::Widget<QPlainTextEdit>(*form, "dumpView")->document());
     at.setPosition(position);
-    const QRect left = form->dumpView->cursorRect(at);
+    const QRect left = test::Widget<QPlainTextEdit>(*form, "dumpView")->cursorRect(at);
     at.setPosition(position + 1);
-    return QPoint((left.left() + form->dumpView->cursorRect(at).left()) / 2, left.center().y());
+    return QPoint(
+        (left.left() + test::Widget<QPlainTextEdit>(*form, "dumpView")->cursorRect(at).left()) / 2,
+        left.center().y());
   }
 
   // A click or a key puts the cursor on a byte, marked in both panes; a selection made in
@@ -511,8 +557,8 @@ class WindowTest : public QObject {
   void theByteCursorIsMirroredInBothPanes() {
     std::string bytes = "PK\x03\x04" + std::string("\x82\xA0", 2) + "0123456789" + "ABCDEFGHIJ";
     questions->answers = {Texts{dir->Write("cursor.zip", bytes)}};
-    Click(form->loadButton);
-    const QString shown = form->dumpView->toPlainText();
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    const QString shown = test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText();
     QVERIFY(shown.startsWith(QStringLiteral("50 4B 03 04 82 A0 30 31 ")));
     const DumpMap& map = form->DumpBytes();
     using Ranges = std::set<std::pair<int, int>>;
@@ -522,17 +568,18 @@ class WindowTest : public QObject {
     auto pane = [&](std::size_t first, std::size_t last) {
       return std::pair<int, int>(int(map.PaneRange(first).begin), int(map.PaneRange(last).end));
     };
-    QCOMPARE(form->statusPanels[3]->text(),
+    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(3))->text(),
              QStringLiteral("オフセット: 0x0000 (0)  選択: 1 バイト"));
 
     // A click on the second digit of byte 2 in the hex pane.
-    QWidget* viewport = form->dumpView->viewport();
+    QWidget* viewport = test::Widget<QPlainTextEdit>(*form, "dumpView")->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, DumpPoint(int(map.HexRange(2).begin) + 1));
     QCOMPARE(form->DumpCursor().Cursor(), std::size_t(2));
     QCOMPARE(DumpMarks(true), (Ranges{hex(2, 2), pane(2, 2)}));
     QCOMPARE(DumpMarks(false), (Ranges{hex(2, 2), pane(2, 2)}));
-    QCOMPARE(form->dumpView->textCursor().position(), int(map.HexRange(2).begin));
-    QVERIFY(form->dumpView->hasFocus());
+    QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->textCursor().position(),
+             int(map.HexRange(2).begin));
+    QVERIFY(test::Widget<QPlainTextEdit>(*form, "dumpView")->hasFocus());
 
     // Shift and a click on あ in the character pane: bytes 2 to 4, the caret in that pane.
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier,
@@ -540,18 +587,21 @@ class WindowTest : public QObject {
     QCOMPARE(form->DumpCursor().SelectionBegin(), std::size_t(2));
     QCOMPARE(form->DumpCursor().SelectionLength(), std::size_t(3));
     QCOMPARE(DumpMarks(true), (Ranges{hex(2, 4), pane(2, 4)}));
-    QCOMPARE(form->dumpView->textCursor().position(), int(map.PaneRange(4).begin));
-    QCOMPARE(form->statusPanels[3]->text(),
+    QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->textCursor().position(),
+             int(map.PaneRange(4).begin));
+    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(3))->text(),
              QStringLiteral("オフセット: 0x0004 (4)  選択: 3 バイト"));
 
     // Keys: down a line with Shift, across the line break in both panes.
-    QTest::keyClick(form->dumpView, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Down,
+                    Qt::ShiftModifier);
     QCOMPARE(form->DumpCursor().Cursor(), std::size_t(20));
     QCOMPARE(DumpMarks(true), (Ranges{hex(2, 15), pane(2, 15), hex(16, 20)}));
-    QCOMPARE(form->statusPanels[3]->text(),
+    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(3))->text(),
              QStringLiteral("オフセット: 0x0014 (20)  選択: 19 バイト"));
-    QTest::keyClick(form->dumpView, Qt::Key_Home, Qt::ControlModifier);
-    QTest::keyClick(form->dumpView, Qt::Key_Right);
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Home,
+                    Qt::ControlModifier);
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Right);
     QCOMPARE(form->DumpCursor().Cursor(), std::size_t(1));
     QCOMPARE(DumpMarks(true), (Ranges{hex(1, 1), pane(1, 1)}));
 
@@ -566,29 +616,37 @@ class WindowTest : public QObject {
     QCOMPARE(form->DumpCursor().SelectionLength(), std::size_t(4));
     QCOMPARE(DumpMarks(true), (Ranges{hex(6, 9), pane(6, 9)}));
     // The dump itself is as it was.
-    QCOMPARE(form->dumpView->toPlainText(), shown);
+    QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText(), shown);
   }
 
   // Ctrl+C copies the selected bytes as hex, Ctrl+Shift+C as the pane shows them, Ctrl+A selects
   // every byte; the context menu offers the same.
   void theSelectedBytesAreCopied() {
     questions->answers = {Texts{dir->Write("copy.zip", std::string("PK\x03\x04\x00\x82\xA0z", 8))}};
-    Click(form->loadButton);
-    form->dumpView->setFocus();
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    test::Widget<QPlainTextEdit>(*form, "dumpView")->setFocus();
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    QTest::keyClick(form->dumpView, Qt::Key_Right, Qt::ShiftModifier);
-    QTest::keyClick(form->dumpView, Qt::Key_Right, Qt::ShiftModifier);
-    QTest::keyClick(form->dumpView, Qt::Key_Right, Qt::ShiftModifier);
-    QTest::keyClick(form->dumpView, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Right,
+                    Qt::ShiftModifier);
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Right,
+                    Qt::ShiftModifier);
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Right,
+                    Qt::ShiftModifier);
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_C,
+                    Qt::ControlModifier);
     QCOMPARE(clipboard->text(), QStringLiteral("50 4B 03 04"));
-    QTest::keyClick(form->dumpView, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(form->dumpView, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_A,
+                    Qt::ControlModifier);
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_C,
+                    Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(clipboard->text(), QStringLiteral("PK\uFF65\uFF65\uFF65あz"));
-    QTest::keyClick(form->dumpView, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_C,
+                    Qt::ControlModifier);
     QCOMPARE(clipboard->text(), QStringLiteral("50 4B 03 04 00 82 A0 7A"));
 
-    QTest::keyClick(form->dumpView, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Home,
+                    Qt::ControlModifier);
     QTimer::singleShot(0, [&] {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
       if (!menu) return;
@@ -597,7 +655,7 @@ class WindowTest : public QObject {
       menu->close();
     });
     clipboard->clear();
-    emit form->dumpView->customContextMenuRequested(QPoint(5, 5));
+    emit test::Widget<QPlainTextEdit>(*form, "dumpView")->customContextMenuRequested(QPoint(5, 5));
     QCOMPARE(clipboard->text(), QStringLiteral("P"));
   }
 
@@ -616,28 +674,30 @@ class WindowTest : public QObject {
   void selectedRowsAreReadable() {
     usePalette();
     QVERIFY(Drop({Url(dir->Write("selected.zip", "PK\x03\x04")), Url(dir->Write("b.bin", "1"))}));
-    QTreeWidgetItem* row = form->analysisList->topLevelItem(0);
-    form->analysisList->setCurrentItem(row);
+    QTreeWidgetItem* row = test::Widget<QTreeWidget>(*form, "analysisList")->topLevelItem(0);
+    test::Widget<QTreeWidget>(*form, "analysisList")->setCurrentItem(row);
     for (bool focused : {true, false}) {
       if (focused) {
         form->activateWindow();
-        form->analysisList->setFocus();
+        test::Widget<QTreeWidget>(*form, "analysisList")->setFocus();
       } else {
-        form->pageTabs->tabBar()->setFocus();
+        test::Widget<QTabWidget>(*form, "pageTabs")->tabBar()->setFocus();
       }
-      const QImage image = form->analysisList->viewport()->grab().toImage();
-      QRect cell = form->analysisList->visualItemRect(row);
-      cell.setWidth(form->analysisList->columnWidth(0) - 2);
+      const QImage image =
+          test::Widget<QTreeWidget>(*form, "analysisList")->viewport()->grab().toImage();
+      QRect cell = test::Widget<QTreeWidget>(*form, "analysisList")->visualItemRect(row);
+      cell.setWidth(test::Widget<QTreeWidget>(*form, "analysisList")->columnWidth(0) - 2);
       const Drawn drawn = DrawnColours(image, cell.adjusted(1, 1, -1, -2));
       QVERIFY2(drawn.Contrast() >= 4.5,
                QByteArray::number(drawn.Contrast()) + (focused ? " focused" : " unfocused"));
-      const Rgb base = ToRgb(form->analysisList->palette().color(QPalette::Base).rgb());
+      const Rgb base = ToRgb(
+          test::Widget<QTreeWidget>(*form, "analysisList")->palette().color(QPalette::Base).rgb());
       QVERIFY(!(drawn.background == base));  // the row is drawn as selected
     }
   }
 
   void theSortIndicatorFollowsTheClicks() {
-    QHeaderView* header = form->analysisList->header();
+    QHeaderView* header = test::Widget<QTreeWidget>(*form, "analysisList")->header();
     QVERIFY(Drop({Url(dir->Write("b", "1")), Url(dir->Write("a", "22"))}));
     QVERIFY(!header->isSortIndicatorShown());
     const std::pair<int, Qt::SortOrder> clicks[] = {{0, Qt::DescendingOrder},
@@ -659,7 +719,7 @@ class WindowTest : public QObject {
   void anElidedCellShowsItsTextAsATooltip() {
     const std::string digest = "  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC32 = cbf43926";
     form->Logic().List().Append("big.iso", {"2,147,483,648", ".iso", "", digest});
-    QTreeWidget* list = form->analysisList;
+    QTreeWidget* list = test::Widget<QTreeWidget>(*form, "analysisList");
     auto tooltip = [&](int column) {
       QToolTip::hideText();
       const QRect cell = list->visualRect(list->model()->index(0, column));
@@ -677,13 +737,15 @@ class WindowTest : public QObject {
 
   void statusPanelsEndLongTextsWithAnEllipsis() {
     QVERIFY(Drop({Url(dir->Write("name.an-extension-far-too-long-for-its-panel", "1"))}));
-    StatusPanel* ext = form->statusPanels[1];
+    StatusPanel* ext = test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(1));
     QCOMPARE(ext->text(), QStringLiteral("拡張子：.an-extension-far-too-long-for-its-panel"));
     QVERIFY(ext->shownText().endsWith(QChar(0x2026)));
     QVERIFY(ext->fontMetrics().horizontalAdvance(ext->shownText()) <= ext->contentsRect().width());
     QCOMPARE(ext->toolTip(), ext->text());
-    QCOMPARE(form->statusPanels[0]->shownText(), form->statusPanels[0]->text());
-    QCOMPARE(form->statusPanels[0]->toolTip(), QString());
+    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(0))->shownText(),
+             test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(0))->text());
+    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(0))->toolTip(),
+             QString());
   }
 
   // Lime on a grey dark enough for it to read, in either palette.
@@ -693,20 +755,21 @@ class WindowTest : public QObject {
     questions->answers = {std::nullopt};
     Drawn drawn;
     questions->while_dialog_shown = [&] {
-      const QImage image = form->progressPanel->grab().toImage();
+      const QImage image = test::Widget<QLabel>(*form, "progressPanel")->grab().toImage();
       drawn = DrawnColours(image, image.rect().adjusted(2, 2, -2, -2));
     };
-    Click(form->loadButton);
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
     QVERIFY(drawn.background.r == drawn.background.g && drawn.background.g == drawn.background.b);
     // Lime, up to the blend of its fullest anti-aliased pixel.
     QVERIFY(drawn.text.g >= 0xF0 && drawn.text.r <= 0x10 && drawn.text.b <= 0x10);
     QVERIFY2(drawn.Contrast() >= 4.5, QByteArray::number(drawn.Contrast()));
     qInfo("progress text %.2f:1", drawn.Contrast());
-    QCOMPARE(form->progressPanel->frameShadow(), QFrame::Sunken);
+    QCOMPARE(test::Widget<QLabel>(*form, "progressPanel")->frameShadow(), QFrame::Sunken);
   }
 
   void captionsHaveRoom() {
-    for (QToolButton* button : form->toolBar->findChildren<QToolButton*>()) {
+    for (QToolButton* button :
+         test::Widget<QToolBar>(*form, "toolBar")->findChildren<QToolButton*>()) {
       if (button->text().isEmpty()) continue;
       int needed = button->fontMetrics().horizontalAdvance(button->text()) + 8;
       if (button->toolButtonStyle() != Qt::ToolButtonTextOnly) needed += button->iconSize().width();
@@ -717,24 +780,30 @@ class WindowTest : public QObject {
   void aRowOpensOnTheDumpTabByDoubleClickOrEnter() {
     const std::string a = dir->Write("a.zip", "PK\x03\x04"), b = dir->Write("b.bin", "12");
     QVERIFY(Drop({Url(a), Url(b)}));
-    QTreeWidget* list = form->analysisList;
+    QTreeWidget* list = test::Widget<QTreeWidget>(*form, "analysisList");
     // A widget's double-click event comes after the press of its first click.
     const QPoint second = list->visualItemRect(list->topLevelItem(1)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
-    QCOMPARE(form->pageTabs->currentWidget(), form->listPage);
+    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
+             test::Widget<QWidget>(*form, "listPage"));
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
-    QCOMPARE(form->pageTabs->currentWidget(), form->dumpPage);
+    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
+             test::Widget<QWidget>(*form, "dumpPage"));
     QCOMPARE(form->windowTitle().toStdString(), b);
-    QCOMPARE(form->dumpView->toPlainText(), QStringLiteral("31 32 "));
+    QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText(),
+             QStringLiteral("31 32 "));
     QCOMPARE(list->topLevelItemCount(), 2);
 
-    form->pageTabs->setCurrentWidget(form->listPage);
+    test::Widget<QTabWidget>(*form, "pageTabs")
+        ->setCurrentWidget(test::Widget<QWidget>(*form, "listPage"));
     list->setCurrentItem(list->topLevelItem(0));
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Return);
-    QCOMPARE(form->pageTabs->currentWidget(), form->dumpPage);
+    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
+             test::Widget<QWidget>(*form, "dumpPage"));
     QCOMPARE(form->windowTitle().toStdString(), a);
-    QCOMPARE(form->verdictField->text(), QStringLiteral("ZIP書庫ファイル"));
+    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->text(),
+             QStringLiteral("ZIP書庫ファイル"));
     CheckIdle();
   }
 
@@ -752,12 +821,12 @@ class WindowTest : public QObject {
         files.back() += {char(lead), char(trail)};
       }
     }
-    const QFontMetricsF metrics(form->dumpView->font());
+    const QFontMetricsF metrics(test::Widget<QPlainTextEdit>(*form, "dumpView")->font());
     const qreal column = metrics.horizontalAdvance(QLatin1Char('0'));
     std::set<char32_t> shown;
     for (std::size_t f = 0; f < files.size(); ++f) {
       form->Logic().DropFiles({dir->Write("dump" + std::to_string(f), files[f])});
-      const QString text = form->dumpView->toPlainText();
+      const QString text = test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText();
       for (char32_t code : text.toUcs4()) {
         if (code != '\n') shown.insert(code);
       }
@@ -766,9 +835,10 @@ class WindowTest : public QObject {
         QCOMPARE(metrics.horizontalAdvance(lines[i]), 67 * column);
       }
       std::set<qreal> heights;
-      QAbstractTextDocumentLayout* layout = form->dumpView->document()->documentLayout();
-      for (QTextBlock block = form->dumpView->document()->begin(); block.isValid();
-           block = block.next()) {
+      QAbstractTextDocumentLayout* layout =
+          test::Widget<QPlainTextEdit>(*form, "dumpView")->document()->documentLayout();
+      for (QTextBlock block = test::Widget<QPlainTextEdit>(*form, "dumpView")->document()->begin();
+           block.isValid(); block = block.next()) {
         layout->blockBoundingRect(block);
         for (int l = 0; l < block.layout()->lineCount(); ++l) {
           heights.insert(block.layout()->lineAt(l).height());
@@ -814,29 +884,37 @@ class WindowTest : public QObject {
     };
     std::set<QWidget*> seen = reached();
     for (QWidget* widget :
-         {static_cast<QWidget*>(form->exitButton), static_cast<QWidget*>(form->loadButton),
-          static_cast<QWidget*>(form->hashButton), static_cast<QWidget*>(form->crc32Button),
-          static_cast<QWidget*>(form->pageTabs->tabBar()), static_cast<QWidget*>(form->dumpView)}) {
+         {static_cast<QWidget*>(test::Widget<QToolButton>(*form, "exitButton")),
+          static_cast<QWidget*>(test::Widget<QToolButton>(*form, "loadButton")),
+          static_cast<QWidget*>(test::Widget<QToolButton>(*form, "hashButton")),
+          static_cast<QWidget*>(test::Widget<QToolButton>(*form, "crc32Button")),
+          static_cast<QWidget*>(test::Widget<QTabWidget>(*form, "pageTabs")->tabBar()),
+          static_cast<QWidget*>(test::Widget<QPlainTextEdit>(*form, "dumpView"))}) {
       QVERIFY2(seen.count(widget), qPrintable(widget->objectName()));
     }
-    form->pageTabs->setCurrentWidget(form->listPage);
-    QVERIFY(reached().count(form->analysisList));
+    test::Widget<QTabWidget>(*form, "pageTabs")
+        ->setCurrentWidget(test::Widget<QWidget>(*form, "listPage"));
+    QVERIFY(reached().count(test::Widget<QTreeWidget>(*form, "analysisList")));
 
     // A focused button is drawn otherwise than an unfocused one; the views get a frame.
-    form->pageTabs->setCurrentWidget(form->dumpPage);
+    test::Widget<QTabWidget>(*form, "pageTabs")
+        ->setCurrentWidget(test::Widget<QWidget>(*form, "dumpPage"));
     auto around_memo = [&] {
-      const QRect memo(form->dumpView->mapTo(form.get(), QPoint(0, 0)), form->dumpView->size());
+      const QRect memo(
+          test::Widget<QPlainTextEdit>(*form, "dumpView")->mapTo(form.get(), QPoint(0, 0)),
+          test::Widget<QPlainTextEdit>(*form, "dumpView")->size());
       return form->grab(memo.adjusted(-3, -3, 3, 3)).toImage();
     };
-    form->exitButton->setFocus(Qt::TabFocusReason);
+    test::Widget<QToolButton>(*form, "exitButton")->setFocus(Qt::TabFocusReason);
     const QImage memo_unfocused = around_memo();
-    form->dumpView->setFocus(Qt::TabFocusReason);
-    QCOMPARE(form->focusRing->widget(), form->dumpView);
+    test::Widget<QPlainTextEdit>(*form, "dumpView")->setFocus(Qt::TabFocusReason);
+    QCOMPARE(test::Widget<FocusRing>(*form, "focusRing")->widget(),
+             test::Widget<QPlainTextEdit>(*form, "dumpView"));
     QVERIFY(around_memo() != memo_unfocused);
-    const QImage plain = form->loadButton->grab().toImage();
-    form->loadButton->setFocus(Qt::TabFocusReason);
-    QVERIFY(form->loadButton->grab().toImage() != plain);
-    QVERIFY(!form->focusRing->widget());
+    const QImage plain = test::Widget<QToolButton>(*form, "loadButton")->grab().toImage();
+    test::Widget<QToolButton>(*form, "loadButton")->setFocus(Qt::TabFocusReason);
+    QVERIFY(test::Widget<QToolButton>(*form, "loadButton")->grab().toImage() != plain);
+    QVERIFY(!test::Widget<FocusRing>(*form, "focusRing")->widget());
   }
 
   void theOpenDialogSpeaksJapanese() {
@@ -885,18 +963,19 @@ class WindowTest : public QObject {
       if (dialog->isVisible() && name) QTest::keyClick(name, Qt::Key_Return);
       if (dialog->isVisible()) dialog->reject();
     });
-    QTest::mouseClick(real.loadButton, Qt::LeftButton);
+    QTest::mouseClick(test::Widget<QToolButton>(real, "loadButton"), Qt::LeftButton);
     host->form = form.get();
     QVERIFY(popup_seen);
     // The dialog may spell the folder otherwise (separators on Windows): the name and the bytes.
     QVERIFY2(real.windowTitle().endsWith(QStringLiteral("/日本語の名前.txt")) ||
                  real.windowTitle().endsWith(QStringLiteral("\\日本語の名前.txt")),
              qPrintable(real.windowTitle()));
-    QCOMPARE(real.dumpView->toPlainText(), QStringLiteral("68 65 6C 6C 6F "));
+    QCOMPARE(test::Widget<QPlainTextEdit>(real, "dumpView")->toPlainText(),
+             QStringLiteral("68 65 6C 6C 6F "));
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
-    const bool hash_was = real.hashButton->isChecked();
-    QTest::mouseClick(real.hashButton, Qt::LeftButton);
-    QCOMPARE(real.hashButton->isChecked(), !hash_was);
+    const bool hash_was = test::Widget<QToolButton>(real, "hashButton")->isChecked();
+    QTest::mouseClick(test::Widget<QToolButton>(real, "hashButton"), Qt::LeftButton);
+    QCOMPARE(test::Widget<QToolButton>(real, "hashButton")->isChecked(), !hash_was);
   }
 
   // ctest also runs this at scale factor 2 on screens of 1600x1000 and 1280x800.
@@ -922,23 +1001,27 @@ class WindowTest : public QObject {
 
   // Buttons, the progress timer, the list's progress word and the digest fields in one load.
   void aDigestRunCancelledFromTheButton() {
-    Click(form->hashButton);
-    Click(form->md5Button);
-    Click(form->crc32Button);
+    Click(test::Widget<QToolButton>(*form, "hashButton"));
+    Click(test::Widget<QToolButton>(*form, "md5Button"));
+    Click(test::Widget<QToolButton>(*form, "crc32Button"));
     questions->answers = {Texts{Large("1.bin"), Large("2.bin")},
                           Texts{dir->Write("d.txt", "123456789")}};
     Texts progress;
     host->on_events = [&] {
       CheckBusy();
       QTreeWidgetItem* last =
-          form->analysisList->topLevelItem(form->analysisList->topLevelItemCount() - 1);
+          test::Widget<QTreeWidget>(*form, "analysisList")
+              ->topLevelItem(test::Widget<QTreeWidget>(*form, "analysisList")->topLevelItemCount() -
+                             1);
       QVERIFY(last);
       if (last->text(4) != QStringLiteral("ハッシュ値算出中...")) return;
       host->tick();
-      progress.push_back(form->progressPanel->text().section('(', 0, 0).toStdString());
-      if (form->analysisList->topLevelItemCount() == 2) Click(form->cancelButton);
+      progress.push_back(
+          test::Widget<QLabel>(*form, "progressPanel")->text().section('(', 0, 0).toStdString());
+      if (test::Widget<QTreeWidget>(*form, "analysisList")->topLevelItemCount() == 2)
+        Click(test::Widget<QToolButton>(*form, "cancelButton"));
     };
-    Click(form->loadButton);
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
     CheckIdle();
     QVERIFY(progress.size() >= 2);
     QCOMPARE(progress.front(), std::string("処理中... 2"));
@@ -947,13 +1030,13 @@ class WindowTest : public QObject {
     QCOMPARE(Column(4)[1], std::string("キャンセル！！"));
 
     host->on_events = nullptr;
-    Click(form->loadButton);
-    QCOMPARE(form->hashField->text(),
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    QCOMPARE(test::Widget<QLineEdit>(*form, "hashField")->text(),
              QStringLiteral("  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC32 = cbf43926"));
   }
 
   void theExitButtonClosesTheWindow() {
-    Click(form->exitButton);
+    Click(test::Widget<QToolButton>(*form, "exitButton"));
     QVERIFY(!form->isVisible());
     QVERIFY(form->Logic().Cancelled());
   }
