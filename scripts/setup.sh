@@ -93,6 +93,12 @@ peruton_enable_deb_src() {
   "${sudo[@]}" apt-get update -q >&2
 }
 
+# Where the host's Qt keeps its CMake packages, which a cross build of Qt or against it runs its
+# tools from: the host's multiarch library folder (/usr/lib/x86_64-linux-gnu on amd64).
+peruton_host_cmake_dir() {
+  echo "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake"
+}
+
 peruton_install_windows_packages() {
   peruton_install_packages "${PERUTON_WINDOWS_PACKAGES[@]}"
 }
