@@ -3,9 +3,10 @@
 # own and is configured with all its options on every run.
 #   ./test.sh             plain build with warnings as errors in build/, the whole suite
 #   ./test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer in build-sanitize/, the
-#                         whole suite
+#                         whole suite but the checks of sources, manual pages and packaging
 #   ./test.sh --tsan      ThreadSanitizer in build-tsan/ (no window), the suites that run work on
-#                         several threads: the command line's, the digests' and the AVI walker's
+#                         several threads: the command line's, the digests' and the AVI walker's;
+#                         only their programs are built
 #   ./test.sh --windows   the Windows target cross-built with mingw-w64 in build-windows/, the
 #                         whole suite run under Wine in a private prefix; the window too when
 #                         Qt for mingw is in its cache (--qt builds it first, a long build done
@@ -39,6 +40,9 @@ case "${1:-}" in
     shift
     dir=build-sanitize
     args+=(-DPERUTON_SANITIZE=ON)
+    # These read the sources, the manual pages and the installed or packaged tree, and run no
+    # program code of their own that a sanitizer could check: the plain suite runs them.
+    select=(-E '^(include_check|include_check_planted|man_test|completion_test|install_test|package_test)$')
     ;;
   --tsan)
     shift
@@ -54,6 +58,13 @@ case "${1:-}" in
 esac
 
 peruton_install_packages
-peruton_build "$dir" "${args[@]}"
+peruton_configure "$dir" "${args[@]}"
+if [ "$dir" = build-tsan ]; then
+  # Each of these suites is a GoogleTest program named after its test: only those are built.
+  mapfile -t programs < <(ctest --test-dir "$dir" -N "${select[@]}" | sed -n 's/^ *Test *#[0-9]*: //p')
+  peruton_compile "$dir" "${programs[@]}"
+else
+  peruton_compile "$dir"
+fi
 peruton_print_options "$dir"
 ctest --test-dir "$dir" --output-on-failure -j2 "${select[@]}" "$@"

@@ -9,7 +9,6 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 source "$repo/scripts/setup.sh"
 
-qt_version=6.4.2
 cache=${PERUTON_CACHE:-/var/cache/peruton}
 toolchain_file=$repo/cmake/mingw-w64-x86_64.cmake
 
@@ -22,8 +21,17 @@ peruton_qt_prefix() {
   echo "$cache/qt-$qt_version-x86_64-w64-mingw32-gcc$gcc-$tc"
 }
 
-# The compiler names the cache folder: it is installed before the name is taken.
+# The compiler and the host's Qt tools name the cache folder: they are installed before the name
+# is taken.
 [ "${1:-}" = "--prefix" ] || peruton_install_windows_packages
+# The Qt version is that of the installed host tools, which the cross build runs and whose Debian
+# source is built here: upstream 6.4.2 of Debian's 6.4.2+dfsg-10 (no epoch, revision or repack).
+if ! deb_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null) ||
+  [ -z "$deb_version" ]; then
+  echo "qt6-base-dev-tools is not installed: its version names the Qt to build" >&2
+  exit 1
+fi
+qt_version=$(echo "$deb_version" | sed -E 's/^[0-9]+://; s/-[^-]*$//; s/[+~].*$//')
 prefix=$(peruton_qt_prefix)
 if [ "${1:-}" = "--prefix" ] || [ -f "$prefix/.complete" ]; then
   echo "$prefix"
@@ -37,7 +45,6 @@ mkdir -p "$src_root"
 src=$src_root/qtbase-everywhere-src-$qt_version
 if [ ! -f "$src/CMakeLists.txt" ]; then
   # The Debian version of the source matches the installed host tools exactly.
-  deb_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
   (cd "$src_root" && apt-get source --download-only -q "qt6-base=$deb_version" >&2)
   tar -C "$src_root" -xf "$src_root/qt6-base_${deb_version%-*}.orig.tar.xz"
 fi
@@ -54,7 +61,7 @@ cmake -S "$src" -B "$build" -G Ninja >&2 \
   -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DQT_HOST_PATH=/usr \
-  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DQT_HOST_PATH_CMAKE_DIR="$(peruton_host_cmake_dir)" \
   -DBUILD_SHARED_LIBS=ON \
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
   -DFEATURE_tabletevent=OFF \

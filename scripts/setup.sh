@@ -42,16 +42,30 @@ peruton_install_packages() {
     "${missing[@]}" >&2
 }
 
-# peruton_build DIR [CMAKE_ARGS...]: configures DIR with CMAKE_ARGS (a configure that changes
-# nothing is quick and rebuilds nothing), then builds it. PERUTON_BUILD_JOBS caps the parallel
-# compiles (default: one per core).
-peruton_build() {
+# peruton_configure DIR [CMAKE_ARGS...]: configures DIR with CMAKE_ARGS (a configure that changes
+# nothing is quick and rebuilds nothing).
+peruton_configure() {
   local dir=$1
   shift
   local generator=()
   [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
   cmake -S . -B "$dir" "${generator[@]}" "$@" >&2
-  cmake --build "$dir" -j "${PERUTON_BUILD_JOBS:-$(nproc)}" >&2
+}
+
+# peruton_compile DIR [TARGET...]: builds the TARGETs of a configured DIR, or all of it.
+# PERUTON_BUILD_JOBS caps the parallel compiles (default: one per core).
+peruton_compile() {
+  local dir=$1
+  shift
+  local targets=()
+  (($#)) && targets=(--target "$@")
+  cmake --build "$dir" -j "${PERUTON_BUILD_JOBS:-$(nproc)}" "${targets[@]}" >&2
+}
+
+# peruton_build DIR [CMAKE_ARGS...]: configures DIR with CMAKE_ARGS, then builds all of it.
+peruton_build() {
+  peruton_configure "$@"
+  peruton_compile "$1"
 }
 
 # peruton_print_options DIR: one line with the options DIR was built with, from its cache.
@@ -93,6 +107,12 @@ peruton_enable_deb_src() {
     sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | "${sudo[@]}" tee -a /etc/apt/sources.list >/dev/null
   fi
   "${sudo[@]}" apt-get update -q >&2
+}
+
+# Where the host's Qt keeps its CMake packages, which a cross build of Qt or against it runs its
+# tools from: the host's multiarch library folder (/usr/lib/x86_64-linux-gnu on amd64).
+peruton_host_cmake_dir() {
+  echo "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake"
 }
 
 peruton_install_windows_packages() {

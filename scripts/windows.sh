@@ -65,7 +65,7 @@ peruton_windows_build() {
   qt=$(scripts/qt-mingw.sh --prefix)
   if [ -f "$qt/.complete" ]; then
     gui=(-DPERUTON_BUILD_GUI=ON -DPERUTON_QT_MINGW="$qt" -DQT_HOST_PATH=/usr
-      -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+      -DQT_HOST_PATH_CMAKE_DIR="$(peruton_host_cmake_dir)")
   else
     echo "No Qt for mingw in $qt: the window is left out (scripts/qt-mingw.sh builds it)." >&2
   fi

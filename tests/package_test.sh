@@ -56,6 +56,13 @@ for file in usr/bin/peruton-cli usr/share/peruton/fourcc.txt usr/share/man/man1/
   usr/share/doc/peruton/changelog.Debian.gz; do
   check "packaged: $file" "$([ -f "$root/$file" ] && echo yes)"
 done
+# The copyright file says peruton's licence in Debian's machine-readable form (lintian reads it).
+copyright=$root/usr/share/doc/peruton/copyright
+check "the copyright file is data/debian/copyright" \
+  "$(cmp -s "$copyright" "$source/data/debian/copyright" && echo yes)"
+check "the copyright file gives every file the MIT (Expat) licence" \
+  "$(grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" &&
+  sed -n '/^Files: \*$/,/^$/p' "$copyright" | grep -q '^License: Expat$' && echo yes)"
 check "no fourcc.txt in usr/bin" "$([ ! -e "$root/usr/bin/fourcc.txt" ] && echo yes)"
 for binary in "$root"/usr/bin/*; do
   check "stripped: ${binary#"$root"/}" "$(readelf -S "$binary" | grep -q '\.symtab' || echo yes)"
