@@ -469,7 +469,14 @@ void MainWindow::BuildPages() {
   pageTabs = new QTabWidget(this);
   pageTabs->setObjectName(QStringLiteral("pageTabs"));
   setCentralWidget(pageTabs);
+  BuildDumpPage();
+  BuildListPage();
+  pageTabs->addTab(dumpPage, QStringLiteral("ファイルダンプ"));
+  pageTabs->addTab(listPage, QStringLiteral("解析リスト"));
+  pageTabs->setCurrentWidget(dumpPage);
+}
 
+void MainWindow::BuildDumpPage() {
   dumpPage = new QWidget(pageTabs);
   dumpPage->setObjectName(QStringLiteral("dumpPage"));
   auto* dump_tab = new QVBoxLayout(dumpPage);
@@ -513,7 +520,9 @@ void MainWindow::BuildPages() {
   hashField->move(0, 21);
   hashField->hide();
   resultPanel->installEventFilter(this);
+}
 
+void MainWindow::BuildListPage() {
   listPage = new QWidget(pageTabs);
   listPage->setObjectName(QStringLiteral("listPage"));
   auto* list_tab = new QVBoxLayout(listPage);
@@ -556,10 +565,6 @@ void MainWindow::BuildPages() {
   analysisList->header()->setStretchLastSection(false);
   analysisList->header()->setSortIndicatorShown(false);
   list_tab->addWidget(analysisList);
-
-  pageTabs->addTab(dumpPage, QStringLiteral("ファイルダンプ"));
-  pageTabs->addTab(listPage, QStringLiteral("解析リスト"));
-  pageTabs->setCurrentWidget(dumpPage);
 }
 
 void MainWindow::Bind() {

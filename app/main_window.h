@@ -110,6 +110,10 @@ class MainWindow : public QMainWindow {
   void BuildToolBar();
   void BuildStatusBar();
   void BuildPages();
+  // The dump tab: the dump and the result panel with the verdict and hash fields.
+  void BuildDumpPage();
+  // The list tab: the analysis list and its columns.
+  void BuildListPage();
   void Bind();
   void BindKeys();
   // Colours from the palette in use: verdict backgrounds, dump pane, selection, progress panel.

@@ -77,6 +77,8 @@ void AppendCsvRow(std::string& out, const FileRecord& r) {
   }
 }
 
+// One key after another, in the order the line has them: long, but read top to bottom it is the
+// line's layout, which splitting it would scatter.
 void AppendJsonLine(std::string& out, const FileRecord& r) {
   auto key = [&out](const char* name) {
     out += out.back() == '{' ? "\"" : ",\"";

@@ -80,6 +80,30 @@ int ReportOutputFailure(const OutputSink& out, OutputSink& err) {
   return 1;
 }
 
+// How many jobs run, and how many files a job's group holds open at once.
+struct JobShape {
+  unsigned jobs;
+  std::size_t group;
+};
+
+// Each job holds the files of its group open from their header read to their digest, and one
+// more for an AVI walk; the rest of the descriptors are kept for the process itself (standard
+// streams, catalogue files, the codec libraries as they load). Jobs and groups are cut to what
+// the open-file limit (raised first as far as it goes) leaves, so that no file fails for want
+// of a descriptor; a group holds at most `widest_group` files.
+JobShape FitToOpenFileLimit(unsigned asked_jobs, std::size_t widest_group) {
+  const std::size_t descriptors = RaiseOpenFileLimit();
+  constexpr std::size_t kReservedDescriptors = 16;
+  const std::size_t usable = descriptors > 2 * kReservedDescriptors
+                                 ? descriptors - kReservedDescriptors
+                                 : std::max<std::size_t>(descriptors / 2, 2);
+  JobShape shape;
+  shape.jobs = static_cast<unsigned>(
+      std::min<std::size_t>(asked_jobs, std::max<std::size_t>(usable / 2, 1)));
+  shape.group = std::clamp<std::size_t>(usable / shape.jobs - 1, 1, widest_group);
+  return shape;
+}
+
 // One run over the files of the options. Workers inspect; the calling thread writes.
 class Run {
  public:
@@ -113,6 +137,9 @@ class Run {
   };
 
   std::unique_ptr<AviInspector> MakeRiff(const FileSystem& files) const;
+  // The list of --files-from or --files0-from at `path` ("-": standard input), or null when it
+  // cannot be opened, which is said on standard error.
+  std::unique_ptr<PathList> OpenPathList(const std::string& path);
   int Summary(AviInspector& riff);
   void Inspect(Worker& worker, Slot* const* slots, std::size_t count);
   void Digest(Worker& worker, FileRecord& record);
@@ -313,6 +340,17 @@ int Run::Status() {
   return fail_kind_seen_ ? 3 : 0;
 }
 
+std::unique_ptr<PathList> Run::OpenPathList(const std::string& path) {
+  std::unique_ptr<InputFile> file;
+  try {
+    file = path == "-" ? hooks_.standard_input() : files_.Open(path);
+  } catch (const FileError& e) {
+    err_.Write(ErrorLine(e.what(), e.ErrorNumber()));
+    return nullptr;
+  }
+  return std::make_unique<PathList>(std::move(file), options_.files0_from.empty() ? '\n' : '\0');
+}
+
 int Run::Execute() {
   if (!CatalogueFileIsThere(files_, options_.fourcc_file, err_) ||
       !CatalogueFileIsThere(files_, options_.drivers_file, err_)) {
@@ -325,19 +363,10 @@ int Run::Execute() {
     return status;
   }
 
-  // Each job holds the files of its group open from their header read to their digest, and one
-  // more for an AVI walk; the rest of the descriptors are kept for the process itself (standard
-  // streams, catalogue files, the codec libraries as they load). Jobs and groups are cut to what
-  // the limit leaves, so that no file fails for want of a descriptor.
-  const std::size_t descriptors = RaiseOpenFileLimit();
-  constexpr std::size_t kReservedDescriptors = 16;
-  const std::size_t usable = descriptors > 2 * kReservedDescriptors
-                                 ? descriptors - kReservedDescriptors
-                                 : std::max<std::size_t>(descriptors / 2, 2);
   const unsigned asked_jobs =
       options_.jobs ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
-  const unsigned jobs = static_cast<unsigned>(
-      std::min<std::size_t>(asked_jobs, std::max<std::size_t>(usable / 2, 1)));
+  const JobShape shape = FitToOpenFileLimit(asked_jobs, 2 * BatchDigester().Width());
+  const unsigned jobs = shape.jobs;
   std::vector<std::unique_ptr<Worker>> workers;
   const bool keep_dump = options_.dump || options_.format == OutputFormat::kRawDump;
   for (unsigned i = 0; i < jobs; ++i) {
@@ -348,26 +377,14 @@ int Run::Execute() {
   if (options_.format == OutputFormat::kCsv) AppendCsvHeader(text_, WantsContent(options_));
 
   // The paths of --files-from or --files0-from follow those of the arguments.
+  const std::string& list_path =
+      options_.files0_from.empty() ? options_.files_from : options_.files0_from;
   std::unique_ptr<PathList> list;
-  const bool nul_ended = !options_.files0_from.empty();
-  const std::string& list_path = nul_ended ? options_.files0_from : options_.files_from;
-  if (!list_path.empty()) {
-    std::unique_ptr<InputFile> list_file;
-    try {
-      list_file = list_path == "-" ? hooks_.standard_input() : files_.Open(list_path);
-    } catch (const FileError& e) {
-      err_.Write(ErrorLine(e.what(), e.ErrorNumber()));
-      return 1;
-    }
-    list = std::make_unique<PathList>(std::move(list_file), nul_ended ? '\0' : '\n');
-  }
+  if (!list_path.empty() && !(list = OpenPathList(list_path))) return 1;
 
   // With digests the files go to the workers in groups that the batch digester reads side by
   // side; a header read alone takes microseconds, so those go in long runs.
-  const std::size_t run =
-      options_.digests.Any()
-          ? std::clamp<std::size_t>(usable / jobs - 1, 1, 2 * workers.front()->batch.Width())
-          : 64;
+  const std::size_t run = options_.digests.Any() ? shape.group : 64;
   const std::size_t window = run * std::max<std::size_t>(4, 2 * std::size_t{jobs});
   std::vector<Slot> slots(window);
   FileWalk walk(options_.files, options_.recursive, list.get());

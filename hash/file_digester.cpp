@@ -330,6 +330,65 @@ bool FileDigester::ComputeDigests(const std::string& path, std::uint8_t (&digest
   }
 }
 
+void FileDigester::CatchUpAll(RunState& run) {
+  if (use_md5_) {
+    run.CatchUp(
+        run.md5_lane, [&] { md5_.Init(run.md5); },
+        [&](const std::uint8_t* p, std::size_t n) { md5_.Update(run.md5, p, n); });
+  }
+  if (use_crc16_ && !run.crc16_lane.ahead) {
+    run.CatchUp(
+        run.crc16_lane, [&] { crc16_.Init(run.crc16); },
+        [&](const std::uint8_t* p, std::size_t n) { crc16_.Update(run.crc16, p, n); });
+  }
+  if (use_crc32_ && !run.crc32_lane.ahead) {
+    run.CatchUp(
+        run.crc32_lane, [&] { crc32_.Init(run.crc32); },
+        [&](const std::uint8_t* p, std::size_t n) { crc32_.Update(run.crc32, p, n); });
+  }
+}
+
+void FileDigester::FeedBlock(RunState& run, const std::uint8_t* block, std::size_t n) {
+  CatchUpAll(run);
+  if (use_md5_) {
+    md5_.Update(run.md5, block, n);
+    run.md5_lane.fed += n;
+  }
+  if (use_crc16_ && !run.crc16_lane.ahead) {
+    crc16_.Update(run.crc16, block, n);
+    run.crc16_lane.fed += n;
+  }
+  if (use_crc32_ && !run.crc32_lane.ahead) {
+    crc32_.Update(run.crc32, block, n);
+    run.crc32_lane.fed += n;
+  }
+  run.digested += n;
+}
+
+bool FileDigester::DigestBlocks(RunState& run) {
+  BlockReader reader(*run.source);
+  PauseSchedule pauses;
+  std::size_t n = 0;
+  const std::uint8_t* block = reader.Next(n);
+  while (n > 0) {
+    FeedBlock(run, block, n);
+    block = reader.Next(n);
+    run.TakeAhead(reader.TakeFinishedCrcs());
+    // The block after the one digested is always in hand here, so the reads count as ended.
+    if (const auto position = pauses.Due(run.digested, reader.Position(), true)) {
+      progress_ = DigestProgressPercent(*position, run.size);
+      // A copy, so a hook that replaces itself stays alive until it returns.
+      if (const PauseHook hook = pause_hook_) hook(*position, run.size);
+    }
+    // The block just read is not digested when the run stops here.
+    if (cancel_requested_) return false;
+  }
+  // A run whose reads failed, or met a file whose length moved, fails with the progress of its
+  // last pause.
+  if (auto failure = ReadEndFailure(*run.file, reader.Position(), run.size)) throw *failure;
+  return true;
+}
+
 bool FileDigester::Stream(InputFile& file, std::uint8_t (&digest)[40]) {
   try {
     file.AdviseSequential();
@@ -340,83 +399,27 @@ bool FileDigester::Stream(InputFile& file, std::uint8_t (&digest)[40]) {
     // Only MD5 is slow enough to gain from a reading thread: CRCs alone run at many times the
     // speed of the copy out of the system's cache, so they read the way a plain copy does.
     if (run.size >= kReadAheadFrom && use_md5_) {
-      run.crc16_lane.ahead = use_crc16_;
-      run.crc32_lane.ahead = use_crc32_;
+      run.crc16_lane.ahead = run.crc16_lane.started = use_crc16_;
+      run.crc32_lane.ahead = run.crc32_lane.started = use_crc32_;
+      if (use_crc16_) crc16_.Init(run.crc16);
+      if (use_crc32_) crc32_.Init(run.crc32);
       source = std::make_unique<AheadSource>(file, run.crc16_lane.ahead, run.crc32_lane.ahead);
     } else {
       source = std::make_unique<DirectSource>(file);
     }
     run.source = source.get();
+    CatchUpAll(run);  // at the start this only initialises the engines
 
-    auto md5_init = [&] { md5_.Init(run.md5); };
-    auto md5_feed = [&](const std::uint8_t* p, std::size_t n) { md5_.Update(run.md5, p, n); };
-    auto crc16_init = [&] { crc16_.Init(run.crc16); };
-    auto crc16_feed = [&](const std::uint8_t* p, std::size_t n) { crc16_.Update(run.crc16, p, n); };
-    auto crc32_init = [&] { crc32_.Init(run.crc32); };
-    auto crc32_feed = [&](const std::uint8_t* p, std::size_t n) { crc32_.Update(run.crc32, p, n); };
-    // Brings every switched-on engine to the bytes digested so far, in the order MD5, CRC-16,
-    // CRC-32, except the lanes run ahead; at the start this only initialises them.
-    auto catch_up = [&] {
-      if (use_md5_) run.CatchUp(run.md5_lane, md5_init, md5_feed);
-      if (use_crc16_ && !run.crc16_lane.ahead) run.CatchUp(run.crc16_lane, crc16_init, crc16_feed);
-      if (use_crc32_ && !run.crc32_lane.ahead) run.CatchUp(run.crc32_lane, crc32_init, crc32_feed);
-    };
-    if (run.crc16_lane.ahead) {
-      crc16_init();
-      run.crc16_lane.started = true;
-    }
-    if (run.crc32_lane.ahead) {
-      crc32_init();
-      run.crc32_lane.started = true;
-    }
-    catch_up();
-
-    BlockReader reader(*source);
-    PauseSchedule pauses;
-    std::size_t n = 0;
-    const std::uint8_t* block = reader.Next(n);
-    while (n > 0) {
-      catch_up();
-      if (use_md5_) {
-        md5_feed(block, n);
-        run.md5_lane.fed += n;
-      }
-      if (use_crc16_ && !run.crc16_lane.ahead) {
-        crc16_feed(block, n);
-        run.crc16_lane.fed += n;
-      }
-      if (use_crc32_ && !run.crc32_lane.ahead) {
-        crc32_feed(block, n);
-        run.crc32_lane.fed += n;
-      }
-      run.digested += n;
-
-      block = reader.Next(n);
-      run.TakeAhead(reader.TakeFinishedCrcs());
-      // The block after the one digested is always in hand here, so the reads count as ended.
-      if (const auto position = pauses.Due(run.digested, reader.Position(), true)) {
-        progress_ = DigestProgressPercent(*position, run.size);
-        // A copy, so a hook that replaces itself stays alive until it returns.
-        if (const PauseHook hook = pause_hook_) hook(*position, run.size);
-      }
-      // The block just read is not digested when the run stops here.
-      if (cancel_requested_) break;
-    }
-    // A run whose reads failed, or met a file whose length moved, fails with the progress of its
-    // last pause.
-    if (!cancel_requested_) {
-      if (auto failure = ReadEndFailure(file, reader.Position(), run.size)) throw *failure;
-    }
+    const bool completed = DigestBlocks(run);
     progress_ = 100;
     // A cancelled run's digests are thrown away, so they are not finished. It failed in nothing,
     // whatever a run nested in one of its pauses left behind.
-    if (cancel_requested_) {
+    if (!completed) {
       failure_.reset();
       return false;
     }
-
     // The ahead lanes took the reader's values after the last piece when the end was read.
-    catch_up();
+    CatchUpAll(run);
     if (use_md5_) md5_.Final(digest, run.md5);
     if (use_crc16_) crc16_.Final(run.crc16);
     if (use_crc32_) crc32_.Final(run.crc32);

@@ -76,6 +76,14 @@ class FileDigester {
   bool ComputeDigests(const std::string& path, std::uint8_t (&digest)[40]);
   // The run over an open file, from its start to its end; false when cancelled or failed.
   bool Stream(InputFile& file, std::uint8_t (&digest)[40]);
+  // Brings every switched-on engine that does not run ahead to the bytes digested so far,
+  // reading again what it missed; starts the engines not started yet.
+  void CatchUpAll(RunState& run);
+  // Feeds one block to every switched-on engine that does not run ahead.
+  void FeedBlock(RunState& run, const std::uint8_t* block, std::size_t n);
+  // The block loop over the run's source, with its pauses; false when cancelled, raises when the
+  // reads failed or the file's length moved.
+  bool DigestBlocks(RunState& run);
   // Copies the finished digests of the switches that are on into their texts; true.
   bool TakeResults(const std::uint8_t (&digest)[40]);
 

@@ -40,6 +40,8 @@ inline std::uint32_t LoadLE32(const std::uint8_t* p) {
   a += (c ^ (b | ~d)) + (x) + (t); \
   a = std::rotl(a, s) + b;
 
+// The 64 steps of a block written out one per line, as RFC 1321 lists them: a loop would hide the
+// constants and shifts that a reader checks against the RFC.
 void Md5::TransformBlocks(std::uint32_t state[4], const std::uint8_t* data, std::size_t blocks) {
   std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   for (; blocks > 0; --blocks, data += 64) {
