@@ -6,15 +6,12 @@
 #include <string>
 
 #include "hash/file_digester.h"
+#include "hash/running_digests.h"
 
 namespace peruton {
 
-struct DigestRequest {
-  bool md5 = false;
-  bool crc16 = false;
-  bool crc32 = false;
-  bool Any() const { return md5 || crc16 || crc32; }
-};
+// The digests asked for on the command line.
+using DigestRequest = DigestSwitches;
 
 // What the digest of one file gave. A failed, cancelled or skipped digest has ok false.
 struct DigestResult {

@@ -40,7 +40,7 @@ StandardInputCopy ReadStandardInput(InputFile& in, const DigestRequest& request,
                                     const std::atomic<bool>* interrupted) {
   StandardInputCopy copy;
   copy.digest = NotDigested(request);
-  RunningDigests digests(DigestSwitches{request.md5, request.crc16, request.crc32});
+  RunningDigests digests(request);
   std::vector<std::uint8_t> block(1 << 16);
   for (;;) {
     if (interrupted && interrupted->load(std::memory_order_relaxed)) {
