@@ -41,4 +41,9 @@ void CatchInterrupts(void (*handler)(int status));
 // command line and converted to UTF-8, whatever the ANSI code page.
 std::vector<std::string> ProgramArguments(int argc, const char* const* argv);
 
+// Ends the process with `status`; what it wrote has already gone out, as the standard sinks do
+// not buffer. On Windows the process ends without the libraries' detach code: QtCore, once other
+// threads of the run used it, can hang there at exit under Wine.
+[[noreturn]] void EndProcess(int status);
+
 }  // namespace peruton

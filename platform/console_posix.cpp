@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/console.h"
 #include "platform/interrupt_posix.h"
@@ -98,6 +99,10 @@ bool WaitForInput(int fd) {
 
 std::vector<std::string> ProgramArguments(int argc, const char* const* argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+void EndProcess(int status) {
+  std::exit(status);
 }
 
 }  // namespace peruton

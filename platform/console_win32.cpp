@@ -5,6 +5,8 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/console.h"
 #include "platform/utf16.h"
@@ -93,6 +95,12 @@ std::vector<std::string> ProgramArguments(int, const char* const*) {
   for (int i = 1; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
   ::LocalFree(wide);
   return arguments;
+}
+
+void EndProcess(int status) {
+  std::fflush(nullptr);
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
+  std::_Exit(status);  // not reached: the call above ends this process
 }
 
 }  // namespace peruton

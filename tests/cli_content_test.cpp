@@ -42,6 +42,11 @@ class BytesInput final : public InputFile {
 
 RunResult RunIn(std::vector<std::string> args, const std::string* input = nullptr) {
   std::vector<const char*> argv{"peruton-cli"};
+#ifdef _WIN32
+  // One job: QtCore used from worker threads can hang this test program's exit under Wine
+  // (peruton-cli itself ends without the libraries' exit code); the jobs are tested on Linux.
+  argv.push_back("--jobs=1");
+#endif
   for (const std::string& a : args) argv.push_back(a.c_str());
   CliOptions options;
   EXPECT_EQ(ParseCliOptions(static_cast<int>(argv.size()), argv.data(), options), "");
