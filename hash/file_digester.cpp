@@ -222,6 +222,15 @@ class BlockReader {
     return block;
   }
 
+  // Hands out up to `most` more bytes of the piece in hand, right after the block given last, as
+  // the blocks that follow it would be; fewer where the piece ends. Returns how many.
+  std::size_t Extend(std::size_t most) {
+    const std::size_t more = std::min(most, filled_ - offset_);
+    offset_ += more;
+    position_ += more;
+    return more;
+  }
+
   // The read position of 8192-byte reads: every byte handed out so far.
   std::uint64_t Position() const { return position_; }
 
@@ -371,6 +380,14 @@ bool FileDigester::DigestBlocks(RunState& run) {
   std::size_t n = 0;
   const std::uint8_t* block = reader.Next(n);
   while (n > 0) {
+    // Nothing but this loop looks at the run between two pauses, so CRCs alone, which run at
+    // tens of GB/s where a call per 8192-byte block shows, are fed the blocks up to the next
+    // pause in one call where they lie in one piece. MD5 is measured slower so: it keeps blocks.
+    const std::uint64_t next_pause = pauses.NextPauseEnd();
+    if (!use_md5_ && run.digested + n < next_pause) {
+      n += reader.Extend(static_cast<std::size_t>(
+          std::min<std::uint64_t>(next_pause - run.digested - n, kReadSize)));
+    }
     FeedBlock(run, block, n);
     block = reader.Next(n);
     run.TakeAhead(reader.TakeFinishedCrcs());

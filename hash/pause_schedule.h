@@ -13,6 +13,9 @@ class PauseSchedule {
   static constexpr std::uint64_t kBlockSize = 8192;
   static constexpr std::uint64_t kBlocksPerPause = 65;
 
+  // The bytes digested once the block of the next pause has been: 65 blocks past the last pause.
+  std::uint64_t NextPauseEnd() const { return (made_ + 1) * kBlocksPerPause * kBlockSize; }
+
   // The next pause that is due once `digested` bytes have been fed to the engines and `read`
   // bytes have been read (`ended` when the reads met the end): the read position it reports, or
   // nothing yet. Pause p falls once block 65p has been digested and block 65p + 1 read (or the
