@@ -8,9 +8,9 @@
 #                         several threads: the command line's, the digests' and the AVI walker's;
 #                         only their programs are built
 #   ./test.sh --windows   the Windows target cross-built with mingw-w64 in build-windows/, the
-#                         whole suite run under Wine in a private prefix; the window too when
-#                         Qt for mingw is in its cache (--qt builds it first, a long build done
-#                         once; scripts/qt-mingw.sh)
+#                         whole suite run under Wine in a private prefix, against Qt for mingw
+#                         from its cache (--qt builds it first when it is not there, a long
+#                         build done once; scripts/qt-mingw.sh)
 # Arguments after the flag go to ctest (e.g. -R cli_).
 set -euo pipefail
 cd "$(dirname "$0")"

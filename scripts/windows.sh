@@ -61,14 +61,15 @@ peruton_windows_wine() {
 # peruton_windows_build [CMAKE_ARGS...]
 peruton_windows_build() {
   peruton_windows_googletest
-  local gui=(-DPERUTON_BUILD_GUI=OFF) qt
+  local gui qt
   qt=$(scripts/qt-mingw.sh --prefix)
-  if [ -f "$qt/.complete" ]; then
-    gui=(-DPERUTON_BUILD_GUI=ON -DPERUTON_QT_MINGW="$qt" -DQT_HOST_PATH=/usr
-      -DQT_HOST_PATH_CMAKE_DIR="$(peruton_host_cmake_dir)")
-  else
-    echo "No Qt for mingw in $qt: the window is left out (scripts/qt-mingw.sh builds it)." >&2
+  # The content types of every program come from QtCore, so nothing builds without it.
+  if [ ! -f "$qt/.complete" ]; then
+    echo "No Qt for mingw in $qt: ./test.sh --windows --qt builds it (scripts/qt-mingw.sh)." >&2
+    return 1
   fi
+  gui=(-DPERUTON_BUILD_GUI=ON -DPERUTON_QT_MINGW="$qt" -DQT_HOST_PATH=/usr
+    -DQT_HOST_PATH_CMAKE_DIR="$(peruton_host_cmake_dir)")
   cmake -S . -B "$PERUTON_WINDOWS_DIR" -G Ninja >&2 \
     -DCMAKE_TOOLCHAIN_FILE="$PERUTON_QT_TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
     -DGTest_DIR="$PWD/$PERUTON_WINDOWS_DIR/googletest/lib/cmake/GTest" \
