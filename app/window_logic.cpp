@@ -19,11 +19,8 @@ constexpr const char* kBusyCaption = "処理中...";
 }  // namespace
 
 std::string ErrorMessage(const std::exception& error) {
-  std::string message = error.what();
   const auto* file_error = dynamic_cast<const FileError*>(&error);
-  const std::string reason = file_error ? ErrorReason(file_error->ErrorNumber()) : "";
-  if (!reason.empty()) message += ": " + reason;
-  return message;
+  return WithReason(error.what(), file_error ? file_error->ErrorNumber() : 0);
 }
 
 WindowLogic::WindowLogic(UserQuestions& questions, WindowHost& host, const FileSystem& files,

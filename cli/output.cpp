@@ -59,9 +59,9 @@ void AppendCsvHeader(std::string& out, bool content) {
   // Column 5 holds the name's judgement, so it is there only when the content type is asked for.
   // The path comes last, so the list's columns keep their places.
   if (content) {
-    AppendCsvRecord(out, {kReportHeadings[0], kReportHeadings[1], kReportHeadings[2],
-                          kReportHeadings[3], kReportHeadings[4], kReportHeadings[5],
-                          kCsvPathHeading});
+    AppendCsvRecord(out,
+                    {kReportHeadings[0], kReportHeadings[1], kReportHeadings[2], kReportHeadings[3],
+                     kReportHeadings[4], kReportHeadings[5], kCsvPathHeading});
   } else {
     AppendCsvRecord(out, {kReportHeadings[0], kReportHeadings[1], kReportHeadings[2],
                           kReportHeadings[3], kReportHeadings[4], kCsvPathHeading});
@@ -156,10 +156,7 @@ void AppendJsonLine(std::string& out, const FileRecord& r) {
 }
 
 std::string ErrorLine(const std::string& text, int error_number) {
-  std::string line = "peruton-cli: " + TerminalText(text);
-  const std::string reason = ErrorReason(error_number);
-  if (!reason.empty()) line += ": " + reason;
-  return line + "\n";
+  return WithReason("peruton-cli: " + TerminalText(text), error_number) + "\n";
 }
 
 std::string FileErrorLine(const std::string& path, const std::string& text, int error_number) {

@@ -365,7 +365,8 @@ int Run::Execute() {
 
   const unsigned asked_jobs =
       options_.jobs ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
-  const JobShape shape = FitToOpenFileLimit(asked_jobs, 2 * BatchDigester().Width());
+  const JobShape shape =
+      FitToOpenFileLimit(asked_jobs, 2 * md5::LaneWidth(md5::ActiveLaneKernel()));
   const unsigned jobs = shape.jobs;
   std::vector<std::unique_ptr<Worker>> workers;
   const bool keep_dump = options_.dump || options_.format == OutputFormat::kRawDump;

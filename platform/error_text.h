@@ -13,4 +13,12 @@ std::string ErrorReason(int error_number);
 // name for.
 std::string ErrorName(int error_number);
 
+// `text`, then ": " and the reason behind `error_number` when there is one: how the window's
+// messages and the command line's error lines both show a failure.
+inline std::string WithReason(std::string text, int error_number) {
+  const std::string reason = ErrorReason(error_number);
+  if (!reason.empty()) text += ": " + reason;
+  return text;
+}
+
 }  // namespace peruton
