@@ -6,7 +6,7 @@
 #include "platform/error_text.h"
 #include "platform/numfmt.h"
 #include "platform/text.h"
-#include "view/name_content.h"
+#include "view/file_inspection.h"
 
 namespace peruton {
 
@@ -201,21 +201,16 @@ void WindowLogic::InspectFile(const std::string& path) {
 }
 
 void WindowLogic::AddListRow(const std::string& path) {
-  std::string dump, type_code, type_description;
-  std::int64_t size = 0;
-  OpenedFile opened;
-  list_inspector_.ReadHeader(path, dump, type_code, type_description, size, nullptr, &opened);
-  const NameContent content = JudgeOpenedFile(path, opened);
-  opened = OpenedFile();
   const bool digest = hash_down_ && !cancelled_;
-  const std::size_t row = list_.Append(std::string(FileNameOf(path)),
-                                       {FormatSizeText(size), std::string(ExtensionOf(path)),
-                                        std::move(type_description), digest ? kHashingText : " "},
-                                       JudgementText(content.judgement, content.content));
+  FileInspection file = InspectPath(list_inspector_, path, InspectOptions{digest, true});
+  if (file.error) throw FileError(*file.error, file.error_number);
+  std::array<std::string, 4> cells = ListCells(file);
+  if (digest) cells[kDigestCell] = kHashingText;
+  const std::size_t row = list_.Append(file.name, std::move(cells), CheckText(file));
   listed_paths_.emplace(list_.Rows()[row].id, path);
   if (!digest) return;
-  const bool done = digester_.HashFile(path);
-  list_.SetCell(row, kDigestCell, done ? DigestLine(digester_) : kCancelledText);
+  TakeDigest(file, DigestOpened(digester_, std::move(file.opened)));
+  list_.SetCell(row, kDigestCell, DigestCell(file));
 }
 
 void WindowLogic::SetBusy(const std::string* caption) {

@@ -15,11 +15,10 @@
 #include "riff/avi_inspector.h"
 #include "view/analysis_list.h"
 #include "view/single_file_view.h"
+#include "view/texts.h"
 
 namespace peruton {
 
-// Title of the application and of every message box it shows.
-inline constexpr const char* kAppTitle = "ぺるとん";
 // The window's size where the screen has room for it.
 inline constexpr int kWindowWidth = 783;
 inline constexpr int kWindowHeight = 540;

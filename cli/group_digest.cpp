@@ -9,11 +9,11 @@
 namespace peruton {
 
 std::vector<char> DigestGroup(BatchDigester& batch, const DigestRequest& request,
-                              const std::vector<FileRecord*>& records,
+                              const std::vector<FileInspection*>& records,
                               const std::function<bool()>& stop, ProgressLine& progress) {
   std::vector<std::string> paths;
   std::vector<OpenedFile> opened;
-  for (FileRecord* record : records) {
+  for (FileInspection* record : records) {
     paths.push_back(record->path);
     opened.push_back(std::move(record->opened));
   }
@@ -29,7 +29,7 @@ std::vector<char> DigestGroup(BatchDigester& batch, const DigestRequest& request
   batch.DigestAll(
       paths,
       [&](std::size_t i, BatchDigest digest) {
-        FileRecord& record = *records[i];
+        FileInspection& record = *records[i];
         cut_short[i] = digest.outcome == BatchDigest::Outcome::kCancelled ||
                        digest.outcome == BatchDigest::Outcome::kNotStarted;
         if (digest.outcome == BatchDigest::Outcome::kNotStarted) {
@@ -46,9 +46,7 @@ std::vector<char> DigestGroup(BatchDigester& batch, const DigestRequest& request
           result.line = DigestLine(request.md5, digest.md5, request.crc16, digest.crc16,
                                    request.crc32, digest.crc32);
         }
-        record.digest = std::move(result);
-        record.digest_cell = record.digest->line;
-        TakeDigestFailure(record);
+        TakeDigest(record, std::move(result));
       },
       &opened);
   batch.SetProgressHook(nullptr);

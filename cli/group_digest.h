@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "cli/file_kinds.h"
 #include "cli/progress.h"
-#include "cli/record.h"
 #include "hash/batch_digester.h"
 
 namespace peruton {
@@ -17,7 +17,7 @@ namespace peruton {
 // shown). After a stop the group reads as if digested one file after another: every file after
 // the first one the stop cut short counts as not started.
 std::vector<char> DigestGroup(BatchDigester& batch, const DigestRequest& request,
-                              const std::vector<FileRecord*>& records,
+                              const std::vector<FileInspection*>& records,
                               const std::function<bool()>& stop, ProgressLine& progress);
 
 }  // namespace peruton

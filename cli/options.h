@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/digest.h"
-#include "cli/record.h"
+#include "cli/file_kinds.h"
+#include "view/file_digest.h"
 
 namespace peruton {
 

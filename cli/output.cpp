@@ -7,22 +7,28 @@
 #include "platform/cp932.h"
 #include "platform/error_text.h"
 #include "view/analysis_list.h"
+#include "view/texts.h"
 
 namespace peruton {
 
-void AppendTextBlock(std::string& out, const FileRecord& r, bool with_dump) {
+void AppendTextBlock(std::string& out, const FileInspection& r, bool with_dump) {
+  // One line of the block under its path: a label and its text, indented.
+  auto line = [&out](std::string_view label, std::string_view text) {
+    out += "  ";
+    out += label;
+    out += text;
+    out += '\n';
+  };
   out += TerminalText(r.path);
   out += '\n';
   if (!r.exists) {
-    out += "  ファイルがありません\n";
+    line("ファイルがありません", "");
     return;
   }
   if (r.error) {
-    out += "  エラー: " + TerminalText(*r.error) + "\n";
+    line("エラー: ", TerminalText(*r.error));
   } else {
-    out += "  種類: " +
-           (r.recognised ? TerminalText(r.description) : std::string("判別できませんでした")) +
-           "\n";
+    line("種類: ", r.recognised ? TerminalText(r.description) : kUnrecognisedText);
     // Standard input has no name, so no verdict and no line for it.
     if (r.recognised && r.ext_matches) {
       out += *r.ext_matches ? "  拡張子の一致: 一致\n" : "  拡張子の一致: 不一致\n";
@@ -32,16 +38,16 @@ void AppendTextBlock(std::string& out, const FileRecord& r, bool with_dump) {
     // One line: the content type, and the judgement of the name when there is one.
     const ContentType& content = r.content.content;
     if (content.Known()) {
-      out += "  内容: " + content.description + " (" + content.mime + ")";
-      if (r.content.judgement == NameJudgement::kDisguised) out += " 偽装の疑い";
-      if (r.content.judgement == NameJudgement::kAgrees) out += " 一致";
-      out += "\n";
+      std::string text = content.description + " (" + content.mime + ")";
+      if (r.content.judgement == NameJudgement::kDisguised) text += " 偽装の疑い";
+      if (r.content.judgement == NameJudgement::kAgrees) text += " 一致";
+      line(kContentLabel, text);
     } else {
-      out += "  内容: 判別できませんでした\n";
+      line(kContentLabel, kUnrecognisedText);
     }
   }
-  out += "  Size：" + r.size_text + "\n";
-  out += "  拡張子：" + TerminalText(r.ext) + "\n";
+  line(kSizeLabel, r.size_text);
+  line(kExtensionLabel, TerminalText(r.ext));
   if (r.digest) {
     // The window's hash line starts with two blanks already; the cancel word gets the block's.
     out += r.digest->ok ? r.digest->line : "  " + r.digest->line;
@@ -68,18 +74,18 @@ void AppendCsvHeader(std::string& out, bool content) {
   }
 }
 
-void AppendCsvRow(std::string& out, const FileRecord& r) {
+void AppendCsvRow(std::string& out, const FileInspection& r) {
   if (r.content_asked) {
-    AppendCsvRecord(out, {r.name, r.size_text, r.ext, r.description, r.digest_cell,
-                          JudgementText(r.content.judgement, r.content.content), r.path});
+    AppendCsvRecord(
+        out, {r.name, r.size_text, r.ext, r.description, DigestCell(r), CheckText(r), r.path});
   } else {
-    AppendCsvRecord(out, {r.name, r.size_text, r.ext, r.description, r.digest_cell, r.path});
+    AppendCsvRecord(out, {r.name, r.size_text, r.ext, r.description, DigestCell(r), r.path});
   }
 }
 
 // One key after another, in the order the line has them: long, but read top to bottom it is the
 // line's layout, which splitting it would scatter.
-void AppendJsonLine(std::string& out, const FileRecord& r) {
+void AppendJsonLine(std::string& out, const FileInspection& r) {
   auto key = [&out](const char* name) {
     out += out.back() == '{' ? "\"" : ",\"";
     out += name;

@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "cli/record.h"
+#include "cli/file_kinds.h"
 
 namespace peruton {
 
 // A short readable block: path, then description, extension verdict, size text, extension and,
 // when digests were asked for, the hash line. Path, texts and extension show their control
 // characters escaped (TerminalText), so no name can break a line or act on the terminal.
-void AppendTextBlock(std::string& out, const FileRecord& record, bool with_dump);
+void AppendTextBlock(std::string& out, const FileInspection& record, bool with_dump);
 
 // The heading of the CSV column that names each file by its path as given.
 inline constexpr const char* kCsvPathHeading = "パス";
@@ -19,12 +19,12 @@ inline constexpr const char* kCsvPathHeading = "パス";
 // extension, description and digest text; with the content type asked for, also the name's
 // judgement (the check column); then the path as given.
 void AppendCsvHeader(std::string& out, bool content = false);
-void AppendCsvRow(std::string& out, const FileRecord& record);
+void AppendCsvRow(std::string& out, const FileInspection& record);
 
 // One JSON object and a line feed (JSON Lines). "errno_name" is the symbolic name of the error's
 // number ("EACCES"), null without one. Digests asked for add "md5", "crc16" and "crc32":
 // lower-case hex, or null when the digest failed or was cancelled.
-void AppendJsonLine(std::string& out, const FileRecord& record);
+void AppendJsonLine(std::string& out, const FileInspection& record);
 
 // The standard-error line of a failure: "peruton-cli: ", the system's text and, when there is
 // an error number, ": " and its reason in the user's locale. Control characters are shown

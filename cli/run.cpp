@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "cli/batch.h"
-#include "cli/digest.h"
+#include "cli/file_kinds.h"
 #include "cli/group_digest.h"
 #include "cli/output.h"
-#include "cli/record.h"
 #include "cli/sorted_rows.h"
 #include "cli/stdin_input.h"
 #include "cli/terminal_text.h"
@@ -21,6 +20,7 @@
 #include "platform/numfmt.h"
 #include "platform/open_files.h"
 #include "riff/driver_sources.h"
+#include "view/file_digest.h"
 #include "view/single_file_view.h"
 
 #ifndef PERUTON_VERSION
@@ -47,7 +47,7 @@ void ReportCatalogueNotes(const AviInspector& riff, OutputSink& err) {
   for (const std::string& note : riff.LoadNotes()) err.Write("peruton-cli: " + note + "\n");
 }
 
-void AppendRecord(std::string& out, const CliOptions& options, const FileRecord& record) {
+void AppendRecord(std::string& out, const CliOptions& options, const FileInspection& record) {
   switch (options.format) {
     case OutputFormat::kJson:
       AppendJsonLine(out, record);
@@ -65,8 +65,8 @@ void AppendRecord(std::string& out, const CliOptions& options, const FileRecord&
 
 // Inspects standard input, given the file system in which "-" is its copy. It has no name, so its
 // extension neither agrees nor disagrees.
-FileRecord InspectStandardInputRecord(HeaderInspector& inspector, bool content) {
-  FileRecord record = InspectRecord(inspector, "-", false, content);
+FileInspection InspectStandardInputRecord(HeaderInspector& inspector, bool content) {
+  FileInspection record = InspectPath(inspector, "-", InspectOptions{false, content});
   record.ext_matches.reset();
   return record;
 }
@@ -132,7 +132,7 @@ class Run {
   // One item of the walk on its way through the workers.
   struct Slot {
     WalkItem item;
-    FileRecord record;
+    FileInspection record;
     bool skipped = false;  // not done because of an interrupt
   };
 
@@ -142,8 +142,8 @@ class Run {
   std::unique_ptr<PathList> OpenPathList(const std::string& path);
   int Summary(AviInspector& riff);
   void Inspect(Worker& worker, Slot* const* slots, std::size_t count);
-  void Digest(Worker& worker, FileRecord& record);
-  FileRecord InspectStandardInput();
+  void Digest(Worker& worker, FileInspection& record);
+  FileInspection InspectStandardInput();
   void Emit(Slot& slot);
   void Flush();
   void ReportError(const std::string& line);
@@ -199,11 +199,9 @@ int Run::Summary(AviInspector& riff) {
     return 1;
   }
   if (options_.only || options_.fail_on) {
-    // The kind of a file that could be read; a second look at its header, as the summary's
-    // fields do not tell an unrecognised file from a missing one.
-    const FileRecord record = path == "-"
-                                  ? InspectStandardInputRecord(inspector, WantsContent(options_))
-                                  : InspectRecord(inspector, path, false, WantsContent(options_));
+    // The kind of the file the summary shows; standard input has no name to agree or not.
+    FileInspection& record = view.Inspection();
+    if (path == "-") record.ext_matches.reset();
     fail_kind_seen_ = OfKinds(options_.fail_on, record);
     if (options_.only && !OfKinds(options_.only, record)) return Status();
   }
@@ -214,28 +212,26 @@ int Run::Summary(AviInspector& riff) {
 // The digest step of one file: digests the file of `record`, from the open its header was read
 // from, unless that read failed, showing progress, and fills its digest cell; a digest that
 // failed makes the record an error.
-void Run::Digest(Worker& worker, FileRecord& record) {
+void Run::Digest(Worker& worker, FileInspection& record) {
   const DigestRequest& request = options_.digests;
   if (record.error) {
-    record.digest = NotDigested(request);
+    TakeDigest(record, NotDigested(request));
   } else {
     const auto start = progress_.Time();
     worker.digester.SetPauseHook([&](std::uint64_t position, std::uint64_t size) {
       if (Interrupted(hooks_)) worker.digester.Cancel();
       progress_.Report(record.name, start, position, size, worker.digester.Progress());
     });
-    record.digest = DigestFile(worker.digester, request, std::move(record.opened));
+    TakeDigest(record, DigestFile(worker.digester, request, std::move(record.opened)));
     worker.digester.SetPauseHook(nullptr);
   }
-  record.digest_cell = record.digest->line;
-  TakeDigestFailure(record);
 }
 
 // Standard input, read once: the header from its head, size and digests over all of it.
-FileRecord Run::InspectStandardInput() {
+FileInspection Run::InspectStandardInput() {
   const StandardInputCopy copy =
       ReadStandardInput(*hooks_.standard_input(), options_.digests, hooks_.interrupted);
-  FileRecord record;
+  FileInspection record;
   if (copy.error) {
     record.path = record.name = "-";
     record.ext_matches.reset();
@@ -253,8 +249,7 @@ FileRecord Run::InspectStandardInput() {
     record = InspectStandardInputRecord(inspector, WantsContent(options_));
   }
   if (options_.digests.Any()) {
-    record.digest = record.error ? NotDigested(options_.digests) : copy.digest;
-    record.digest_cell = record.digest->line;
+    TakeDigest(record, record.error ? NotDigested(options_.digests) : copy.digest);
   }
   return record;
 }
@@ -276,8 +271,8 @@ void Run::Inspect(Worker& worker, Slot* const* slots, std::size_t count) {
       if (Interrupted(hooks_)) slot.skipped = true;
       continue;
     }
-    slot.record = InspectRecord(worker.inspector, slot.item.path, options_.digests.Any(),
-                                WantsContent(options_));
+    slot.record = InspectPath(worker.inspector, slot.item.path,
+                              InspectOptions{options_.digests.Any(), WantsContent(options_)});
     if (!options_.digests.Any()) continue;
     if (slot.record.error) {
       Digest(worker, slot.record);  // not digested: its cell tells so
@@ -287,7 +282,7 @@ void Run::Inspect(Worker& worker, Slot* const* slots, std::size_t count) {
   }
   if (to_digest.size() == 1) Digest(worker, to_digest.front()->record);
   if (to_digest.size() < 2) return;
-  std::vector<FileRecord*> records;
+  std::vector<FileInspection*> records;
   for (Slot* slot : to_digest) records.push_back(&slot->record);
   const std::vector<char> started = DigestGroup(
       worker.batch, options_.digests, records, [this] { return Interrupted(hooks_); }, progress_);
@@ -319,7 +314,7 @@ void Run::Emit(Slot& slot) {
     ReportError(ErrorLine(FolderErrorText(slot.item.path), slot.item.error_number));
     return;
   }
-  FileRecord& record = slot.record;
+  FileInspection& record = slot.record;
   if (record.error) ReportError(FileErrorLine(record.path, *record.error, record.error_number));
   if (OfKinds(options_.fail_on, record)) fail_kind_seen_ = true;
   if (!options_.only || OfKinds(options_.only, record)) {
@@ -330,7 +325,7 @@ void Run::Emit(Slot& slot) {
       if (text_.size() >= 1 << 16) Flush();
     }
   }
-  record = FileRecord();
+  record = FileInspection();
 }
 
 int Run::Status() {
@@ -409,10 +404,11 @@ int Run::Execute() {
       },
       run, window);
   if (sorted_) {
-    sorted_->WriteSorted(options_.sort_column, options_.sort_sign, [&](const FileRecord& record) {
-      AppendRecord(text_, options_, record);
-      if (text_.size() >= 1 << 16) Flush();
-    });
+    sorted_->WriteSorted(options_.sort_column, options_.sort_sign,
+                         [&](const FileInspection& record) {
+                           AppendRecord(text_, options_, record);
+                           if (text_.size() >= 1 << 16) Flush();
+                         });
   }
   if (list && list->ReadError() != 0) {
     ReportError(ErrorLine(std::string(kReadErrorText) + " (" + list_path + ")", list->ReadError()));

@@ -76,7 +76,7 @@ std::array<std::string_view, kTexts> Unpack(std::string_view packed) {
 
 }  // namespace
 
-void SortedRows::Add(const FileRecord& r) {
+void SortedRows::Add(const FileInspection& r) {
   Row row{r.path, {}, r.size, r.error_number, 0};
   auto flag = [&](bool on, Flag f) {
     if (on) row.flags = static_cast<std::uint16_t>(row.flags | f);
@@ -103,7 +103,7 @@ void SortedRows::Add(const FileRecord& r) {
       r.type_code,
       r.description,
       r.error ? std::string_view(*r.error) : std::string_view(),
-      r.digest_cell,
+      DigestCell(r),
       digest.md5,
       digest.crc16,
       digest.crc32,
@@ -118,9 +118,9 @@ void SortedRows::Add(const FileRecord& r) {
   rows_.push_back(std::move(row));
 }
 
-FileRecord SortedRows::Rebuild(const Row& row) const {
+FileInspection SortedRows::Rebuild(const Row& row) const {
   const auto texts = Unpack(row.texts);
-  FileRecord r;
+  FileInspection r;
   r.path = row.path;
   r.name = FileNameOf(row.path);
   r.ext = ExtensionOf(row.path);
@@ -133,7 +133,6 @@ FileRecord SortedRows::Rebuild(const Row& row) const {
   r.ext_matches = (row.flags & kExtMatches) != 0;
   if (row.flags & kNoVerdict) r.ext_matches.reset();
   r.dump = texts[kDump];
-  r.digest_cell = texts[kDigestCellText];
   if (row.flags & kHasError) r.error = std::string(texts[kError]);
   r.content_asked = row.flags & kContentAsked;
   r.content.content.mime = texts[kContentType];
@@ -158,7 +157,7 @@ FileRecord SortedRows::Rebuild(const Row& row) const {
 }
 
 void SortedRows::WriteSorted(int column, int sign,
-                             const std::function<void(const FileRecord&)>& write) const {
+                             const std::function<void(const FileInspection&)>& write) const {
   auto texts_of = [this](std::size_t i) {
     const Row& row = rows_[i];
     const auto texts = Unpack(row.texts);

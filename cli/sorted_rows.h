@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "cli/record.h"
+#include "cli/file_kinds.h"
 
 namespace peruton {
 
@@ -17,11 +17,12 @@ class SortedRows {
 
   // Keeps what the outputs show of `record`: its path, numbers and flags, and its texts packed
   // in one string (most fit in the string itself, with no allocation of their own).
-  void Add(const FileRecord& record);
+  void Add(const FileInspection& record);
 
   // Calls `write` with each row, rebuilt as a record, in the order the analysis list puts its
   // rows when sorted by `column` with sign `sign`; rows that compare equal keep their order.
-  void WriteSorted(int column, int sign, const std::function<void(const FileRecord&)>& write) const;
+  void WriteSorted(int column, int sign,
+                   const std::function<void(const FileInspection&)>& write) const;
 
  private:
   struct Row {
@@ -31,7 +32,7 @@ class SortedRows {
     std::int32_t error_number;
     std::uint16_t flags;
   };
-  FileRecord Rebuild(const Row& row) const;
+  FileInspection Rebuild(const Row& row) const;
 
   const bool keep_dump_;
   std::deque<Row> rows_;  // a deque grows without moving what it holds

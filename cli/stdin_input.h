@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "cli/digest.h"
 #include "platform/file.h"
+#include "view/file_digest.h"
 
 namespace peruton {
 

@@ -1,6 +1,6 @@
 // Header inspection of an arbitrary file: read the header, dump it, classify it (and walk the
-// header list of anything that looks like AVI). Errors raised for the file are expected; a crash,
-// an out-of-bounds access or any other exception is a finding.
+// header list of anything that looks like AVI). Errors of the file are expected in the result; a
+// crash, an out-of-bounds access or a result that contradicts itself is a finding.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -16,16 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   peruton::FileDriverSource no_drivers("/fuzz/drivers.txt", files);
   peruton::AviInspector riff(no_drivers, files, "/fuzz/");
   peruton::HeaderInspector inspector(riff, files);
-  std::string dump, code, description;
-  std::int64_t file_size = -1;
-  try {
-    bool recognised = inspector.ReadHeader("/fuzz/input.avi", dump, code, description, file_size);
-    if (recognised && (code.empty() || description.empty())) std::abort();
-    if (!recognised && (!code.empty() || !description.empty())) std::abort();
-    std::size_t n = size < 1024 ? size : 1024;
-    if (dump.size() != n / 16 * 69 + n % 16 * 3) std::abort();
-  } catch (const peruton::FileError&) {
+  const peruton::HeaderRead read = inspector.ReadHeader("/fuzz/input.avi");
+  if (read.recognised && (read.type_code.empty() || read.description.empty())) std::abort();
+  if (!read.recognised && (!read.type_code.empty() || !read.description.empty())) std::abort();
+  if (read.size != static_cast<std::int64_t>(size)) std::abort();
+  if (!read.error) {
+    const std::size_t n = size < 1024 ? size : 1024;
+    if (read.dump.size() != n / 16 * 69 + n % 16 * 3) std::abort();
   }
-  if (file_size != static_cast<std::int64_t>(size)) std::abort();
   return 0;
 }

@@ -45,51 +45,34 @@ constexpr ExeMarker kExeMarkers[] = {
 
 }  // namespace
 
-bool HeaderInspector::IdentifyHeader(const std::string& path, std::string_view header,
-                                     std::string& type_code, std::string& type_description,
-                                     InputFile* file) {
+std::optional<HeaderKind> HeaderInspector::IdentifyHeader(const std::string& path,
+                                                          std::string_view header,
+                                                          InputFile* file) {
   for (const Signature& s : kChain) {
-    if (SliceIs(header, s.offset, s.bytes)) {
-      type_code = s.type_code;
-      type_description = s.type_description;
-      return true;
-    }
+    if (SliceIs(header, s.offset, s.bytes)) return HeaderKind{s.type_code, s.type_description};
   }
   if (SliceIs(header, 0, "MZ")) {
-    type_code = "EXE";
-    type_description = "DOSアプリケーションファイル";
+    HeaderKind kind{"EXE", "DOSアプリケーションファイル"};
     for (const ExeMarker& m : kExeMarkers) {
       if (Contains(header, m.text)) {
-        type_description = m.type_description;
+        kind.description = m.type_description;
         break;
       }
     }
-    return true;
+    return kind;
   }
 
   // Tests 10 to 12 all run, but they compare bytes 0-3 with different values: at most one passes.
-  bool matched = false;
+  std::optional<HeaderKind> kind;
   if (SliceIs(header, 0, "RIFF")) {
-    type_code = "AVI";
-    type_description = "Windows汎用動画ファイル";
-    std::string code, description;
-    if (DescribeRiff(path, header, code, description, file)) {
-      type_code = std::move(code);
-      type_description = std::move(description);
-    }
-    matched = true;
+    kind = DescribeRiff(path, header, file);
+    if (!kind) kind = HeaderKind{"AVI", "Windows汎用動画ファイル"};
   }
   if (SliceIs(header, 0, std::string_view("\x30\x26\xB2\x75", 4))) {
-    type_code = "WMV";
-    type_description = "Windows Media ファイル";
-    matched = true;
+    kind = HeaderKind{"WMV", "Windows Media ファイル"};
   }
-  if (SliceIs(header, 0, "OggS")) {
-    type_code = "OGG";
-    type_description = "OGG vorbis サウンドファイル";
-    matched = true;
-  }
-  return matched;
+  if (SliceIs(header, 0, "OggS")) kind = HeaderKind{"OGG", "OGG vorbis サウンドファイル"};
+  return kind;
 }
 
 namespace {
@@ -102,18 +85,14 @@ bool IsBlankName(std::string_view name) {
 
 }  // namespace
 
-bool HeaderInspector::DescribeRiff(const std::string& path, std::string_view header,
-                                   std::string& type_code, std::string& type_description,
-                                   InputFile* file) {
-  if (Contains(header, "WAVE")) {
-    type_code = "WAV";
-    type_description = "WAVEファイル";
-    return true;
-  }
-  if (!Contains(header, "AVI ")) return false;
+std::optional<HeaderKind> HeaderInspector::DescribeRiff(const std::string& path,
+                                                        std::string_view header, InputFile* file) {
+  if (Contains(header, "WAVE")) return HeaderKind{"WAV", "WAVEファイル"};
+  if (!Contains(header, "AVI ")) return std::nullopt;
 
   AviInfo avi;
-  bool walked = file ? riff_.CheckAvi(*file, avi) : riff_.CheckAvi(path, avi);
+  const bool walked = file ? riff_.CheckAvi(*file, avi) : riff_.CheckAvi(path, avi);
+  if (!walked) return std::nullopt;
   std::string description = "AVI動画ファイル ";
   if (IsBlankName(avi.video_name)) {
     description += avi.video_fourcc + " ";
@@ -127,9 +106,7 @@ bool HeaderInspector::DescribeRiff(const std::string& path, std::string_view hea
   }
   description += avi.stream_info + "  ";
   if (avi.video_installed) description += "再生可 ";
-  type_description = std::move(description);
-  type_code = "AVI";
-  return walked;
+  return HeaderKind{"AVI", std::move(description)};
 }
 
 }  // namespace peruton

@@ -8,50 +8,50 @@
 
 namespace peruton {
 
-bool HeaderInspector::ReadHeader(const std::string& path, std::string& dump, std::string& type_code,
-                                 std::string& type_description, std::int64_t& size, bool* exists,
-                                 OpenedFile* keep) {
-  dump.clear();
-  type_code.clear();
-  type_description.clear();
-  size = 0;
-  if (keep) *keep = OpenedFile();
-  const PathLookup found = files_.Lookup(path);
-  // A path that could not be examined may well be there: it is an error, not a missing file.
-  if (exists) *exists = found.regular_file || found.error_number != 0;
-  if (found.error_number != 0) throw FileError(OpenErrorText(path), found.error_number);
-  if (!found.regular_file) return false;
+HeaderRead HeaderInspector::ReadHeader(const std::string& path, bool keep_open) {
+  HeaderRead read;
+  try {
+    const PathLookup found = files_.Lookup(path);
+    // A path that could not be examined may well be there: it is an error, not a missing file.
+    read.exists = found.regular_file || found.error_number != 0;
+    if (found.error_number != 0) throw FileError(OpenErrorText(path), found.error_number);
+    if (!found.regular_file) return read;
+    Classify(path, keep_open, read);
+  } catch (const FileError& e) {
+    read.error = e;
+  } catch (const std::exception& e) {  // memory running out in an AVI walk
+    read.error = FileError(e.what(), 0);
+  }
+  return read;
+}
 
+void HeaderInspector::Classify(const std::string& path, bool keep_open, HeaderRead& read) {
   char buffer[kHeaderSize];
   // No other program may open the file while its header is read.
   std::unique_ptr<InputFile> file = files_.OpenUnshared(path);
-  size = static_cast<std::int64_t>(file->Size());
+  read.size = static_cast<std::int64_t>(file->Size());
   const std::size_t n =
       file->Size() < kHeaderSize ? static_cast<std::size_t>(file->Size()) : kHeaderSize;
   if (n > 0) ReadExact(*file, buffer, n);
   std::string head;
-  if (keep) {
+  if (keep_open) {
     // Others may read the file again from here on, as they may while it is digested; on a host
     // that opens it again, the next reader starts at the beginning.
     file = files_.Reshare(std::move(file), path);
     if (file->Position() == n) head.assign(buffer, n);
   }
-  std::string_view header(buffer, n);
-  if (build_dump_) {
-    std::string built;
-    BuildDump(header, built);
-    dump = std::move(built);
-  }
+  const std::string_view header(buffer, n);
+  if (build_dump_) BuildDump(header, read.dump);
 
   // The file is kept before the classification, which may raise, so that a caller still has
   // the header's open then; an AVI walk reads that same open file.
-  if (keep) *keep = OpenedFile{std::move(file), std::move(head)};
-  InputFile& open = keep ? *keep->file : *file;
-  std::string code, description;
-  if (!IdentifyHeader(path, header, code, description, &open)) return false;
-  type_code = std::move(code);
-  type_description = std::move(description);
-  return true;
+  InputFile& open = *file;
+  if (keep_open) read.opened = OpenedFile{std::move(file), std::move(head)};
+  if (auto kind = IdentifyHeader(path, header, &open)) {
+    read.recognised = true;
+    read.type_code = std::move(kind->code);
+    read.description = std::move(kind->description);
+  }
 }
 
 }  // namespace peruton

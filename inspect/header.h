@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,43 +11,56 @@
 
 namespace peruton {
 
+// A file kind a header was recognised as: its type code ("ZIP") and its description.
+struct HeaderKind {
+  std::string code;
+  std::string description;
+};
+
+// What reading a file's header found.
+struct HeaderRead {
+  // A regular file is at the path, or may be there (the path could not be examined).
+  bool exists = false;
+  // The kind was named; only then are `type_code` and `description` set.
+  bool recognised = false;
+  std::int64_t size = 0;  // taken from the open file before its header is read
+  std::string dump;       // CP932 bytes
+  std::string type_code;
+  std::string description;
+  OpenedFile opened;
+  std::optional<FileError> error;
+};
+
 class HeaderInspector {
  public:
   // `riff` walks the AVI files met; it loads its codec catalogue on the first one.
   explicit HeaderInspector(AviInspector& riff, const FileSystem& files = HostFileSystem())
       : riff_(riff), files_(files) {}
 
-  // Reads up to kHeaderSize bytes of the file at `path` and classifies them. Clears all outputs
-  // first. A missing path (or one that is no regular file) gives false with everything empty and
-  // size 0. `size` is set from the open file before the read; `dump` is set before the
-  // classification runs. Raises FileError when the file cannot be opened or the read falls short,
-  // and lets errors of the classification pass. True when the kind was named; only then are
-  // `type_code` and `type_description` set.
-  // A path that could not be examined (its folder may not be searched, its name is too long)
-  // raises FileError with the system's error number.
-  // When `exists` is given, it is set to whether a regular file was found at `path`, or may be
-  // there (it could not be examined). When `keep` is given, the file read stays open in it,
-  // opened as FileSystem::Open opens files, for a reader of the whole file that follows; it
-  // stays empty when the header could not be read, and holds the file when the classification
-  // raised after the header was read.
-  bool ReadHeader(const std::string& path, std::string& dump, std::string& type_code,
-                  std::string& type_description, std::int64_t& size, bool* exists = nullptr,
-                  OpenedFile* keep = nullptr);
+  // Reads up to kHeaderSize bytes of the file at `path` and classifies them. A missing path (or
+  // one that is no regular file) gives an empty result. Never raises for the file: a path that
+  // could not be examined (its folder may not be searched, its name is too long), an open or a
+  // read that failed, and an error of the classification are the result's `error`, beside what
+  // was learnt before it (the size from the open file, the dump once the header was read).
+  // With `keep_open` the file read stays open in the result's `opened`, opened as
+  // FileSystem::Open opens files, for a reader of the whole file that follows; it stays empty
+  // when the header could not be read, and holds the file when the classification failed after
+  // the header was read.
+  HeaderRead ReadHeader(const std::string& path, bool keep_open = false);
 
-  // Runs the signature tests over `header` in their fixed order. True when one matched; the
-  // outputs are touched only then.
+  // Runs the signature tests over `header` in their fixed order: the kind of the first that
+  // matched, or nothing.
   // `file`, when given, is the file open at `path`, which an AVI walk reads instead of opening
   // the path again.
-  bool IdentifyHeader(const std::string& path, std::string_view header, std::string& type_code,
-                      std::string& type_description, InputFile* file = nullptr);
+  std::optional<HeaderKind> IdentifyHeader(const std::string& path, std::string_view header,
+                                           InputFile* file = nullptr);
 
-  // Refines a RIFF file. A header holding "WAVE" anywhere gives "WAV" / "WAVEファイル" and true
-  // without walking the file. Otherwise a header holding "AVI " anywhere is walked by the
-  // AviInspector: the outputs get "AVI" and the composed AVI description, and the walker's result
-  // is returned. Otherwise false and nothing is set. The outputs are for the caller only when the
-  // result is true; the walker's errors pass.
-  bool DescribeRiff(const std::string& path, std::string_view header, std::string& type_code,
-                    std::string& type_description, InputFile* file = nullptr);
+  // Refines a RIFF file. A header holding "WAVE" anywhere gives "WAV" / "WAVEファイル" without
+  // walking the file. Otherwise a header holding "AVI " anywhere is walked by the AviInspector:
+  // "AVI" and the composed AVI description when the walk succeeded, nothing when it did not.
+  // Otherwise nothing. The walker's errors pass.
+  std::optional<HeaderKind> DescribeRiff(const std::string& path, std::string_view header,
+                                         InputFile* file = nullptr);
 
   const FileSystem& Files() const { return files_; }
 
@@ -55,6 +69,10 @@ class HeaderInspector {
   void SetBuildDump(bool on) { build_dump_ = on; }
 
  private:
+  // Opens the regular file at `path`, reads its header into `read` and names its kind; raises
+  // what fails.
+  void Classify(const std::string& path, bool keep_open, HeaderRead& read);
+
   AviInspector& riff_;
   const FileSystem& files_;
   bool build_dump_ = true;

@@ -60,16 +60,13 @@ TEST(IdentifyHeader, SignatureTable) {
   AviInspector riff(test::kNoDrivers);
   HeaderInspector inspector(riff);
   for (const Case& c : cases) {
-    std::string code = "untouched", description = "untouched";
-    bool matched = inspector.IdentifyHeader("x", c.header, code, description);
+    const std::optional<HeaderKind> kind = inspector.IdentifyHeader("x", c.header);
     if (c.type_code == nullptr) {
-      EXPECT_FALSE(matched) << c.name;
-      EXPECT_EQ(code, "untouched") << c.name;
-      EXPECT_EQ(description, "untouched") << c.name;
+      EXPECT_FALSE(kind) << c.name;
     } else {
-      EXPECT_TRUE(matched) << c.name;
-      EXPECT_EQ(code, c.type_code) << c.name;
-      EXPECT_EQ(description, c.type_description) << c.name;
+      ASSERT_TRUE(kind) << c.name;
+      EXPECT_EQ(kind->code, c.type_code) << c.name;
+      EXPECT_EQ(kind->description, c.type_description) << c.name;
     }
   }
 }
@@ -86,10 +83,10 @@ TEST(IdentifyHeader, FirstMatchOfTheChainWins) {
   AviInspector riff(test::kNoDrivers);
   HeaderInspector inspector(riff);
   for (const Case& c : cases) {
-    std::string code, description;
-    EXPECT_TRUE(inspector.IdentifyHeader("x", c.header, code, description)) << c.name;
-    EXPECT_EQ(code, c.type_code) << c.name;
-    EXPECT_EQ(description, c.type_description) << c.name;
+    const std::optional<HeaderKind> kind = inspector.IdentifyHeader("x", c.header);
+    ASSERT_TRUE(kind) << c.name;
+    EXPECT_EQ(kind->code, c.type_code) << c.name;
+    EXPECT_EQ(kind->description, c.type_description) << c.name;
   }
 }
 
@@ -99,9 +96,9 @@ TEST(IdentifyHeader, ExecutableMarkersAreSearchedInTheWholeHeaderText) {
   header += "This program must be run under Win32";
   AviInspector riff(test::kNoDrivers);
   HeaderInspector inspector(riff);
-  std::string code, description;
-  ASSERT_TRUE(inspector.IdentifyHeader("x", header, code, description));
-  EXPECT_EQ(description, "Windowsアプリケーションファイル(win32)");
+  const std::optional<HeaderKind> kind = inspector.IdentifyHeader("x", header);
+  ASSERT_TRUE(kind);
+  EXPECT_EQ(kind->description, "Windowsアプリケーションファイル(win32)");
 }
 
 }  // namespace

@@ -353,15 +353,20 @@ TEST(RunCli, FilesThatFailWhileDigestedAreErrorRows) {
 }
 
 // Each file is opened once: its header, its AVI walk and its digest all read that one open, alone
-// and in a batch, so nothing moved over the path in between can mix into its row.
+// and in a batch, so nothing moved over the path in between can mix into its row; the summary's
+// kind is that of the inspection it shows.
 TEST(RunCli, EachFileIsOpenedOnce) {
   test::TempDir dir;
   const std::string avi = dir.Write(
       "a.avi", test::avi(320, 240, test::strl("vids", "XVID", 1, 25)) + std::string(3000, 'x'));
   const std::string big = dir.Write("big.bin", std::string(2000000, 'b'));
   const std::string small = dir.Write("small.zip", "PK\3\4");
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--hash", avi}, {"--md5", big}, {"--json", "--hash", avi, big, small}, {avi, small}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--hash", avi},
+                                             {"--md5", big},
+                                             {"--json", "--hash", avi, big, small},
+                                             {avi, small},
+                                             {"--summary", "--fail-on", "mismatch", avi}}) {
     test::FaultyFileSystem files;
     RunHooks hooks;
     hooks.files = &files;

@@ -7,11 +7,6 @@
 namespace peruton {
 namespace {
 
-struct Outputs {
-  std::string dump = "x", code = "x", description = "x";
-  std::int64_t size = -1;
-};
-
 TEST(ReadHeader, ReadsAtMostOneKilobyteAndReportsTheWholeSize) {
   test::TempDir dir;
   std::string bytes = "PK";
@@ -19,11 +14,13 @@ TEST(ReadHeader, ReadsAtMostOneKilobyteAndReportsTheWholeSize) {
   std::string path = dir.Write("a.zip", bytes);
   AviInspector riff(test::kNoDrivers);
   HeaderInspector inspector(riff);
-  Outputs o;
-  ASSERT_TRUE(inspector.ReadHeader(path, o.dump, o.code, o.description, o.size));
+  const HeaderRead o = inspector.ReadHeader(path);
+  ASSERT_TRUE(o.recognised);
+  EXPECT_FALSE(o.error);
+  EXPECT_TRUE(o.exists);
   EXPECT_EQ(o.size, 5000);
   EXPECT_EQ(o.dump.size(), 64u * 69u);
-  EXPECT_EQ(o.code, "ZIP");
+  EXPECT_EQ(o.type_code, "ZIP");
   EXPECT_EQ(o.description, "ZIP書庫ファイル");
 }
 
@@ -41,13 +38,13 @@ TEST(ReadHeader, UnrecognisedFileStillHandsOutDumpAndSize) {
       {"text", "hello", "68 65 6C 6C 6F "},
   };
   for (const Case& c : cases) {
-    Outputs o;
-    EXPECT_FALSE(
-        inspector.ReadHeader(dir.Write("f", c.bytes), o.dump, o.code, o.description, o.size))
-        << c.name;
+    const HeaderRead o = inspector.ReadHeader(dir.Write("f", c.bytes));
+    EXPECT_FALSE(o.recognised) << c.name;
+    EXPECT_FALSE(o.error) << c.name;
+    EXPECT_TRUE(o.exists) << c.name;
     EXPECT_EQ(o.dump, c.dump) << c.name;
     EXPECT_EQ(o.size, static_cast<std::int64_t>(c.bytes.size())) << c.name;
-    EXPECT_EQ(o.code, "") << c.name;
+    EXPECT_EQ(o.type_code, "") << c.name;
     EXPECT_EQ(o.description, "") << c.name;
   }
 }
@@ -66,32 +63,27 @@ TEST(ReadHeader, FailureTable) {
   struct Case {
     const char* name;
     std::string path;
-    const char* error;  // nullptr: no error, result false
+    bool exists;
+    const char* error;  // nullptr: no error
     std::int64_t size;
   } cases[] = {
-      {"missing path", missing, nullptr, 0},
-      {"directory", dir.Path(""), nullptr, 0},
-      {"open fails", locked, nullptr, 0},
-      {"read falls short", zip, "ｽﾄﾘｰﾑからの読み込みｴﾗｰ", 3002},
+      {"missing path", missing, false, nullptr, 0},
+      {"directory", dir.Path(""), false, nullptr, 0},
+      {"open fails", locked, true, nullptr, 0},
+      {"read falls short", zip, true, "ｽﾄﾘｰﾑからの読み込みｴﾗｰ", 3002},
   };
   std::string open_error = "ﾌｧｲﾙ " + locked + " は開けません";
   cases[2].error = open_error.c_str();
 
   for (const Case& c : cases) {
-    Outputs o;
-    if (c.error == nullptr) {
-      EXPECT_FALSE(inspector.ReadHeader(c.path, o.dump, o.code, o.description, o.size)) << c.name;
-    } else {
-      try {
-        inspector.ReadHeader(c.path, o.dump, o.code, o.description, o.size);
-        ADD_FAILURE() << c.name << ": no error raised";
-      } catch (const FileError& e) {
-        EXPECT_EQ(std::string(e.what()), c.error) << c.name;
-      }
-    }
+    const HeaderRead o = inspector.ReadHeader(c.path);
+    EXPECT_FALSE(o.recognised) << c.name;
+    EXPECT_EQ(o.exists, c.exists) << c.name;
+    EXPECT_EQ(o.error ? o.error->what() : std::string("(none)"), c.error ? c.error : "(none)")
+        << c.name;
     EXPECT_EQ(o.size, c.size) << c.name;
     EXPECT_EQ(o.dump, "") << c.name;
-    EXPECT_EQ(o.code, "") << c.name;
+    EXPECT_EQ(o.type_code, "") << c.name;
     EXPECT_EQ(o.description, "") << c.name;
   }
 }
@@ -108,10 +100,10 @@ TEST(ReadHeader, WithoutADumpEverythingElseStaysTheSame) {
   AviInspector riff(test::kNoDrivers);
   HeaderInspector inspector(riff);
   inspector.SetBuildDump(false);
-  Outputs o;
-  ASSERT_TRUE(inspector.ReadHeader(path, o.dump, o.code, o.description, o.size));
+  const HeaderRead o = inspector.ReadHeader(path);
+  ASSERT_TRUE(o.recognised);
   EXPECT_EQ(o.dump, "");
-  EXPECT_EQ(o.code, "ZIP");
+  EXPECT_EQ(o.type_code, "ZIP");
   EXPECT_EQ(o.size, 3002);
 }
 
@@ -139,13 +131,7 @@ TEST(ReadHeader, KeptOpenForTheReaderThatFollows) {
   AviInspector riff(test::kNoDrivers, fs);
   HeaderInspector inspector(riff, fs);
   for (const Case& c : cases) {
-    Outputs o;
-    OpenedFile kept;
-    kept.head = "left from before";
-    try {
-      inspector.ReadHeader(c.path, o.dump, o.code, o.description, o.size, nullptr, &kept);
-    } catch (const FileError&) {
-    }
+    const OpenedFile kept = inspector.ReadHeader(c.path, /*keep_open=*/true).opened;
     if (c.head == std::string::npos) {
       EXPECT_EQ(kept.file, nullptr) << c.name;
       EXPECT_EQ(kept.head, "") << c.name;

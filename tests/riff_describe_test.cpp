@@ -14,16 +14,11 @@ using test::chunk;
 using test::strl;
 using namespace std::string_literals;
 
-struct Inspected {
-  bool recognised = false;
-  std::string dump, code, description;
-  std::int64_t size = 0;
-};
-
-Inspected Inspect(HeaderInspector& inspector, const std::string& path) {
-  Inspected r;
-  r.recognised = inspector.ReadHeader(path, r.dump, r.code, r.description, r.size);
-  return r;
+// The header of the file at `path`; its error raised as the file's error, as the views report it.
+HeaderRead Inspect(HeaderInspector& inspector, const std::string& path) {
+  HeaderRead read = inspector.ReadHeader(path);
+  if (read.error) throw *read.error;
+  return read;
 }
 
 class Describe : public ::testing::Test {
@@ -59,12 +54,10 @@ TEST_F(Describe, WaveAndUnrefinedRiffHeaders) {
       {"lower-case wave", "RIFF\0\0\0\0wave"s, false, "-", "-"},
   };
   for (const Case& c : cases) {
-    std::string code = "-", description = "-";
-    EXPECT_EQ(inspector_.DescribeRiff(dir_.Path("none.avi"), c.header, code, description),
-              c.refined)
-        << c.name;
-    EXPECT_EQ(code, c.code) << c.name;
-    EXPECT_EQ(description, c.description) << c.name;
+    const std::optional<HeaderKind> kind = inspector_.DescribeRiff(dir_.Path("none.avi"), c.header);
+    EXPECT_EQ(kind.has_value(), c.refined) << c.name;
+    EXPECT_EQ(kind ? kind->code : "-", c.code) << c.name;
+    EXPECT_EQ(kind ? kind->description : "-", c.description) << c.name;
   }
   EXPECT_FALSE(riff_.ListsLoaded()) << "the walker was called";
 }
@@ -88,21 +81,21 @@ TEST_F(Describe, AviDescriptionPieceByPiece) {
       {"no stream at all", avi(320, 240, ""), "AVI動画ファイル     "},
   };
   for (const Case& c : cases) {
-    Inspected r = Inspect(inspector_, dir_.Write("case.avi", c.bytes));
+    const HeaderRead r = Inspect(inspector_, dir_.Write("case.avi", c.bytes));
     EXPECT_TRUE(r.recognised) << c.name;
-    EXPECT_EQ(r.code, "AVI") << c.name;
+    EXPECT_EQ(r.type_code, "AVI") << c.name;
     EXPECT_EQ(r.description, c.description) << c.name;
   }
 }
 
 TEST_F(Describe, WalkerResultAndErrorsReachTheCaller) {
   // No file: the walker says false and the classifier keeps its own verdict.
-  std::string code, description;
   std::string header = "RIFF\0\0\0\0AVI "s;
-  EXPECT_FALSE(inspector_.DescribeRiff(dir_.Path("gone.avi"), header, code, description));
-  EXPECT_TRUE(inspector_.IdentifyHeader(dir_.Path("gone.avi"), header, code, description));
-  EXPECT_EQ(code, "AVI");
-  EXPECT_EQ(description, "Windows汎用動画ファイル");
+  EXPECT_FALSE(inspector_.DescribeRiff(dir_.Path("gone.avi"), header));
+  const std::optional<HeaderKind> kind = inspector_.IdentifyHeader(dir_.Path("gone.avi"), header);
+  ASSERT_TRUE(kind);
+  EXPECT_EQ(kind->code, "AVI");
+  EXPECT_EQ(kind->description, "Windows汎用動画ファイル");
 
   std::string zero_scale = dir_.Write("zero.avi", avi(8, 8, strl("vids", "XVID", 0, 25)));
   EXPECT_EQ(test::FileErrorOf([&] { Inspect(inspector_, zero_scale); }), kZeroScaleErrorText);
@@ -119,8 +112,8 @@ TEST(DescribeWithFfmpeg, XvidVideoIsPlayableWhereFfmpegDecodesIt) {
   std::string path = dir.Write("xvid.avi", avi(640, 480, strl("vids", "XVID", 1001, 30000)));
   AviInspector riff;  // FFmpeg's decoders and the shipped catalogue beside this binary
   HeaderInspector inspector(riff);
-  Inspected r = Inspect(inspector, path);
-  EXPECT_EQ(r.code, "AVI");
+  const HeaderRead r = Inspect(inspector, path);
+  EXPECT_EQ(r.type_code, "AVI");
   EXPECT_TRUE(r.description.starts_with("AVI動画ファイル (Xvid ")) << r.description;
   EXPECT_TRUE(r.description.ends_with("640x480 fps：29.97    再生可 ")) << r.description;
 #endif

@@ -255,6 +255,19 @@ TEST_F(WindowLogicTest, SingleFileDigestLineAndItsFailures) {
   EXPECT_EQ(logic.View().Fields().hash, "");
 }
 
+// The digest reads the open the header was read from, on the dump tab and in the list: a file
+// moved over the path in between cannot mix into what is shown.
+TEST_F(WindowLogicTest, EachFileIsOpenedOnceWithItsDigest) {
+  const std::string one = Large("one.bin"), two = Large("two.bin");
+  HashingOn(true, true, true);
+  logic.InspectFile(one);
+  EXPECT_TRUE(IsFullDigestLine(logic.View().Fields().hash)) << logic.View().Fields().hash;
+  EXPECT_TRUE(logic.DropFiles({one, two}));
+  for (const std::string& cell : Column(4)) EXPECT_TRUE(IsFullDigestLine(cell)) << cell;
+  EXPECT_EQ(fs.opens[one], 2);
+  EXPECT_EQ(fs.opens[two], 1);
+}
+
 TEST_F(WindowLogicTest, HashingOnWithoutSwitchesGivesCancelledRowsAndMissingFilesToo) {
   HashingOn(true, false, false);
   std::string a = dir.Write("a.bin", "abc");

@@ -125,11 +125,10 @@ TEST(JapaneseNames, FilesAndFoldersWithJapaneseNamesAreInspected) {
   EXPECT_EQ(size, 64u);
   AviInspector riff(test::kNoDrivers);
   HeaderInspector inspector(riff);
-  std::string dump, code, description;
-  std::int64_t file_size = 0;
-  EXPECT_TRUE(inspector.ReadHeader(path, dump, code, description, file_size));
-  EXPECT_EQ(file_size, 64);
-  EXPECT_EQ(code, "ZIP");
+  const HeaderRead read = inspector.ReadHeader(path);
+  EXPECT_TRUE(read.recognised);
+  EXPECT_EQ(read.size, 64);
+  EXPECT_EQ(read.type_code, "ZIP");
 }
 
 // QtCore's own copy of the shared MIME-info database gives the same content types and

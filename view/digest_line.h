@@ -1,15 +1,12 @@
-// The texts the views show for a digest: the hash line, and the words in place of one.
+// The hash line the views show for a digest.
 #pragma once
 
 #include <string>
 
 #include "hash/file_digester.h"
+#include "view/texts.h"
 
 namespace peruton {
-
-// The hash field while a digest runs, and when it was cancelled, failed or had no switch on.
-inline constexpr const char* kHashingText = "ハッシュ値算出中...";
-inline constexpr const char* kCancelledText = "キャンセル！！";
 
 // The hash line the views show after HashFile returned true: for each switch that is on, in the
 // order MD5, CRC-16, CRC-32, "  MD5 = ", "  CRC16 = " or "  CRC32 = " followed by that text in

@@ -3,6 +3,7 @@
 
 #include "inspect/dump.h"
 #include "platform/text.h"
+#include "view/texts.h"
 
 namespace peruton {
 
@@ -23,7 +24,7 @@ NameContent JudgeOpenedFile(const std::string& path, const OpenedFile& opened) {
 
 std::string ContentNote(const ContentType& content) {
   if (!content.Known()) return {};
-  std::string note = "内容: " + content.description + " (" + content.mime + ")";
+  std::string note = kContentLabel + content.description + " (" + content.mime + ")";
   const std::vector<std::string> extensions = HostContentDatabase().Extensions(content.mime);
   if (!extensions.empty()) {
     note += "\n拡張子:";

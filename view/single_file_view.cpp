@@ -1,45 +1,40 @@
 // The dump tab's fields for one file: verdict, size, extension, dump and digest line.
 #include "view/single_file_view.h"
 
-#include "platform/numfmt.h"
-#include "platform/text.h"
+#include <utility>
+
 #include "view/name_content.h"
 
 namespace peruton {
 
-bool ExtensionAgrees(std::string_view path, std::string_view type_code) {
-  std::string_view ext = ExtensionOf(path);
-  return !ext.empty() && UpperAscii(ext.substr(1)) == UpperAscii(type_code);
-}
-
 void SingleFileView::InspectFile(const std::string& path) {
   fields_.dump.clear();
   fields_.hash.clear();
-  if (on_changed) on_changed();
+  Changed();
   if (process_events) process_events();
-  // Nothing is shown for a path where surely no file is; one that could not be examined goes on
-  // to the header read, which raises its error.
-  const PathLookup found = inspector_.Files().Lookup(path);
-  if (!found.regular_file && found.error_number == 0) return;
-
-  fields_.title = path;
-  std::string dump, type_code, type_description;
-  std::int64_t size = 0;
-  bool recognised;
-  OpenedFile opened;
-  try {
-    recognised =
-        inspector_.ReadHeader(path, dump, type_code, type_description, size, nullptr, &opened);
-    fields_.content_note = ContentNote(JudgeOpenedFile(path, opened).content);
-    opened = OpenedFile();
-  } catch (...) {
-    if (on_changed) on_changed();
-    throw;
+  FileInspection file =
+      InspectPath(inspector_, path, InspectOptions{digester_ != nullptr, /*content=*/true});
+  // Nothing is shown for a path where surely no file is.
+  if (file.exists) {
+    fields_.title = path;
+    if (file.error) {
+      Changed();
+      inspection_ = std::move(file);
+      throw FileError(*inspection_.error, inspection_.error_number);
+    }
+    Show(file);
+    if (digester_ && hashing_down && hashing_down()) Digest(file);
   }
-  if (recognised) {
-    fields_.verdict = type_description;
-    fields_.size_panel = "Size：" + FormatSizeText(size);
-    if (ExtensionAgrees(path, type_code)) {
+  file.opened = OpenedFile();
+  inspection_ = std::move(file);
+}
+
+void SingleFileView::Show(const FileInspection& file) {
+  fields_.content_note = ContentNote(file.content.content);
+  if (file.recognised) {
+    fields_.verdict = file.description;
+    fields_.size_panel = kSizeLabel + file.size_text;
+    if (*file.ext_matches) {
       fields_.kind_panel.clear();
       fields_.verdict_colour = VerdictColour::kButtonFace;
     } else {
@@ -47,20 +42,20 @@ void SingleFileView::InspectFile(const std::string& path) {
     }
   } else {
     fields_.verdict.clear();
-    fields_.size_panel = "Size：";
-    fields_.kind_panel = "判別できませんでした";
+    fields_.size_panel = kSizeLabel;
+    fields_.kind_panel = kUnrecognisedText;
   }
-  fields_.ext_panel = "拡張子：" + std::string(ExtensionOf(path));
-  fields_.dump = std::move(dump);
-  if (on_changed) on_changed();
+  fields_.ext_panel = kExtensionLabel + file.ext;
+  fields_.dump = file.dump;
+  Changed();
+}
 
-  if (digester_ && hashing_down && hashing_down()) {
-    fields_.hash = kHashingText;
-    if (on_changed) on_changed();
-    const bool done = digester_->HashFile(path);
-    fields_.hash = done ? DigestLine(*digester_) : kCancelledText;
-    if (on_changed) on_changed();
-  }
+void SingleFileView::Digest(FileInspection& file) {
+  fields_.hash = kHashingText;
+  Changed();
+  TakeDigest(file, DigestOpened(*digester_, std::move(file.opened)));
+  fields_.hash = file.digest->line;
+  Changed();
 }
 
 std::string SummaryText(const std::string& argument, const SingleFileFields& fields) {

@@ -7,6 +7,8 @@
 #include "hash/file_digester.h"
 #include "inspect/header.h"
 #include "view/digest_line.h"
+#include "view/file_inspection.h"
+#include "view/texts.h"
 
 namespace peruton {
 
@@ -16,20 +18,17 @@ enum class VerdictColour { kButtonFace, kWindow };
 
 // What the dump tab, the window title and the first three status panels show.
 struct SingleFileFields {
-  std::string title = "ぺるとん";
+  std::string title = kAppTitle;
   std::string dump;  // CP932 bytes, decoded only for display
   std::string hash;
   std::string verdict;
   VerdictColour verdict_colour = VerdictColour::kButtonFace;
-  std::string size_panel = "Size：";
+  std::string size_panel = kSizeLabel;
   std::string ext_panel = "拡張子 ";
   std::string kind_panel;
   // The content type of the first bytes and the extensions expected for it (ContentNote).
   std::string content_note;
 };
-
-// True when the upper-cased extension of `path` equals "." and the upper-cased type code.
-bool ExtensionAgrees(std::string_view path, std::string_view type_code);
 
 class SingleFileView {
  public:
@@ -46,16 +45,30 @@ class SingleFileView {
 
   // Shows one file and, with the hashing switch down, its digest line (or kCancelledText when
   // the digester gives false). A missing path empties only the dump and the hash field. An
-  // error of the header reader passes through after the title was set; the other fields keep
+  // error of the file is raised as a FileError after the title was set; the other fields keep
   // what they had.
   void InspectFile(const std::string& path);
 
   const SingleFileFields& Fields() const { return fields_; }
+  // The inspection of the file shown last (its file no longer open), also when it was missing
+  // or failed.
+  const FileInspection& Inspection() const { return inspection_; }
+  FileInspection& Inspection() { return inspection_; }
 
  private:
+  // Fills the fields from an inspection that found the file and read it.
+  void Show(const FileInspection& file);
+  // Digests the inspected file from the open its header was read from, showing the hashing
+  // text while it runs and the hash line after.
+  void Digest(FileInspection& file);
+  void Changed() {
+    if (on_changed) on_changed();
+  }
+
   HeaderInspector& inspector_;
   FileDigester* digester_;
   SingleFileFields fields_;
+  FileInspection inspection_;
 };
 
 // The message of the one-argument mode: heading, path, empty line, verdict text, kind panel,

@@ -1,7 +1,7 @@
-// Whole-file digests for the command line: which were asked for, and what one file gave.
+// Whole-file digests of one file as the views report them: which were asked for, and what the
+// file gave.
 #pragma once
 
-#include <atomic>
 #include <optional>
 #include <string>
 
@@ -18,7 +18,7 @@ struct DigestResult {
   DigestRequest asked;
   bool ok = false;
   std::string md5, crc16, crc32;  // lower-case hex of the digests asked for, when ok
-  std::string line;               // the window's hash line, or "キャンセル！！"
+  std::string line;               // the hash line, or kCancelledText
   // Why the digest failed, when it did not merely stop: an open or read that failed, or a file
   // whose length moved while it was read. Such a file is an error row.
   std::optional<FileError> failure;
@@ -30,6 +30,9 @@ std::string Lower(std::string text);
 // Digests the file of `opened` (whose header was read from it) once with every engine asked
 // for. `digester` keeps the switches of the request; its pause hook is the caller's.
 DigestResult DigestFile(FileDigester& digester, const DigestRequest& request, OpenedFile opened);
+// The same with the switches of `digester` as they stand when it starts; the hash line follows
+// switches changed during the run's pauses.
+DigestResult DigestOpened(FileDigester& digester, OpenedFile opened);
 
 // The result of a file that was not digested (its header could not be read, or the run was
 // interrupted before it).

@@ -1,0 +1,66 @@
+// One file's inspection: existence, header, kind, verdict, content and digest, as one record.
+#include "view/file_inspection.h"
+
+#include <utility>
+
+#include "platform/numfmt.h"
+#include "platform/text.h"
+
+namespace peruton {
+
+bool ExtensionAgrees(std::string_view path, std::string_view type_code) {
+  const std::string_view ext = ExtensionOf(path);
+  return !ext.empty() && UpperAscii(ext.substr(1)) == UpperAscii(type_code);
+}
+
+FileInspection InspectPath(HeaderInspector& inspector, const std::string& path,
+                           const InspectOptions& options) {
+  FileInspection file;
+  file.path = path;
+  file.name = FileNameOf(path);
+  file.ext = ExtensionOf(path);
+  file.content_asked = options.content;
+  HeaderRead header = inspector.ReadHeader(path, options.keep_open || options.content);
+  // A header read before a failure (an AVI walk that met bad values) still tells the content.
+  if (options.content) file.content = JudgeOpenedFile(path, header.opened);
+  if (options.keep_open && !header.error) file.opened = std::move(header.opened);
+  file.exists = header.exists;
+  file.size = header.size;
+  file.recognised = header.recognised;
+  file.type_code = std::move(header.type_code);
+  file.description = std::move(header.description);
+  file.dump = std::move(header.dump);
+  if (header.error) {
+    file.error = header.error->what();
+    file.error_number = header.error->ErrorNumber();
+    std::uint64_t listed_size = 0;
+    if (file.size == 0 && inspector.Files().IsRegularFile(path, &listed_size)) {
+      file.size = static_cast<std::int64_t>(listed_size);
+    }
+  }
+  file.size_text = FormatSizeText(file.size);
+  file.ext_matches = file.recognised && ExtensionAgrees(path, file.type_code);
+  return file;
+}
+
+void TakeDigest(FileInspection& file, DigestResult digest) {
+  file.digest = std::move(digest);
+  if (file.error || !file.digest->failure) return;
+  file.error = file.digest->failure->what();
+  file.error_number = file.digest->failure->ErrorNumber();
+}
+
+const std::string& DigestCell(const FileInspection& file) {
+  static const std::string kBlank = " ";
+  return file.digest ? file.digest->line : kBlank;
+}
+
+std::array<std::string, 4> ListCells(const FileInspection& file) {
+  return {file.size_text, file.ext, file.description, DigestCell(file)};
+}
+
+std::string CheckText(const FileInspection& file) {
+  return JudgementText(file.content.judgement, file.content.content);
+}
+
+}  // namespace peruton

@@ -1,0 +1,69 @@
+// One file's inspection as every view reports it: built once per file, then rendered by the dump
+// tab, the analysis list's row and each output of the command line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "inspect/header.h"
+#include "platform/file.h"
+#include "view/file_digest.h"
+#include "view/name_content.h"
+
+namespace peruton {
+
+struct FileInspection {
+  std::string path;  // as given
+  std::string name;  // the file-name cell
+  std::string ext;   // dot included, case kept
+  // A regular file is at the path, or may be there (the path could not be examined).
+  bool exists = false;
+  std::int64_t size = 0;
+  std::string size_text;
+  bool recognised = false;
+  std::string type_code;
+  std::string description;
+  std::optional<bool> ext_matches = false;  // none for standard input, which has no name
+  std::string dump;                         // CP932 bytes
+  // The content type and the name's judgement, when asked for; an error keeps them when the
+  // header was read before it.
+  bool content_asked = false;
+  NameContent content;
+  std::optional<DigestResult> digest;  // present once the file was digested, or was to be
+  std::optional<std::string> error;
+  int error_number = 0;  // the system's error number behind `error`, 0 when none
+  OpenedFile opened;     // the file its header was read from, when kept open for the digest
+};
+
+// True when the upper-cased extension of `path` equals "." and the upper-cased type code.
+bool ExtensionAgrees(std::string_view path, std::string_view type_code);
+
+struct InspectOptions {
+  bool keep_open = false;  // keep the file open in `opened` for a digest that follows
+  bool content = false;    // judge the content type and the name against it
+};
+
+// Inspects the file at `path`. An examination, open or read error is kept in `error` (with its
+// error number) beside the file's real size (taken from the directory entry when the open itself
+// failed); such a file is never recognised. A missing path gives `exists` false.
+FileInspection InspectPath(HeaderInspector& inspector, const std::string& path,
+                           const InspectOptions& options = {});
+
+// Records the digest of the inspected file. A digest that failed makes the inspection an error
+// with the failure's text and error number, unless it is one already.
+void TakeDigest(FileInspection& file, DigestResult digest);
+
+// The analysis list's digest cell: the hash line (or kCancelledText) once a digest was taken, a
+// blank before.
+const std::string& DigestCell(const FileInspection& file);
+
+// The analysis list's cells of columns 1-4: size text, extension, description, digest cell.
+std::array<std::string, 4> ListCells(const FileInspection& file);
+
+// The list's check column: the name's judgement against the content type.
+std::string CheckText(const FileInspection& file);
+
+}  // namespace peruton
