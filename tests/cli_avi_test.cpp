@@ -1,5 +1,6 @@
-// peruton-cli end to end on AVI files: descriptions in every output, the catalogue options, the
-// walker's errors, the catalogue's notes, and FFmpeg loaded only when an AVI file is met.
+// peruton-cli as a whole process on AVI files: descriptions in every output, the catalogue
+// options, the walker's errors, the catalogue's notes, and FFmpeg loaded only when an AVI file is
+// met. The catalogue options are parsed alone in cli_units_test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <sstream>
 
 #include "avi_builder.h"
-#include "cli/options.h"
 #include "cli_run.h"
 #include "riff/text_lines.h"
 #include "testutil.h"
@@ -79,28 +79,6 @@ TEST_F(CliAvi, CatalogueOptionErrors) {
   r = RunCli(dir_, "--drivers " + Quote(dir_.Path("")) + " " + Quote(avi_));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "peruton-cli: " + OpenErrorText(dir_.Path("")) + "\n");
-
-  struct Case {
-    std::vector<const char*> args;
-    const char* fourcc;
-    const char* drivers;
-    bool ok;
-  } cases[] = {
-      {{"--fourcc", "f.txt", "a"}, "f.txt", "", true},
-      {{"--drivers=d.txt", "a"}, "", "d.txt", true},
-      {{"a", "--fourcc"}, "", "", false},
-      {{"--drivers=", "a"}, "", "", false},
-  };
-  for (const Case& c : cases) {
-    std::vector<const char*> argv{"peruton-cli"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    CliOptions options;
-    std::string error = ParseCliOptions(static_cast<int>(argv.size()), argv.data(), options);
-    EXPECT_EQ(error.empty(), c.ok) << c.args.front() << ": " << error;
-    if (!c.ok) continue;
-    EXPECT_EQ(options.fourcc_file, c.fourcc);
-    EXPECT_EQ(options.drivers_file, c.drivers);
-  }
 }
 
 // What the codec catalogue could not load is said once per run, after the rows, and is no

@@ -1,5 +1,5 @@
-// peruton-cli --md5 / --crc16 / --crc32 / --hash end to end: text, JSON and CSV output, usage,
-// and Ctrl-C.
+// peruton-cli --md5 / --crc16 / --crc32 / --hash as a whole process: text, JSON and CSV output,
+// and Ctrl-C. Which options go together is parsed alone in cli_units_test.
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <signal.h>
@@ -15,7 +15,6 @@
 #include <sstream>
 #include <thread>
 
-#include "cli/options.h"
 #include "cli_run.h"
 #include "hash/file_digester.h"
 #include "testutil.h"
@@ -157,18 +156,6 @@ TEST(CliDigest, CsvDigestCellIsTheListsCell) {
             "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\n"
             "d,9,,,  CRC16 = 6f91," +
                 digits + "\r\nm,0,,,キャンセル！！," + dir.Path("m") + "\r\n");
-}
-
-TEST(CliDigest, DigestsDoNotGoWithTheSummaryOrTheRawDump) {
-  for (const char* format : {"--summary", "--raw-dump"}) {
-    const char* argv[] = {"peruton-cli", format, "--md5", "a"};
-    CliOptions options;
-    EXPECT_NE(ParseCliOptions(4, argv, options), "") << format;
-  }
-  const char* argv[] = {"peruton-cli", "--hash", "a"};
-  CliOptions options;
-  ASSERT_EQ(ParseCliOptions(3, argv, options), "");
-  EXPECT_TRUE(options.digests.md5 && options.digests.crc16 && options.digests.crc32);
 }
 
 // Ctrl-C during a long digest: the digest is cancelled, the file's line shows the cancel word,

@@ -1,4 +1,7 @@
-// peruton-cli's run called in-process: output order, sorting, progress line and interrupts.
+// peruton-cli's run (RunCli) called in-process, with its hooks: output order, sorting, the
+// progress line, interrupts, failed writes and reads, and files that fail while digested. The
+// modules it uses are tested alone in cli_units_test; the whole process in cli_process_test and
+// the other cli_*_test files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,17 +79,13 @@ TEST(RunCli, SortedRowsFollowTheListsOrderWhateverTheRowIds) {
                 dir.Path("zero") + "\r\n");
 }
 
-TEST(RunCli, HelpVersionAndUsage) {
+TEST(RunCli, HelpAndVersion) {
   RunResult help = RunIn({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out, kCliUsage);
   RunResult version = RunIn({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("peruton-cli ", 0), 0u);
-  StringSink err;
-  EXPECT_EQ(ReportUsageError("no FILE given", err), 2);
-  EXPECT_EQ(err.Text(),
-            "peruton-cli: no FILE given\nTry 'peruton-cli --help' for more information.\n");
 }
 
 // A clock that moves one second at every reading, so every pause of a digest is a second
@@ -132,11 +131,6 @@ TEST(RunCli, ProgressLineShowsDuringADigestAndIsErasedBeforeTheResult) {
     EXPECT_EQ(RunCli(options, out, err, hooks), 0);
     EXPECT_EQ(err.Text(), "") << terminal;
   }
-}
-
-TEST(ProgressText, ANameShowsItsControlCharactersEscaped) {
-  EXPECT_EQ(ProgressText("a\033]0;x\a\nb", 50, 1000, 2000, 1.0),
-            "a\\033]0;x\\a\\nb  50%  1,000 / 2,000 bytes  0 MB/s");
 }
 
 // An interrupt during a digest cancels it: its line shows the cancel word, the files after it

@@ -1,4 +1,4 @@
-// peruton-cli as a Unix tool, end to end: failed writes, unreadable folders, --only and
+// peruton-cli as a Unix tool, as a whole process: failed writes, unreadable folders, --only and
 // --fail-on in every output, and standard input.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,7 @@
-// The window's behaviour without widgets, with a fake for its questions and its host.
+// The window's rules without widgets: WindowLogic with fakes for its questions and its host —
+// loads by dialog, drop and start-up, busy and idle, cancel and exit, batches, sorting and its
+// indicator, digests, progress, and error texts — and the colour and placement arithmetic the
+// window uses. That the widgets reach these rules and show their state is window_test's.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -495,6 +498,21 @@ TEST_F(WindowLogicTest, TheSortIndicatorIsTheLastSortingClickUntilTheNextLoad) {
   host.on_events = [&] { logic.SortByColumn(0); };  // ignored during the batch
   logic.LoadFiles();
   EXPECT_EQ(logic.ShownSort(), std::nullopt);
+}
+
+// Each column keeps its own direction: a click reverses the clicked column's, whichever was
+// clicked before, and the indicator shows that column and its new direction.
+TEST_F(WindowLogicTest, TheSortIndicatorShowsEachColumnsOwnDirection) {
+  EXPECT_TRUE(logic.DropFiles({dir.Write("b", "1"), dir.Write("a", "22")}));
+  const SortIndicator clicks[] = {{0, SortDirection::kDescending},
+                                  {0, SortDirection::kAscending},
+                                  {1, SortDirection::kDescending},
+                                  {0, SortDirection::kDescending},
+                                  {1, SortDirection::kAscending}};
+  for (const SortIndicator& shown : clicks) {
+    logic.SortByColumn(shown.column);
+    EXPECT_EQ(logic.ShownSort(), shown) << shown.column;
+  }
 }
 
 TEST_F(WindowLogicTest, TheVerdictNoteFollowsTheVerdictColour) {

@@ -1,6 +1,8 @@
-// Drives the Qt window as a user would and checks what only the widgets show: the layout, the
-// bindings of buttons, fields, drops and headings, and one whole run. The rules themselves are
-// the window logic's, tested without widgets in window_logic_test.
+// Drives the Qt window as a user would and checks its wiring: a click, a key or a drop on a
+// widget reaches the window logic, and the logic's state reaches the widgets; and what only the
+// widgets show: the layout, colours, fonts, focus and the real dialogs. What the logic does with
+// those actions (busy and idle, cancel, sort order, batches, digests, error texts) is tested
+// without widgets in window_logic_test.
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -36,7 +38,6 @@
 
 #include "app/main_window.h"
 #include "fake_questions.h"
-#include "platform/error_text.h"
 #include "testutil.h"
 #include "window_widgets.h"
 
@@ -305,7 +306,9 @@ class WindowTest : public QObject {
                 .contains(QStringLiteral("あAAAA")));
   }
 
-  void batchThroughTheDialogAndAColumnClickedTwice() {
+  // A batch through the dialog shows busy while it runs and its rows on the list tab after; a
+  // click on a heading reorders the rows as the logic sorted them.
+  void batchThroughTheDialogAndHeadingClicks() {
     Texts paths = {dir->Write("b.txt", std::string(999, 'b')),
                    dir->Write("a.txt", std::string(1000, 'a')),
                    dir->Write("C.txt", std::string(20, 'c'))};
@@ -313,11 +316,10 @@ class WindowTest : public QObject {
     int seen = 0;
     host->on_events = [&] {
       CheckBusy();
-      ClickHeading(0);  // ignored while the batch runs
       ++seen;
     };
     Click(test::Widget<QToolButton>(*form, "loadButton"));
-    QCOMPARE(seen, 3);
+    QVERIFY(seen > 0);
     CheckIdle();
     QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
              test::Widget<QWidget>(*form, "listPage"));
@@ -327,16 +329,8 @@ class WindowTest : public QObject {
     host->on_events = nullptr;
     ClickHeading(0);
     QCOMPARE(Column(0), (Texts{"C.txt", "b.txt", "a.txt"}));
-    ClickHeading(0);
-    QCOMPARE(Column(0), (Texts{"a.txt", "b.txt", "C.txt"}));
     ClickHeading(1);
     QCOMPARE(Column(1), (Texts{"1,000", "999", "20"}));
-
-    // A dismissed dialog keeps the rows.
-    questions->answers = {std::nullopt};
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
-    QCOMPARE(Column(0), (Texts{"a.txt", "b.txt", "C.txt"}));
-    CheckIdle();
   }
 
   void drops() {
@@ -659,14 +653,13 @@ class WindowTest : public QObject {
     QCOMPARE(clipboard->text(), QStringLiteral("P"));
   }
 
-  // An error about a file names the system's reason after the program's text.
-  void anUnopenableFileIsReportedWithItsReason() {
+  // A file that cannot be opened is reported through the window's questions, and the window is
+  // idle again after it.
+  void anUnopenableFileLeavesTheWindowIdle() {
     const std::string locked = dir->Write("locked.bin", "1");
     fs->fail_open[locked] = EACCES;
     QVERIFY(Drop({Url(locked)}));
-    const std::string reason = ErrorReason(EACCES);
-    QVERIFY(!reason.empty());
-    QCOMPARE(questions->asked.back(), "error ぺるとん|ﾌｧｲﾙ " + locked + " は開けません: " + reason);
+    QVERIFY(questions->asked.back().starts_with("error ぺるとん|ﾌｧｲﾙ " + locked));
     CheckIdle();
   }
 
@@ -696,15 +689,14 @@ class WindowTest : public QObject {
     }
   }
 
+  // The header shows the logic's sort indicator: the clicked column in either direction, and none
+  // on the rows of a new load.
   void theSortIndicatorFollowsTheClicks() {
     QHeaderView* header = test::Widget<QTreeWidget>(*form, "analysisList")->header();
     QVERIFY(Drop({Url(dir->Write("b", "1")), Url(dir->Write("a", "22"))}));
     QVERIFY(!header->isSortIndicatorShown());
-    const std::pair<int, Qt::SortOrder> clicks[] = {{0, Qt::DescendingOrder},
-                                                    {0, Qt::AscendingOrder},
-                                                    {1, Qt::DescendingOrder},
-                                                    {0, Qt::DescendingOrder},
-                                                    {1, Qt::AscendingOrder}};
+    const std::pair<int, Qt::SortOrder> clicks[] = {
+        {0, Qt::DescendingOrder}, {0, Qt::AscendingOrder}, {1, Qt::DescendingOrder}};
     for (auto [column, order] : clicks) {
       ClickHeading(column);
       QVERIFY(header->isSortIndicatorShown());

@@ -1,5 +1,6 @@
-// peruton-cli's content type and name judgement: --only/--fail-on disguised, the JSON keys, the
-// text line, the CSV check column, error rows, standard input, and lists of paths.
+// peruton-cli's run (RunCli) called in-process on content types and the name's judgement:
+// --only/--fail-on disguised, the JSON keys, the text line, the CSV check column, error rows,
+// standard input, and lists of paths. Their options are parsed alone in cli_units_test.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -60,7 +61,7 @@ RunResult RunIn(std::vector<std::string> args, const std::string* input = nullpt
 const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 29);
 const std::string kPdf = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n";
 
-class CliContent : public ::testing::Test {
+class RunCliContent : public ::testing::Test {
  protected:
   test::TempDir dir_;
   std::string png_ = dir_.Write("photo.png", kPng);
@@ -69,7 +70,7 @@ class CliContent : public ::testing::Test {
   std::string plain_ = dir_.Write("notes", "just some words\n");
 };
 
-TEST_F(CliContent, JsonKeysFollowTheOtherKeysWhenAsked) {
+TEST_F(RunCliContent, JsonKeysFollowTheOtherKeysWhenAsked) {
   const RunResult r = RunIn({"--json", "--content", png_, pdf_as_png_, plain_});
   EXPECT_EQ(r.status, 0);
   const std::string tail = ",\"errno_name\":null";
@@ -90,7 +91,7 @@ TEST_F(CliContent, JsonKeysFollowTheOtherKeysWhenAsked) {
   EXPECT_EQ(RunIn({"--json", png_}).out.find("content_type"), std::string::npos);
 }
 
-TEST_F(CliContent, OnlyAndFailOnDisguised) {
+TEST_F(RunCliContent, OnlyAndFailOnDisguised) {
   const RunResult r = RunIn(
       {"--only", "disguised", "--fail-on", "disguised", png_, pdf_as_png_, png_as_pdf_, plain_});
   EXPECT_EQ(r.status, 3);
@@ -107,7 +108,7 @@ TEST_F(CliContent, OnlyAndFailOnDisguised) {
   EXPECT_EQ(RunIn({"--fail-on", "disguised", png_, plain_}).status, 0);
 }
 
-TEST_F(CliContent, CsvFillsTheCheckColumn) {
+TEST_F(RunCliContent, CsvFillsTheCheckColumn) {
   const RunResult r = RunIn({"--csv", "--content", png_, png_as_pdf_, plain_});
   EXPECT_EQ(r.out,
             "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,検査結果,パス\r\n"
@@ -116,7 +117,7 @@ TEST_F(CliContent, CsvFillsTheCheckColumn) {
                 png_as_pdf_ + "\r\nnotes,16,,, ,," + plain_ + "\r\n");
 }
 
-TEST_F(CliContent, SortedRowsKeepTheirContent) {
+TEST_F(RunCliContent, SortedRowsKeepTheirContent) {
   const RunResult r = RunIn({"--json", "--content", "--sort", "name", png_as_pdf_, png_});
   EXPECT_LT(r.out.find("photo.png"), r.out.find("report.pdf")) << r.out;
   EXPECT_NE(r.out.find("\"content_type\":\"image/png\",\"content_name\":\"PNG 画像\","
@@ -126,7 +127,7 @@ TEST_F(CliContent, SortedRowsKeepTheirContent) {
 }
 
 // An AVI whose walk fails is an error row, and still disguised when so named.
-TEST_F(CliContent, ErrorRowsKeepTheirContent) {
+TEST_F(RunCliContent, ErrorRowsKeepTheirContent) {
   using namespace test;
   const std::string zero = dir_.Write("holiday.jpg", avi(8, 8, strl("vids", "XVID", 0, 25)));
   const RunResult r = RunIn({"--json", "--only", "disguised", zero});
@@ -136,7 +137,7 @@ TEST_F(CliContent, ErrorRowsKeepTheirContent) {
   EXPECT_NE(r.out.find("\"disguised\":true}"), std::string::npos) << r.out;
 }
 
-TEST_F(CliContent, StandardInputHasContentButNoName) {
+TEST_F(RunCliContent, StandardInputHasContentButNoName) {
   const std::string input = kPdf;
   const RunResult r = RunIn({"--json", "--content", "-"}, &input);
   EXPECT_EQ(r.status, 0);
@@ -146,7 +147,7 @@ TEST_F(CliContent, StandardInputHasContentButNoName) {
       << r.out;
 }
 
-TEST_F(CliContent, PathsFromLists) {
+TEST_F(RunCliContent, PathsFromLists) {
   const std::string missing = dir_.Path("gone.pdf");
   struct Case {
     const char* name;
@@ -184,32 +185,6 @@ TEST_F(CliContent, PathsFromLists) {
   EXPECT_EQ(gone.status, 1);
   EXPECT_EQ(gone.err.rfind("peruton-cli: ﾌｧｲﾙ " + dir_.Path("no-list") + " は開けません: ", 0), 0u)
       << gone.err;
-}
-
-TEST(CliContentOptions, ListsAndStandardInputAreCheckedTogether) {
-  struct Case {
-    std::vector<std::string> args;
-    const char* error;
-  };
-  const Case cases[] = {
-      {{"--files-from", "-", "-"}, "standard input (-) can be read only once"},
-      {{"--files-from", "a", "--files0-from", "b"},
-       "--files-from and --files0-from cannot be combined"},
-      {{"--summary", "--files-from", "a"}, "--summary takes exactly one FILE"},
-      {{"--only", "disguised,bogus", "x"},
-       "--only takes KIND[,KIND...], KIND one of mismatch, match, unrecognised, error, missing, "
-       "disguised"},
-  };
-  for (const Case& c : cases) {
-    std::vector<const char*> argv{"peruton-cli"};
-    for (const std::string& a : c.args) argv.push_back(a.c_str());
-    CliOptions options;
-    EXPECT_EQ(ParseCliOptions(static_cast<int>(argv.size()), argv.data(), options), c.error);
-  }
-  CliOptions options;
-  const char* argv[] = {"peruton-cli", "--files0-from=-"};
-  EXPECT_EQ(ParseCliOptions(2, argv, options), "");
-  EXPECT_EQ(options.files0_from, "-");
 }
 
 }  // namespace
