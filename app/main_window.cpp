@@ -369,7 +369,9 @@ MainWindow::MainWindow(UserQuestions* questions, WindowHost* host, const FileSys
   logic_ = std::make_unique<WindowLogic>(*questions, *host, files, drivers);
   Bind();
   BindKeys();
-  ShowState();
+  ShowProgressCaption(logic_->ProgressCaption());
+  ShowBusy(logic_->Busy());
+  ShowHashing(logic_->HashDown());
   ShowFields();
 }
 
@@ -588,21 +590,24 @@ void MainWindow::Bind() {
   connect(dumpView, &QPlainTextEdit::customContextMenuRequested, this,
           [this](const QPoint& at) { DumpMenu(at); });
 
-  logic.on_state_changed = [this] { ShowState(); };
-  logic.on_page_changed = [this](Page page) { ShowPage(page); };
-  logic.View().on_changed = [this] { ShowFields(); };
-  logic.List().on_cleared = [this] {
+  logic.busy_changed.Connect([this](bool busy) { ShowBusy(busy); });
+  logic.progress_changed.Connect(
+      [this](const std::string& caption) { ShowProgressCaption(caption); });
+  logic.hashing_changed.Connect([this](bool down) { ShowHashing(down); });
+  logic.page_changed.Connect([this](Page page) { ShowPage(page); });
+  logic.View().fields_changed.Connect([this] { ShowFields(); });
+  logic.List().cleared.Connect([this] {
     analysisList->clear();
     shown_rows_ = 0;
     ShowSortIndicator();
-  };
-  logic.List().on_row_added = [this](std::size_t index) { RowAdded(index); };
-  logic.List().on_cell_changed = [this](std::size_t index, std::size_t cell) {
+  });
+  logic.List().row_added.Connect([this](std::size_t index) { RowAdded(index); });
+  logic.List().cell_changed.Connect([this](std::size_t index, std::size_t cell) {
     ShowPendingRows();
     analysisList->topLevelItem(int(index))
         ->setText(int(cell) + 1, ToQString(logic_->List().Rows()[index].cells[cell]));
-  };
-  logic.List().on_sorted = [this] { ShowSortedRows(); };
+  });
+  logic.List().sorted.Connect([this] { ShowSortedRows(); });
 }
 
 // Ctrl+O loads, Esc cancels while 中止 is enabled, Ctrl+Q leaves; each acts as its button's click.
@@ -725,15 +730,22 @@ void MainWindow::FitToScreen() {
   placed_at_ = pos();
 }
 
-void MainWindow::ShowState() {
+void MainWindow::ShowBusy(bool busy) {
   ShowPendingRows();
-  const WindowLogic& logic = *logic_;
-  cancelButton->setEnabled(logic.Busy());
-  loadButton->setEnabled(!logic.Busy());
-  progressPanel->setText(ToQString(logic.ProgressCaption()));
-  progressPanel->setVisible(logic.Busy());
-  hashField->setVisible(logic.HashDown());
-  resultPanel->setFixedHeight(logic.ResultPanelHeight());
+  cancelButton->setEnabled(busy);
+  loadButton->setEnabled(!busy);
+  progressPanel->setVisible(busy);
+}
+
+// Once a second while a batch runs: the rows added since the last bunch are shown with it.
+void MainWindow::ShowProgressCaption(const std::string& caption) {
+  ShowPendingRows();
+  progressPanel->setText(ToQString(caption));
+}
+
+void MainWindow::ShowHashing(bool down) {
+  hashField->setVisible(down);
+  resultPanel->setFixedHeight(logic_->ResultPanelHeight());
 }
 
 void MainWindow::ShowPage(Page page) {

@@ -124,7 +124,11 @@ class MainWindow : public QMainWindow {
   void FitToScreen();
   void ShowSortIndicator();
   void ResizeResultPanel();
-  void ShowState();
+  // The buttons and the progress panel of a load that started or ended.
+  void ShowBusy(bool busy);
+  void ShowProgressCaption(const std::string& caption);
+  // The hash field and the result panel's height for the hashing switch.
+  void ShowHashing(bool down);
   void ShowPage(Page page);
   void ShowFields();
   void ShowDump(const std::string& dump);

@@ -2,6 +2,7 @@
 #include "app/window_logic.h"
 
 #include <exception>
+#include <utility>
 
 #include "platform/error_text.h"
 #include "platform/numfmt.h"
@@ -49,10 +50,10 @@ StartResult WindowLogic::Start(const std::vector<std::string>& arguments) {
       questions_.ShowMessage(kAppTitle, SummaryText(arguments[0], view_.Fields()));
       return StartResult::kEnd;
     }
-    SetBusy(nullptr);
+    SetBusy(true);
     for (const std::string& path : arguments) AddListRow(path);
     SetPage(Page::kList);
-    SetIdle();
+    SetBusy(false);
     // Like the other batches, so that a click on a heading sorts these rows too.
     list_.SetAllSignsPositive();
     return StartResult::kRunWindow;
@@ -63,10 +64,7 @@ StartResult WindowLogic::Start(const std::vector<std::string>& arguments) {
 }
 
 void WindowLogic::LoadFiles() {
-  cancelled_ = false;
-  const std::string caption = kBusyCaption;
-  SetBusy(&caption);
-  remaining_ = 1;
+  BeginLoad();
   Guarded([this] {
     std::optional<std::vector<std::string>> chosen = questions_.ChooseFiles();
     if (!chosen) return;
@@ -87,10 +85,7 @@ bool WindowLogic::DropFiles(const std::vector<std::string>& paths) {
     LoadOneFile(paths.front());
     return true;
   }
-  cancelled_ = false;
-  const std::string caption = kBusyCaption;
-  SetBusy(&caption);
-  remaining_ = 1;
+  BeginLoad();
   Guarded([this, &paths] { RunBatch(paths, false); });
   return true;
 }
@@ -104,10 +99,7 @@ bool WindowLogic::ShowListedFile(std::size_t index) {
 }
 
 void WindowLogic::LoadOneFile(const std::string& path) {
-  cancelled_ = false;
-  const std::string caption = kBusyCaption;
-  SetBusy(&caption);
-  remaining_ = 1;
+  BeginLoad();
   Guarded([this, &path] {
     SetPage(Page::kDump);
     InspectFile(path);
@@ -157,11 +149,11 @@ void WindowLogic::Guarded(const std::function<void()>& load) {
   } catch (const std::exception& e) {
     // The load ends here; the window goes back to idle so that the next load can start.
     list_.SetBatchRunning(false);
-    SetIdle();
+    SetBusy(false);
     questions_.ShowError(kAppTitle, ErrorMessage(e));
     return;
   }
-  SetIdle();
+  SetBusy(false);
 }
 
 void WindowLogic::CancelLoad() {
@@ -177,7 +169,7 @@ void WindowLogic::Exit() {
 
 void WindowLogic::SetHashing(bool down) {
   hash_down_ = down;
-  Changed();
+  hashing_changed.Emit(down);
 }
 
 void WindowLogic::SetMd5(bool down) {
@@ -191,9 +183,8 @@ void WindowLogic::SetCrc32(bool down) {
 }
 
 void WindowLogic::ShowProgress() {
-  progress_caption_ =
-      "処理中... " + std::to_string(remaining_) + "(" + std::to_string(digester_.Progress()) + "%)";
-  Changed();
+  SetProgressCaption("処理中... " + std::to_string(remaining_) + "(" +
+                     std::to_string(digester_.Progress()) + "%)");
 }
 
 void WindowLogic::InspectFile(const std::string& path) {
@@ -213,24 +204,26 @@ void WindowLogic::AddListRow(const std::string& path) {
   list_.SetCell(row, kDigestCell, DigestCell(file));
 }
 
-void WindowLogic::SetBusy(const std::string* caption) {
-  busy_ = true;
-  if (caption) progress_caption_ = *caption;
-  Changed();
+void WindowLogic::BeginLoad() {
+  cancelled_ = false;
+  remaining_ = 1;
+  SetProgressCaption(kBusyCaption);
+  SetBusy(true);
 }
 
-void WindowLogic::SetIdle() {
-  busy_ = false;
-  Changed();
+void WindowLogic::SetBusy(bool busy) {
+  busy_ = busy;
+  busy_changed.Emit(busy);
+}
+
+void WindowLogic::SetProgressCaption(std::string caption) {
+  progress_caption_ = std::move(caption);
+  progress_changed.Emit(progress_caption_);
 }
 
 void WindowLogic::SetPage(Page page) {
   page_ = page;
-  if (on_page_changed) on_page_changed(page);
-}
-
-void WindowLogic::Changed() {
-  if (on_state_changed) on_state_changed();
+  page_changed.Emit(page);
 }
 
 }  // namespace peruton

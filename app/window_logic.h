@@ -14,6 +14,7 @@
 #include "inspect/header.h"
 #include "riff/avi_inspector.h"
 #include "view/analysis_list.h"
+#include "view/signal.h"
 #include "view/single_file_view.h"
 #include "view/texts.h"
 
@@ -119,10 +120,14 @@ class WindowLogic {
   void InspectFile(const std::string& path);
   void AddListRow(const std::string& path);
 
-  // Called whenever a control state below changed (busy/idle, progress text, result panel).
-  std::function<void()> on_state_changed;
-  // Called when a load makes a page active; the user may switch pages freely in between.
-  std::function<void(Page)> on_page_changed;
+  // A load started (true) or ended (false).
+  Signal<bool> busy_changed;
+  // The progress text changed (the new text).
+  Signal<const std::string&> progress_changed;
+  // The hashing switch changed (its new state), and with it the result panel's height.
+  Signal<bool> hashing_changed;
+  // A load made a page active; the user may switch pages freely in between.
+  Signal<Page> page_changed;
 
   bool Busy() const { return busy_; }
   Page ActivePage() const { return page_; }
@@ -143,10 +148,11 @@ class WindowLogic {
   const AnalysisList& List() const { return list_; }
 
  private:
-  void SetBusy(const std::string* caption);
-  void SetIdle();
+  // Busy with a load from now on: not cancelled, one file to go, the plain busy caption.
+  void BeginLoad();
+  void SetBusy(bool busy);
+  void SetProgressCaption(std::string caption);
   void SetPage(Page page);
-  void Changed();
   // Adds each path as a row, with batch_running_ set, on the list tab; pending events run after
   // each file when asked. Sets every sort sign to +1 at the end.
   void RunBatch(const std::vector<std::string>& paths, bool events_between_files);

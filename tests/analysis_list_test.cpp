@@ -144,7 +144,7 @@ class ColumnClickTest : public ::testing::Test {
   int sorted = 0;
 
   void SetUp() override {
-    list.on_sorted = [this] { ++sorted; };
+    list.sorted.Connect([this] { ++sorted; });
     list.Append("b.txt", {"1,000", ".txt", "", " "});
     list.Append("C.txt", {"20", ".txt", "", " "});
     list.Append("a.txt", {"999", ".txt", "", " "});
@@ -219,11 +219,11 @@ TEST_F(ColumnClickTest, ColumnFiveKeepsTheOrder) {
 TEST(AnalysisList, ClearAndCellsNotify) {
   AnalysisList list;
   std::vector<std::string> seen;
-  list.on_row_added = [&](std::size_t i) { seen.push_back("add " + std::to_string(i)); };
-  list.on_cell_changed = [&](std::size_t i, std::size_t c) {
+  list.row_added.Connect([&](std::size_t i) { seen.push_back("add " + std::to_string(i)); });
+  list.cell_changed.Connect([&](std::size_t i, std::size_t c) {
     seen.push_back("cell " + std::to_string(i) + "," + std::to_string(c));
-  };
-  list.on_cleared = [&] { seen.push_back("clear"); };
+  });
+  list.cleared.Connect([&] { seen.push_back("clear"); });
   list.Append("a", {"1", "", "", " "});
   list.Append("b", {"1", "", "", " "});
   list.SetCell(1, kDigestCell, "x");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "testutil.h"
+#include "view/signal.h"
 #include "view/single_file_view.h"
 
 namespace peruton {
@@ -117,7 +118,6 @@ TEST_F(SingleFileViewTest, ErrorSetsTheTitleAndPassesThrough) {
 TEST_F(SingleFileViewTest, EventsRunAfterTheFieldsWereEmptied) {
   view.InspectFile(dir.Write("a.zip", "PK"));
   std::string dump_seen = "not called";
-  view.on_changed = [] {};
   view.process_events = [&] { dump_seen = f.dump; };
   view.InspectFile(dir.Write("b.zip", "PK"));
   EXPECT_EQ(dump_seen, "");
@@ -164,6 +164,21 @@ TEST(DigestLineTest, ShowsTheSwitchedOnTextsInLowerCase) {
   dig.SetUseCrc16(false);
   ASSERT_TRUE(dig.HashFile(dir.Write("a", "a")));
   EXPECT_EQ(DigestLine(dig), "  CRC32 = e8b7be43");
+}
+
+// Every observer of a change hears it, in the order they connected; one connected while the
+// change is told hears the next one.
+TEST(Signal, EveryObserverInOrder) {
+  Signal<int> changed;
+  std::vector<std::string> heard;
+  changed.Connect([&](int v) { heard.push_back("a" + std::to_string(v)); });
+  changed.Connect([&](int v) {
+    heard.push_back("b" + std::to_string(v));
+    if (v == 1) changed.Connect([&](int w) { heard.push_back("c" + std::to_string(w)); });
+  });
+  changed.Emit(1);
+  changed.Emit(2);
+  EXPECT_EQ(heard, (std::vector<std::string>{"a1", "b1", "a2", "b2", "c2"}));
 }
 
 }  // namespace

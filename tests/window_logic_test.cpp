@@ -283,7 +283,7 @@ TEST_F(WindowLogicTest, HashingOnWithoutSwitchesGivesCancelledRowsAndMissingFile
 
 TEST_F(WindowLogicTest, HashToggleResizesTheResultPanel) {
   int changes = 0;
-  logic.on_state_changed = [&] { ++changes; };
+  logic.hashing_changed.Connect([&](bool) { ++changes; });
   logic.SetHashing(true);
   EXPECT_EQ(logic.ResultPanelHeight(), 42);
   logic.SetHashing(false);

@@ -39,21 +39,21 @@ double SizeValue(std::string_view cell) {
 
 void AnalysisList::Clear() {
   rows_.clear();
-  if (on_cleared) on_cleared();
+  cleared.Emit();
 }
 
 std::size_t AnalysisList::Append(std::string name, std::array<std::string, 4> cells,
                                  std::string check) {
   rows_.push_back(ReportRow{next_id_++, std::move(name), std::move(cells), std::move(check)});
   const std::size_t index = rows_.size() - 1;
-  if (on_row_added) on_row_added(index);
+  row_added.Emit(index);
   return index;
 }
 
 void AnalysisList::SetCell(std::size_t index, std::size_t cell, std::string text) {
   assert(index < rows_.size() && cell < 4);
   rows_[index].cells[cell] = std::move(text);
-  if (on_cell_changed) on_cell_changed(index, cell);
+  cell_changed.Emit(index, cell);
 }
 
 void AnalysisList::SortByColumn(int column) {
@@ -73,7 +73,7 @@ void AnalysisList::SortBy(int column, SortDirection direction) {
 void AnalysisList::Sort() {
   StableMergeSort(rows_,
                   [this](const ReportRow& a, const ReportRow& b) { return CompareRows(a, b); });
-  if (on_sorted) on_sorted();
+  sorted.Emit();
 }
 
 int CompareRowTexts(int column, int sign, const RowTexts& a, const RowTexts& b) {

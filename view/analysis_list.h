@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "view/signal.h"
+
 namespace peruton {
 
 // Number of sort signs kept, one per column index 0-9; the list itself uses 0-5.
@@ -88,12 +90,12 @@ class AnalysisList {
  public:
   AnalysisList() { sort_signs_.fill(0); }
 
-  // Change notifications for a view: the list was emptied, a row was appended at the end, cell
-  // `cell` (0-3) of the row at `index` changed, the rows were reordered.
-  std::function<void()> on_cleared;
-  std::function<void(std::size_t index)> on_row_added;
-  std::function<void(std::size_t index, std::size_t cell)> on_cell_changed;
-  std::function<void()> on_sorted;
+  // Change notifications for a view: the list was emptied, a row was appended at the end (its
+  // index), cell `cell` (0-3) of the row at `index` changed, the rows were reordered.
+  Signal<> cleared;
+  Signal<std::size_t> row_added;
+  Signal<std::size_t, std::size_t> cell_changed;  // index, cell
+  Signal<> sorted;
 
   const std::vector<ReportRow>& Rows() const { return rows_; }
 

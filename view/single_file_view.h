@@ -8,6 +8,7 @@
 #include "inspect/header.h"
 #include "view/digest_line.h"
 #include "view/file_inspection.h"
+#include "view/signal.h"
 #include "view/texts.h"
 
 namespace peruton {
@@ -36,8 +37,9 @@ class SingleFileView {
   explicit SingleFileView(HeaderInspector& inspector, FileDigester* digester = nullptr)
       : inspector_(inspector), digester_(digester) {}
 
-  // Called after fields were emptied, before pending events run, so the host can repaint.
-  std::function<void()> on_changed;
+  // The fields changed; also after they were emptied, before pending events run, so the host can
+  // repaint.
+  Signal<> fields_changed;
   // Lets pending user-interface events run; the window processes its event queue here.
   std::function<void()> process_events;
   // The hashing switch, read when the file is ready to be digested.
@@ -61,9 +63,7 @@ class SingleFileView {
   // Digests the inspected file from the open its header was read from, showing the hashing
   // text while it runs and the hash line after.
   void Digest(FileInspection& file);
-  void Changed() {
-    if (on_changed) on_changed();
-  }
+  void Changed() { fields_changed.Emit(); }
 
   HeaderInspector& inspector_;
   FileDigester* digester_;
