@@ -43,8 +43,8 @@ bool CatalogueFileIsThere(const FileSystem& files, const std::string& path, Outp
 }
 
 // Says once, after the rows that went without it, what the codec catalogue could not load.
-void ReportCatalogueNotes(const AviInspector& riff, OutputSink& err) {
-  for (const std::string& note : riff.LoadNotes()) err.Write("peruton-cli: " + note + "\n");
+void ReportCatalogueNotes(const CodecCatalogue& catalogue, OutputSink& err) {
+  for (const std::string& note : catalogue.LoadNotes()) err.Write("peruton-cli: " + note + "\n");
 }
 
 void AppendRecord(std::string& out, const CliOptions& options, const FileInspection& record) {
@@ -121,7 +121,7 @@ class Run {
 
  private:
   // What one worker thread keeps for all the files it inspects. The workers share one
-  // AviInspector, so the codec catalogue is loaded once per run.
+  // AviInspector and its catalogue, so the catalogue is loaded once per run.
   struct Worker {
     Worker(AviInspector& riff, const FileSystem& files)
         : inspector(riff, files), digester(files), batch(files) {}
@@ -136,7 +136,9 @@ class Run {
     bool skipped = false;  // not done because of an interrupt
   };
 
-  std::unique_ptr<AviInspector> MakeRiff(const FileSystem& files) const;
+  // The run's codec catalogue and the AVI walker over it, shared by the workers and standard
+  // input.
+  void MakeRiff();
   // The list of --files-from or --files0-from at `path` ("-": standard input), or null when it
   // cannot be opened, which is said on standard error.
   std::unique_ptr<PathList> OpenPathList(const std::string& path);
@@ -156,7 +158,8 @@ class Run {
   const FileSystem& files_;
   std::optional<FileDriverSource> drivers_file_;
   ProgressLine progress_;
-  std::unique_ptr<AviInspector> riff_;
+  std::optional<CodecCatalogue> catalogue_;
+  std::optional<AviInspector> riff_;
   std::optional<SortedRows> sorted_;
   std::string text_;                     // output not yet written
   std::atomic<bool> out_failed_{false};  // read by the walk on the workers: stop at once
@@ -165,19 +168,18 @@ class Run {
   bool cut_ = false;  // a file was not done for an interrupt: nothing after it is written
 };
 
-std::unique_ptr<AviInspector> Run::MakeRiff(const FileSystem& files) const {
-  auto riff = std::make_unique<AviInspector>(
+void Run::MakeRiff() {
+  catalogue_.emplace(
       drivers_file_ ? static_cast<const DriverListSource&>(*drivers_file_) : HostDriverListSource(),
-      files);
-  if (!options_.fourcc_file.empty()) riff->SetFourCCPath(options_.fourcc_file);
-  return riff;
+      files_);
+  if (!options_.fourcc_file.empty()) catalogue_->SetFourCCPath(options_.fourcc_file);
+  riff_.emplace(*catalogue_, files_);
 }
 
 int Run::Summary(AviInspector& riff) {
   const std::string& path = options_.files.front();
   std::optional<StandardInputCopy> copy;
   std::optional<StandardInputFiles> files;
-  std::unique_ptr<AviInspector> stdin_riff;
   if (path == "-") {
     copy = ReadStandardInput(*hooks_.standard_input(), options_.digests, hooks_.interrupted);
     if (Interrupted(hooks_)) return Status();
@@ -186,10 +188,9 @@ int Run::Summary(AviInspector& riff) {
       return 1;
     }
     files.emplace(*copy, files_);
-    stdin_riff = MakeRiff(*files);
   }
-  HeaderInspector inspector(stdin_riff ? *stdin_riff : riff,
-                            files ? static_cast<const FileSystem&>(*files) : files_);
+  // The walker reads the file the header was read from, standard input's head included.
+  HeaderInspector inspector(riff, files ? static_cast<const FileSystem&>(*files) : files_);
   SingleFileView view(inspector);
   try {
     view.InspectFile(path);
@@ -243,8 +244,7 @@ FileInspection Run::InspectStandardInput() {
     record.size_text = FormatSizeText(record.size);
   } else {
     const StandardInputFiles files(copy, files_);
-    const std::unique_ptr<AviInspector> riff = MakeRiff(files);
-    HeaderInspector inspector(*riff, files);
+    HeaderInspector inspector(*riff_, files);
     inspector.SetBuildDump(options_.dump || options_.format == OutputFormat::kRawDump);
     record = InspectStandardInputRecord(inspector, WantsContent(options_));
   }
@@ -351,10 +351,10 @@ int Run::Execute() {
       !CatalogueFileIsThere(files_, options_.drivers_file, err_)) {
     return 1;
   }
-  riff_ = MakeRiff(files_);
+  MakeRiff();
   if (options_.format == OutputFormat::kSummary) {
     const int status = Summary(*riff_);
-    ReportCatalogueNotes(*riff_, err_);
+    ReportCatalogueNotes(*catalogue_, err_);
     return status;
   }
 
@@ -414,7 +414,7 @@ int Run::Execute() {
     ReportError(ErrorLine(std::string(kReadErrorText) + " (" + list_path + ")", list->ReadError()));
   }
   Flush();
-  ReportCatalogueNotes(*riff_, err_);
+  ReportCatalogueNotes(*catalogue_, err_);
   return Status();
 }
 

@@ -39,18 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   peruton::fuzz::MemoryFileSystem files("/fuzz/fourcc.txt", bytes);
   peruton::FileDriverSource drivers("/fuzz/fourcc.txt", files);
   peruton::AviInspector riff(drivers, files, "/fuzz");
-  riff.LoadCodecLists();
+  riff.Catalogue().Load();
 
-  for (const std::string& line : riff.FourCCList()) {
+  for (const std::string& line : riff.Catalogue().FourCCList()) {
     if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) std::abort();
   }
   for (std::size_t at = 0; at < size && at < 64; at += 3) {
     std::string code = peruton::UpperAscii(bytes.substr(at, 4));
     std::string name = "x";
-    riff.DescribeFourCC(code, name);
-    if (name != "x" + ExpectedName(riff.FourCCList(), code)) std::abort();
+    riff.Catalogue().DescribeFourCC(code, name);
+    if (name != "x" + ExpectedName(riff.Catalogue().FourCCList(), code)) std::abort();
     std::string key = "VIDC." + code;
-    if (riff.IsCodecInstalled(key) != ExpectedInstalled(riff.DriverList(), key)) std::abort();
+    if (riff.Catalogue().IsCodecInstalled(key) !=
+        ExpectedInstalled(riff.Catalogue().DriverList(), key))
+      std::abort();
   }
   return 0;
 }

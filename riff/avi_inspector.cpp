@@ -1,4 +1,4 @@
-// The AVI header walker and the codec catalogue it consults.
+// The AVI header walker and the rate text of its streams.
 #include "riff/avi_inspector.h"
 
 #include <algorithm>
@@ -8,9 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/error_text.h"
 #include "platform/text.h"
-#include "riff/text_lines.h"
 
 namespace peruton {
 namespace {
@@ -102,14 +100,6 @@ std::string ScientificText(std::int64_t n, int last, const std::string& decimal)
   return text.append("E").append(std::to_string(exponent));
 }
 
-// The note of a catalogue part that could not be held in memory.
-constexpr const char* kCatalogueMemoryText = "not enough memory to load it";
-
-// ": " and the system's reason for `error_number`; nothing for 0.
-std::string ReasonSuffix(int error_number) {
-  return error_number ? ": " + ErrorReason(error_number) : std::string();
-}
-
 }  // namespace
 
 std::string FourCCToStr(const unsigned char* bytes) {
@@ -155,100 +145,15 @@ std::string RateText(std::int32_t rate, std::int32_t scale, const NumberSeparato
          separators.decimal + two_decimals;
 }
 
+AviInspector::AviInspector(CodecCatalogue& catalogue, const FileSystem& files)
+    : catalogue_(catalogue), files_(files), separators_(UserSeparators()) {}
+
 AviInspector::AviInspector(const DriverListSource& drivers, const FileSystem& files,
                            std::string exe_dir)
-    : exe_dir_(std::move(exe_dir)),
-      drivers_(drivers),
+    : own_catalogue_(std::make_unique<CodecCatalogue>(drivers, files, std::move(exe_dir))),
+      catalogue_(*own_catalogue_),
       files_(files),
-      separators_(UserSeparators()) {
-  if (exe_dir_.empty() || kPathSeparators.find(exe_dir_.back()) == std::string_view::npos) {
-    exe_dir_ += kFolderSeparator;
-  }
-}
-
-std::string AviInspector::FourCCPath() const {
-  if (!fourcc_path_.empty()) return fourcc_path_;
-  std::string beside = exe_dir_ + "fourcc.txt";
-  std::string installed = exe_dir_ + kInstalledFourCCFile;
-  if (!files_.IsRegularFile(beside) && files_.IsRegularFile(installed)) return installed;
-  return beside;
-}
-
-void AviInspector::LoadCodecLists() {
-  std::lock_guard<std::mutex> lock(catalogue_mutex_);
-  LoadLocked();
-}
-
-void AviInspector::LoadLocked() {
-  notes_.clear();
-  LoadFourCCLocked();
-  LoadDriversLocked();
-}
-
-// Every failure of a part, running out of memory included, ends as a note: it concerns the whole
-// run, never the file being walked.
-void AviInspector::LoadFourCCLocked() {
-  const std::string path = FourCCPath();
-  // The catalogue file is optional: without it codes are shown without descriptions.
-  if (!files_.IsRegularFile(path)) return;
-  try {
-    fourcc_list_ = FourCCIndex(ReadCatalogueText(files_, path));
-  } catch (const std::bad_alloc&) {
-    notes_.push_back(path + ": " + kCatalogueMemoryText);
-  } catch (const FileError& e) {
-    notes_.push_back(path + ": " + e.what() + ReasonSuffix(e.ErrorNumber()));
-  }
-}
-
-void AviInspector::LoadDriversLocked() {
-  try {
-    drivers_.FillDriverList(driver_list_);
-    driver_keys_ = DriverKeyIndex(driver_list_);
-    return;
-  } catch (const std::bad_alloc&) {
-    notes_.push_back(std::string("installed codecs: ") + kCatalogueMemoryText);
-  } catch (const FileError& e) {
-    notes_.push_back(e.what() + ReasonSuffix(e.ErrorNumber()));
-  }
-  driver_list_.clear();
-  driver_keys_ = DriverKeyIndex();
-  notes_.back() += "; every codec counts as not installed";
-}
-
-std::vector<std::string> AviInspector::LoadNotes() const {
-  std::lock_guard<std::mutex> lock(catalogue_mutex_);
-  return notes_;
-}
-
-std::vector<std::string> AviInspector::FourCCList() const {
-  std::lock_guard<std::mutex> lock(catalogue_mutex_);
-  return fourcc_list_.Lines();
-}
-
-std::vector<std::string> AviInspector::DriverList() const {
-  std::lock_guard<std::mutex> lock(catalogue_mutex_);
-  return driver_list_;
-}
-
-bool AviInspector::ListsLoaded() const {
-  std::lock_guard<std::mutex> lock(catalogue_mutex_);
-  return lists_loaded_;
-}
-
-bool AviInspector::IsCodecInstalled(std::string_view key) const {
-  if (key == "VIDC.DX50") key = "VIDC.DIVX";
-  if (key == "VIDC.MP43") key = "VIDC.MP42";
-  std::lock_guard<std::mutex> lock(catalogue_mutex_);
-  return driver_keys_.Holds(key);
-}
-
-void AviInspector::DescribeFourCC(std::string_view code, std::string& name) const {
-  std::lock_guard<std::mutex> lock(catalogue_mutex_);
-  const std::optional<std::string_view> line = fourcc_list_.FirstLineWith(code);
-  if (!line) return;
-  if (line->size() > 5) name.append(line->substr(5));
-  name += ' ';
-}
+      separators_(UserSeparators()) {}
 
 // Records of the walk, in the order they are read (offsets from the start of the record):
 //
@@ -265,14 +170,8 @@ void AviInspector::DescribeFourCC(std::string_view code, std::string& name) cons
 // The walk enters every LIST, consumes stream header bodies and 40 bytes after a format chunk
 // header, and reads nothing else of a chunk: the next chunk header is taken from where it
 // stands. It ends at a JUNK chunk header or once a chunk header ends past offset 2046.
-void AviInspector::LoadOnce() {
-  std::lock_guard<std::mutex> lock(catalogue_mutex_);
-  if (!lists_loaded_) LoadLocked();
-  lists_loaded_ = true;
-}
-
 bool AviInspector::CheckAvi(const std::string& path, AviInfo& info) {
-  LoadOnce();
+  catalogue_.LoadOnce();
   if (!files_.IsRegularFile(path)) return false;
   ClearTexts(info);  // before the open, which may raise
   const std::unique_ptr<InputFile> file = files_.Open(path);
@@ -281,7 +180,7 @@ bool AviInspector::CheckAvi(const std::string& path, AviInfo& info) {
 }
 
 bool AviInspector::CheckAvi(InputFile& file, AviInfo& info) {
-  LoadOnce();
+  catalogue_.LoadOnce();
   ClearTexts(info);
   const std::unique_ptr<InputFile> from_start = ReadFromStart(file);
   Walk(*from_start, info);
@@ -339,16 +238,18 @@ void AviInspector::Walk(InputFile& file, AviInfo& info) {
           if (type == "vids") {
             video = true;
             info.video_fourcc = handler;
-            info.video_installed = IsCodecInstalled(UpperAscii("VIDC." + info.video_fourcc));
-            DescribeFourCC(UpperAscii(info.video_fourcc), info.video_name);
+            info.video_installed =
+                catalogue_.IsCodecInstalled(UpperAscii("VIDC." + info.video_fourcc));
+            catalogue_.DescribeFourCC(UpperAscii(info.video_fourcc), info.video_name);
             std::string rate = RateText(LeI32(strh + 24), LeI32(strh + 20), separators_);
             info.stream_info +=
                 std::to_string(width) + "x" + std::to_string(height) + " fps：" + rate + "  ";
           } else if (type == "auds") {
             video = false;
             info.audio_fourcc = handler;
-            info.audio_installed = IsCodecInstalled(UpperAscii("MSACM." + info.audio_fourcc));
-            DescribeFourCC(UpperAscii(info.audio_fourcc), info.audio_name);
+            info.audio_installed =
+                catalogue_.IsCodecInstalled(UpperAscii("MSACM." + info.audio_fourcc));
+            catalogue_.DescribeFourCC(UpperAscii(info.audio_fourcc), info.audio_name);
           } else if (type == "mids") {
             info.stream_info += "Midi Stream  ";
           } else if (type == "txts") {
@@ -359,7 +260,8 @@ void AviInspector::Walk(InputFile& file, AviInfo& info) {
           in.Read(format, sizeof format);
           if (video && info.video_fourcc.empty()) {
             info.video_fourcc = FourCCToStr(format + 16);
-            info.video_installed = IsCodecInstalled(UpperAscii("VIDC." + info.video_fourcc));
+            info.video_installed =
+                catalogue_.IsCodecInstalled(UpperAscii("VIDC." + info.video_fourcc));
           }
         }
       }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "riff/avi_inspector.h"
+#include "riff/codec_catalogue.h"
 
 namespace peruton {
 

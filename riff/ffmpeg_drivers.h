@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "riff/avi_inspector.h"
+#include "riff/codec_catalogue.h"
 
 namespace peruton {
 

@@ -1,5 +1,5 @@
 // The driver list source of the host system.
-#include "riff/avi_inspector.h"
+#include "riff/codec_catalogue.h"
 
 #ifdef _WIN32
 #include "riff/driver_sources.h"

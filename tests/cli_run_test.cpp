@@ -19,6 +19,7 @@
 #include "cli/run.h"
 #include "cli/sink.h"
 #include "platform/error_text.h"
+#include "riff/text_lines.h"
 #include "testutil.h"
 
 namespace peruton {
@@ -373,6 +374,25 @@ TEST(RunCli, EachFileIsOpenedOnce) {
     if (args.back() == avi || args.size() > 3) {
       EXPECT_NE(r.out.find("320x240"), std::string::npos) << r.out;
     }
+  }
+}
+
+// Standard input is walked with the run's one codec catalogue, so what the catalogue could not
+// load is said for it too, once, as for files.
+TEST(RunCli, StandardInputIsWalkedWithTheRunsCatalogue) {
+  test::TempDir dir;
+  const std::string avi =
+      dir.Write("movie.avi", test::avi(640, 480, test::strl("vids", "XVID", 1001, 30000)));
+  const std::string big = dir.Write("big.txt", std::string(kMaxCatalogueBytes + 1, '\n'));
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--drivers", big, "-"}, {"--summary", "--drivers", big, "-"}}) {
+    RunHooks hooks;
+    hooks.standard_input = [&] { return HostFileSystem().Open(avi); };
+    const RunResult r = RunIn(args, hooks);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "peruton-cli: " + big + ": " + CatalogueTooLargeText(kMaxCatalogueBytes + 1) +
+                         "; every codec counts as not installed\n");
+    EXPECT_NE(r.out.find("640x480 fps：29.97"), std::string::npos) << r.out;
   }
 }
 

@@ -64,7 +64,7 @@ TEST(CatalogueBound, AFileOverTheLimitIsRefusedWithANoteNamingIt) {
     if (c.drivers_refused) {
       notes.push_back(drivers + ": " + CatalogueTooLargeText(c.drivers_size) + kNotInstalled);
     }
-    EXPECT_EQ(riff.LoadNotes(), notes);
+    EXPECT_EQ(riff.Catalogue().LoadNotes(), notes);
   }
   EXPECT_EQ(CatalogueTooLargeText(limit + 1),
             "4,194,305 bytes, more than a codec catalogue may hold (4 MiB); not loaded");
@@ -105,12 +105,12 @@ TEST(CatalogueBound, HugeLinesGiveTheLookupsOfAPlainScan) {
     FileDriverSource source(dir.Write("drivers.txt", c.drivers));
     AviInspector riff(source, HostFileSystem(), dir.Path(""));
     dir.Write("fourcc.txt", c.fourcc);
-    riff.LoadCodecLists();
+    riff.Catalogue().Load();
     std::string name;
-    riff.DescribeFourCC(c.code, name);
+    riff.Catalogue().DescribeFourCC(c.code, name);
     EXPECT_EQ(name, ScannedName(SplitTextLines(c.fourcc), c.code));
-    EXPECT_EQ(riff.IsCodecInstalled("VIDC." + c.code), c.installed);
-    EXPECT_EQ(riff.LoadNotes(), Lines{});
+    EXPECT_EQ(riff.Catalogue().IsCodecInstalled("VIDC." + c.code), c.installed);
+    EXPECT_EQ(riff.Catalogue().LoadNotes(), Lines{});
   }
 }
 
@@ -136,7 +136,7 @@ TEST(CatalogueBound, AnAllocationFailureIsANoteOfTheRunNeverAFilesError) {
     EXPECT_FALSE(info.video_installed);
   }
   EXPECT_EQ(source.calls, 1);
-  EXPECT_EQ(riff.LoadNotes(),
+  EXPECT_EQ(riff.Catalogue().LoadNotes(),
             Lines{"installed codecs: not enough memory to load it" + kNotInstalled});
 }
 
@@ -188,7 +188,7 @@ TEST(CatalogueBound, ACodecLibraryThatCannotBeLoadedMeansNotInstalled) {
       EXPECT_TRUE(riff.CheckAvi(path, info));
     }
     EXPECT_FALSE(info.video_installed);
-    const Lines notes = riff.LoadNotes();
+    const Lines notes = riff.Catalogue().LoadNotes();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].rfind(c.note, 0), 0u) << notes[0];
     EXPECT_EQ(notes[0].substr(notes[0].size() - kNotInstalled.size()), kNotInstalled);

@@ -50,7 +50,7 @@ class Catalogue {
       : drivers_(dir_.Write("drivers.txt", drivers)),
         riff_(drivers_, HostFileSystem(), dir_.Path("")) {
     dir_.Write("fourcc.txt", fourcc);
-    riff_.LoadCodecLists();
+    riff_.Catalogue().Load();
   }
   AviInspector& riff() { return riff_; }
 
@@ -89,7 +89,7 @@ TEST(DescribeFourCC, FirstLineHoldingTheCodeAnywhereInAnyCase) {
   };
   for (const Case& c : cases) {
     std::string name = c.before;
-    catalogue.riff().DescribeFourCC(c.code, name);
+    catalogue.riff().Catalogue().DescribeFourCC(c.code, name);
     EXPECT_EQ(name, c.after) << "code " << ::testing::PrintToString(c.code);
   }
 }
@@ -121,46 +121,49 @@ TEST(IsCodecInstalled, KeyAnywhereInAnUpperCasedLineWithTwoAliases) {
       {empty, "VIDC.DIVX", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.catalogue.riff().IsCodecInstalled(c.key), c.installed) << c.key;
+    EXPECT_EQ(c.catalogue.riff().Catalogue().IsCodecInstalled(c.key), c.installed) << c.key;
   }
 }
 
 TEST(LoadCodecLists, ExeDirEndsInASlash) {
   FileDriverSource none("/nonexistent/drivers.txt");
 #ifdef _WIN32
-  EXPECT_EQ(AviInspector(none, HostFileSystem(), "/opt/peruton").ExeDirectory(), "/opt/peruton\\");
+  EXPECT_EQ(AviInspector(none, HostFileSystem(), "/opt/peruton").Catalogue().ExeDirectory(),
+            "/opt/peruton\\");
 #else
-  EXPECT_EQ(AviInspector(none, HostFileSystem(), "/opt/peruton").ExeDirectory(), "/opt/peruton/");
+  EXPECT_EQ(AviInspector(none, HostFileSystem(), "/opt/peruton").Catalogue().ExeDirectory(),
+            "/opt/peruton/");
 #endif
-  EXPECT_EQ(AviInspector(none, HostFileSystem(), "/").ExeDirectory(), "/");
+  EXPECT_EQ(AviInspector(none, HostFileSystem(), "/").Catalogue().ExeDirectory(), "/");
 #ifdef _WIN32
-  EXPECT_EQ(AviInspector(none, HostFileSystem(), "").ExeDirectory(), "\\");
-  EXPECT_EQ(AviInspector(none, HostFileSystem(), "C:\\peruton").ExeDirectory(), "C:\\peruton\\");
-  EXPECT_EQ(AviInspector(none, HostFileSystem(), "C:\\").ExeDirectory(), "C:\\");
+  EXPECT_EQ(AviInspector(none, HostFileSystem(), "").Catalogue().ExeDirectory(), "\\");
+  EXPECT_EQ(AviInspector(none, HostFileSystem(), "C:\\peruton").Catalogue().ExeDirectory(),
+            "C:\\peruton\\");
+  EXPECT_EQ(AviInspector(none, HostFileSystem(), "C:\\").Catalogue().ExeDirectory(), "C:\\");
 #else
-  EXPECT_EQ(AviInspector(none, HostFileSystem(), "").ExeDirectory(), "/");
+  EXPECT_EQ(AviInspector(none, HostFileSystem(), "").Catalogue().ExeDirectory(), "/");
 #endif
-  EXPECT_EQ(AviInspector(none).ExeDirectory(), ExeDir());
+  EXPECT_EQ(AviInspector(none).Catalogue().ExeDirectory(), ExeDir());
 }
 
 TEST(LoadCodecLists, ReadsFourCCBesideTheProgramAndKeepsTheLinesWhenItCannot) {
   test::TempDir dir;
   FileDriverSource none(dir.Path("no-drivers.txt"));
   AviInspector riff(none, HostFileSystem(), dir.Path(""));
-  riff.LoadCodecLists();
-  EXPECT_EQ(riff.FourCCList(), Lines{});
+  riff.Catalogue().Load();
+  EXPECT_EQ(riff.Catalogue().FourCCList(), Lines{});
 
   std::string path = dir.Write("fourcc.txt", "XVID one\r\nDIVX two\r\n");
-  riff.LoadCodecLists();
-  EXPECT_EQ(riff.FourCCList(), (Lines{"XVID one", "DIVX two"}));
+  riff.Catalogue().Load();
+  EXPECT_EQ(riff.Catalogue().FourCCList(), (Lines{"XVID one", "DIVX two"}));
 
   std::filesystem::remove(path);
-  riff.LoadCodecLists();
-  EXPECT_EQ(riff.FourCCList(), (Lines{"XVID one", "DIVX two"}));
+  riff.Catalogue().Load();
+  EXPECT_EQ(riff.Catalogue().FourCCList(), (Lines{"XVID one", "DIVX two"}));
 
-  riff.SetFourCCPath(dir.Write("other.txt", "H264 three"));
-  riff.LoadCodecLists();
-  EXPECT_EQ(riff.FourCCList(), Lines{"H264 three"});
+  riff.Catalogue().SetFourCCPath(dir.Write("other.txt", "H264 three"));
+  riff.Catalogue().Load();
+  EXPECT_EQ(riff.Catalogue().FourCCList(), Lines{"H264 three"});
 }
 
 // An installed tree keeps the catalogue in <prefix>/share/peruton/; the build tree and a Windows
@@ -206,9 +209,9 @@ TEST(LoadCodecLists, BesideTheProgramFirstThenTheInstalledTree) {
     FileDriverSource none(prefix.Path("no-drivers.txt"));
     // The folder ends in "/", a separator on every host, so the paths join the same way.
     AviInspector riff(none, HostFileSystem(), prefix.Path("bin/"));
-    EXPECT_EQ(riff.FourCCPath(), prefix.Path(c.path));
-    riff.LoadCodecLists();
-    EXPECT_EQ(riff.FourCCList(), c.lines);
+    EXPECT_EQ(riff.Catalogue().FourCCPath(), prefix.Path(c.path));
+    riff.Catalogue().Load();
+    EXPECT_EQ(riff.Catalogue().FourCCList(), c.lines);
   }
 }
 
@@ -220,14 +223,14 @@ TEST(LoadCodecLists, AFileGivenReplacesTheLookup) {
   prefix.Write("share/peruton/fourcc.txt", "XVID installed");
   FileDriverSource none(prefix.Path("no-drivers.txt"));
   AviInspector riff(none, HostFileSystem(), prefix.Path("bin"));
-  riff.SetFourCCPath(prefix.Write("given.txt", "XVID given"));
-  riff.LoadCodecLists();
-  EXPECT_EQ(riff.FourCCList(), Lines{"XVID given"});
+  riff.Catalogue().SetFourCCPath(prefix.Write("given.txt", "XVID given"));
+  riff.Catalogue().Load();
+  EXPECT_EQ(riff.Catalogue().FourCCList(), Lines{"XVID given"});
   // A given file that is missing leaves the list empty: the others are not looked for.
   AviInspector missing(none, HostFileSystem(), prefix.Path("bin"));
-  missing.SetFourCCPath(prefix.Path("gone.txt"));
-  missing.LoadCodecLists();
-  EXPECT_EQ(missing.FourCCList(), Lines{});
+  missing.Catalogue().SetFourCCPath(prefix.Path("gone.txt"));
+  missing.Catalogue().Load();
+  EXPECT_EQ(missing.Catalogue().FourCCList(), Lines{});
 }
 
 // A catalogue file too large to hold fails with std::bad_alloc rather than FileError; it ends
@@ -245,9 +248,10 @@ TEST(LoadCodecLists, AnAllocationFailureOfTheCatalogueFileIsANote) {
   FileDriverSource none(dir.Path("no-drivers.txt"));
   OutOfMemoryFs files;
   AviInspector riff(none, files, dir.Path(""));
-  EXPECT_NO_THROW(riff.LoadCodecLists());
-  EXPECT_EQ(riff.FourCCList(), Lines{});
-  EXPECT_EQ(riff.LoadNotes(), Lines{dir.Path("fourcc.txt") + ": not enough memory to load it"});
+  EXPECT_NO_THROW(riff.Catalogue().Load());
+  EXPECT_EQ(riff.Catalogue().FourCCList(), Lines{});
+  EXPECT_EQ(riff.Catalogue().LoadNotes(),
+            Lines{dir.Path("fourcc.txt") + ": not enough memory to load it"});
 }
 
 TEST(FileDriverSource, LinesReplaceTheListAndAnUnreadableFileLeavesIt) {
@@ -396,11 +400,11 @@ TEST(WindowsDriverSource, ARegistryErrorIsANoteAndTheListsStayLoaded) {
   AviInfo info;
   for (int attempt = 0; attempt < 2; ++attempt) {
     EXPECT_EQ(test::FileErrorOf([&] { riff.CheckAvi(dir.Path("missing.avi"), info); }), "");
-    EXPECT_TRUE(riff.ListsLoaded());
+    EXPECT_TRUE(riff.Catalogue().Loaded());
   }
   EXPECT_EQ(system.closes, 1);
-  EXPECT_EQ(riff.DriverList(), Lines{});
-  EXPECT_EQ(riff.LoadNotes(),
+  EXPECT_EQ(riff.Catalogue().DriverList(), Lines{});
+  EXPECT_EQ(riff.Catalogue().LoadNotes(),
             Lines{RegistryTypeErrorText("bad") + "; every codec counts as not installed"});
 }
 
@@ -467,8 +471,8 @@ TEST(ShippedCatalogue, EveryCodeFindsItsOwnLineFirst) {
   ASSERT_FALSE(lines.empty());
   FileDriverSource none("/nonexistent/drivers.txt");
   AviInspector riff(none);
-  riff.LoadCodecLists();
-  ASSERT_EQ(riff.FourCCList(), lines);
+  riff.Catalogue().Load();
+  ASSERT_EQ(riff.Catalogue().FourCCList(), lines);
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
     ASSERT_GE(line.size(), 6u);
@@ -479,7 +483,7 @@ TEST(ShippedCatalogue, EveryCodeFindsItsOwnLineFirst) {
       i += n;
     }
     std::string name;
-    riff.DescribeFourCC(UpperAscii(line.substr(0, 4)), name);
+    riff.Catalogue().DescribeFourCC(UpperAscii(line.substr(0, 4)), name);
     EXPECT_EQ(name, line.substr(5) + " ");
   }
 }

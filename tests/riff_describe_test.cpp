@@ -59,7 +59,7 @@ TEST_F(Describe, WaveAndUnrefinedRiffHeaders) {
     EXPECT_EQ(kind ? kind->code : "-", c.code) << c.name;
     EXPECT_EQ(kind ? kind->description : "-", c.description) << c.name;
   }
-  EXPECT_FALSE(riff_.ListsLoaded()) << "the walker was called";
+  EXPECT_FALSE(riff_.Catalogue().Loaded()) << "the walker was called";
 }
 
 TEST_F(Describe, AviDescriptionPieceByPiece) {

@@ -235,9 +235,9 @@ TEST_F(Walk, MissingPathLeavesOutputsAloneButLoadsTheCatalogue) {
   EXPECT_FALSE(riff_.CheckAvi(dir_.Path("missing.avi"), got));
   EXPECT_FALSE(riff_.CheckAvi(dir_.Path(""), got));  // a directory is no file
   EXPECT_EQ(got, sentinel);
-  EXPECT_TRUE(riff_.ListsLoaded());
-  EXPECT_EQ(riff_.FourCCList().size(), 4u);
-  EXPECT_EQ(riff_.DriverList().size(), 3u);
+  EXPECT_TRUE(riff_.Catalogue().Loaded());
+  EXPECT_EQ(riff_.Catalogue().FourCCList().size(), 4u);
+  EXPECT_EQ(riff_.Catalogue().DriverList().size(), 3u);
 }
 
 TEST_F(Walk, ClearsTheTextsAndLeavesFlagsAndTypeCodeAsPassed) {
@@ -355,9 +355,9 @@ TEST(WalkCatalogue, LoadedOnceByTheFirstCallWhetherItLoadsOrFails) {
     AviInfo got;
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(riff.CheckAvi(path, got));
     EXPECT_EQ(source.calls, 1);
-    EXPECT_TRUE(riff.ListsLoaded());
+    EXPECT_TRUE(riff.Catalogue().Loaded());
     EXPECT_EQ(got.video_installed, !fail);
-    EXPECT_EQ(riff.LoadNotes(),
+    EXPECT_EQ(riff.Catalogue().LoadNotes(),
               fail ? std::vector<std::string>{"driver list failed; every codec counts as not "
                                               "installed"}
                    : std::vector<std::string>{});
