@@ -168,9 +168,9 @@ class BatchDigester::Run {
     return owner_.files_.Open(path);
   }
 
-  // Reads the lane's next piece and feeds it; the lane holds on to it until its MD5 lane has
-  // taken it, as the reader keeps it until the next piece is asked for. The reads go on until
-  // one delivers nothing, so a file that grew is seen to have grown.
+  // Reads the lane's next piece and feeds it. The piece stays in the reader's buffer until the
+  // next is asked for, which Advance does only once the MD5 lane has taken it. The reads go on
+  // until one delivers nothing, so a file that grew is seen to have grown.
   Fed Feed(std::size_t lane) {
     Lane& l = lanes_[lane];
     std::size_t n = 0;
