@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
+#include "hash/piece_reader.h"
 #include "hash/running_digests.h"
 #include "view/digest_line.h"
 
 namespace peruton {
 namespace {
+
+// Standard input is read directly in pieces of 64 KiB.
+constexpr std::size_t kPieceSize = 64 * 1024;
 
 // The head of standard input as an open file: reads end where the head ends.
 class HeadFile final : public InputFile {
@@ -41,21 +44,24 @@ StandardInputCopy ReadStandardInput(InputFile& in, const DigestRequest& request,
   StandardInputCopy copy;
   copy.digest = NotDigested(request);
   RunningDigests digests(request);
-  std::vector<std::uint8_t> block(1 << 16);
+  PieceReader reader(in, kPieceSize);
   for (;;) {
+    // Looked at before every read, which may wait for the writer: an interrupt is seen within
+    // one piece, as the pause schedule's 520 KiB would not be.
     if (interrupted && interrupted->load(std::memory_order_relaxed)) {
       copy.interrupted = true;
       return copy;
     }
-    const std::size_t got = in.Read(block.data(), block.size());
+    std::size_t got = 0;
+    const std::uint8_t* piece = reader.NextPiece(got);
     if (got == 0) break;
     const std::size_t keep = std::min(got, kStandardInputHead - copy.head.size());
-    copy.head.append(reinterpret_cast<const char*>(block.data()), keep);
-    digests.Update(block.data(), got);
+    copy.head.append(reinterpret_cast<const char*>(piece), keep);
+    digests.Update(piece, got);
   }
-  copy.size = digests.Fed();
+  copy.size = reader.Position();
   // A stream has no length to hold to: only a failed read spoils it.
-  if (auto failure = ReadEndFailure(in, copy.size, std::nullopt)) {
+  if (auto failure = reader.EndFailure(std::nullopt)) {
     copy.error = std::move(failure);
     return copy;
   }

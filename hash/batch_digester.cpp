@@ -10,6 +10,7 @@
 #include "hash/hex.h"
 #include "hash/md5_lanes.h"
 #include "hash/pause_schedule.h"
+#include "hash/piece_reader.h"
 #include "hash/running_digests.h"
 
 namespace peruton {
@@ -61,10 +62,9 @@ class BatchDigester::Run {
     bool ended = false;               // all read and fed; digested once the lane has run
     std::size_t index = 0;
     std::uint64_t size = 0;
-    std::uint64_t position = 0;
+    std::optional<PieceReader> reader;  // of `file`, read directly: the lanes are the overlap
     PauseSchedule pauses;
-    std::optional<RunningDigests> crcs;
-    std::unique_ptr<std::uint8_t[]> buffer{new std::uint8_t[kPieceSize]};
+    std::optional<RunningDigests> crcs;  // MD5 runs in the lane
   };
   enum class Fed { kMore, kEnded, kStopped };
 
@@ -103,7 +103,7 @@ class BatchDigester::Run {
   void EndFile(std::size_t lane, std::optional<BatchDigest> digest = std::nullopt) {
     Lane& l = lanes_[lane];
     if (!digest) {
-      if (auto failure = ReadEndFailure(*l.file, l.position, l.size)) {
+      if (auto failure = l.reader->EndFailure(l.size)) {
         digest = Failed(*failure);
       } else {
         digest = BatchDigest{BatchDigest::Outcome::kDigested};
@@ -120,6 +120,7 @@ class BatchDigester::Run {
     }
     // A file that ends otherwise drops the blocks its lane still holds.
     if (digest->outcome != BatchDigest::Outcome::kDigested) md5_.Init(lane);
+    l.reader.reset();
     l.file.reset();
     l.ended = false;
     done_(l.index, std::move(*digest));
@@ -146,7 +147,7 @@ class BatchDigester::Run {
       if (l.file->Size() >= kAdviseFrom) l.file->AdviseSequential();
       l.index = index;
       l.size = l.file->Size();
-      l.position = 0;
+      l.reader.emplace(*l.file, kPieceSize);
       l.pauses = PauseSchedule();
       l.crcs.emplace(DigestSwitches{false, owner_.use_.crc16, owner_.use_.crc32});
       md5_.Init(lane);
@@ -167,17 +168,19 @@ class BatchDigester::Run {
     return owner_.files_.Open(path);
   }
 
-  // Reads the lane's next piece and feeds it. The reads go on until one delivers nothing, so a
-  // file that grew is seen to have grown.
+  // Reads the lane's next piece and feeds it. The piece stays in the reader's buffer until the
+  // next is asked for, which Advance does only once the MD5 lane has taken it. The reads go on
+  // until one delivers nothing, so a file that grew is seen to have grown.
   Fed Feed(std::size_t lane) {
     Lane& l = lanes_[lane];
-    const std::size_t n = l.file->Read(l.buffer.get(), kPieceSize);
+    std::size_t n = 0;
+    const std::uint8_t* piece = l.reader->NextPiece(n);
     if (n > 0) {
-      l.crcs->UpdateCrcs(l.buffer.get(), n);
-      if (owner_.use_.md5) md5_.Give(lane, l.buffer.get(), n);
-      l.position += n;
+      l.crcs->UpdateCrcs(piece, n);
+      if (owner_.use_.md5) md5_.Give(lane, piece, n);
     }
-    while (const auto reported = l.pauses.Due(l.position, l.position, n < kPieceSize)) {
+    const std::uint64_t position = l.reader->Position();
+    while (const auto reported = l.pauses.Due(position, position, n < kPieceSize)) {
       if (owner_.progress_) {
         owner_.progress_(l.index, *reported, l.size, DigestProgressPercent(*reported, l.size));
       }

@@ -8,9 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "hash/crc16.h"
-#include "hash/crc32.h"
-#include "hash/md5.h"
+#include "hash/running_digests.h"
 #include "platform/file.h"
 
 namespace peruton {
@@ -28,12 +26,12 @@ class FileDigester {
 
   // The switches; writing one stores it and does nothing else. Each is read where it is
   // needed, so a switch changed during a pause takes effect for the rest of that run.
-  bool UseMd5() const { return use_md5_; }
-  void SetUseMd5(bool on) { use_md5_ = on; }
-  bool UseCrc16() const { return use_crc16_; }
-  void SetUseCrc16(bool on) { use_crc16_ = on; }
-  bool UseCrc32() const { return use_crc32_; }
-  void SetUseCrc32(bool on) { use_crc32_ = on; }
+  bool UseMd5() const { return use_.md5; }
+  void SetUseMd5(bool on) { use_.md5 = on; }
+  bool UseCrc16() const { return use_.crc16; }
+  void SetUseCrc16(bool on) { use_.crc16 = on; }
+  bool UseCrc32() const { return use_.crc32; }
+  void SetUseCrc32(bool on) { use_.crc32 = on; }
 
   // Asks a running HashFile to stop after the current pause. A run clears the request when it
   // starts, so a Cancel made while nothing runs does not affect the next run.
@@ -72,33 +70,27 @@ class FileDigester {
 
  private:
   struct RunState;
-  // The streaming run behind HashFile; MD5 writes its 16 digest bytes at the start of `digest`.
-  bool ComputeDigests(const std::string& path, std::uint8_t (&digest)[40]);
+  // The streaming run behind HashFile; the finished digests go to `texts`.
+  bool ComputeDigests(const std::string& path, DigestTexts& texts);
   // The run over an open file, from its start to its end; false when cancelled or failed.
-  bool Stream(InputFile& file, std::uint8_t (&digest)[40]);
-  // Brings every switched-on engine that does not run ahead to the bytes digested so far,
-  // reading again what it missed; starts the engines not started yet.
+  bool Stream(InputFile& file, DigestTexts& texts);
+  // Starts the switched-on engines not started yet and brings each to the bytes digested so
+  // far, reading again what it missed.
   void CatchUpAll(RunState& run);
-  // Feeds one block to every switched-on engine that does not run ahead.
+  // Feeds one block (or a run of blocks) to every switched-on engine that does not run ahead.
   void FeedBlock(RunState& run, const std::uint8_t* block, std::size_t n);
-  // The block loop over the run's source, with its pauses; false when cancelled, raises when the
+  // The block loop over the run's reader, with its pauses; false when cancelled, raises when the
   // reads failed or the file's length moved.
   bool DigestBlocks(RunState& run);
   // Copies the finished digests of the switches that are on into their texts; true.
-  bool TakeResults(const std::uint8_t (&digest)[40]);
+  bool TakeResults(const DigestTexts& texts);
 
-  Md5 md5_;
-  Crc16 crc16_;
-  Crc32 crc32_;
   bool cancel_requested_ = false;
   int progress_ = 0;
-  bool use_md5_ = false;
-  bool use_crc16_ = false;
-  bool use_crc32_ = false;
+  DigestSwitches use_;
   std::string md5_text_;
   std::string crc16_text_;
   std::string crc32_text_;
-  int digest_bits_;  // length of the MD5 digest in bits
   PauseHook pause_hook_;
   const FileSystem* files_;
   std::optional<FileError> failure_;
