@@ -63,14 +63,6 @@ void AppendRecord(std::string& out, const CliOptions& options, const FileInspect
   }
 }
 
-// Inspects standard input, given the file system in which "-" is its copy. It has no name, so its
-// extension neither agrees nor disagrees.
-FileInspection InspectStandardInputRecord(HeaderInspector& inspector, bool content) {
-  FileInspection record = InspectPath(inspector, "-", InspectOptions{false, content});
-  record.ext_matches.reset();
-  return record;
-}
-
 // Names the failure of standard output on standard error, except a closed pipe, which ends
 // quietly: its reader has all it wanted. Returns status 1.
 int ReportOutputFailure(const OutputSink& out, OutputSink& err) {
@@ -235,7 +227,6 @@ FileInspection Run::InspectStandardInput() {
   FileInspection record;
   if (copy.error) {
     record.path = record.name = "-";
-    record.ext_matches.reset();
     record.exists = true;
     record.content_asked = WantsContent(options_);
     record.error = copy.error->what();
@@ -246,8 +237,10 @@ FileInspection Run::InspectStandardInput() {
     const StandardInputFiles files(copy, files_);
     HeaderInspector inspector(*riff_, files);
     inspector.SetBuildDump(options_.dump || options_.format == OutputFormat::kRawDump);
-    record = InspectStandardInputRecord(inspector, WantsContent(options_));
+    record = InspectPath(inspector, "-", InspectOptions{false, WantsContent(options_)});
   }
+  // It has no name, so its extension neither agrees nor disagrees.
+  record.ext_matches.reset();
   if (options_.digests.Any()) {
     TakeDigest(record, record.error ? NotDigested(options_.digests) : copy.digest);
   }
