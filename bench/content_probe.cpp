@@ -6,6 +6,7 @@
 #include <string>
 
 #include "content/content_type.h"
+#include "content/families.h"
 #include "platform/text.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
       std::string head(1024, '\0');
       head.resize(file->Read(head.data(), head.size()));
       const ContentType content = database.OfContent(head, file.get());
-      const NameJudgement judgement = JudgeName(database, content, ExtensionOf(path));
+      const NameJudgement judgement =
+          JudgeName(database, HostContentFamilies(), content, FileNameOf(path)).judgement;
       const char* word = judgement == NameJudgement::kAgrees      ? "agrees"
                          : judgement == NameJudgement::kDisguised ? "disguised"
                                                                   : "unknown";

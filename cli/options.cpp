@@ -24,13 +24,15 @@ const char* const kCliUsage =
     "  -j, --jobs N  inspect N files at a time (default: one per core); output keeps FILE order\n"
     "  --sort COLUMN[:asc|:desc]  order the files as the analysis list sorts them by COLUMN:\n"
     "                name, size, ext, description, hash or result (or 0-5)\n"
-    "  --only KIND[,KIND...]  print only the files of these kinds: mismatch (recognised, the\n"
-    "                extension disagrees), match, unrecognised, error, missing, disguised\n"
-    "                (the content type is known and the extension stands for no type\n"
-    "                related to it; implies --content)\n"
+    "  --only KIND[,KIND...]  print only the files of these kinds: disguised (the content\n"
+    "                type is known and the name stands for no type related to it),\n"
+    "                mismatch (the twelve-kind check: recognised, the extension disagrees),\n"
+    "                match, unrecognised, error, missing\n"
     "  --fail-on KIND[,KIND...]  exit with status 3 when a file of these kinds was seen\n"
-    "  --content     also the content type from the shared MIME-info database and whether\n"
-    "                the name's extension fits it (the check column of the list)\n"
+    "  --no-content  leave out the content type from the shared MIME-info database and the\n"
+    "                judgement of the name (on by default; --content is accepted)\n"
+    "  --explain     also say why: the types the name stands for, whether the content type\n"
+    "                came from a signature or from text, and what related the two\n"
     "  --files-from FILE   also inspect the paths listed in FILE, one a line (- for standard\n"
     "                      input)\n"
     "  --files0-from FILE  the same, each path ended by a NUL byte\n"
@@ -209,6 +211,16 @@ constexpr OptionRow kOptionTable[] = {
        s.options.content = true;
        return std::string();
      }},
+    {"", "--no-content", false,
+     [](ParseState& s, std::string_view, std::string_view) {
+       s.options.content = false;
+       return std::string();
+     }},
+    {"", "--explain", false,
+     [](ParseState& s, std::string_view, std::string_view) {
+       s.options.explain = true;
+       return std::string();
+     }},
     {"", "--files-from", true,
      [](ParseState& s, std::string_view n, std::string_view v) {
        return TakesFile(n, v, s.options.files_from);
@@ -266,6 +278,10 @@ std::string CheckCombination(const CliOptions& options) {
   const bool list_on_stdin = options.files_from == "-" || options.files0_from == "-";
   if (list_on_stdin && std::count(options.files.begin(), options.files.end(), "-") > 0) {
     return "standard input (-) can be read only once";
+  }
+  if (!options.content && (Contains(options.only, FileKind::kDisguised) ||
+                           Contains(options.fail_on, FileKind::kDisguised) || options.explain)) {
+    return "--no-content cannot be combined with disguised or --explain";
   }
   if (options.dump && options.format != OutputFormat::kText) {
     return "--dump belongs to the text output";

@@ -23,7 +23,8 @@ struct CliOptions {
   int sort_sign = 1;         // +1 ascending, -1 descending
   KindSet only = 0;          // print only the files of these kinds; 0: every file
   KindSet fail_on = 0;       // exit with status 3 when a file of these kinds was seen
-  bool content = false;      // also the content type and the name's judgement
+  bool content = true;       // the content type and the name's judgement (--no-content: not)
+  bool explain = false;      // also why the name was judged so
   std::string files_from;    // a list of FILEs, one a line ("-": standard input)
   std::string files0_from;   // a list of FILEs, each ended by a NUL byte ("-": standard input)
   bool help = false;
@@ -34,10 +35,9 @@ struct CliOptions {
 // Parses argv[1..]. Returns an empty text on success, otherwise the message for bad usage.
 std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& options);
 
-// True when the run needs the content type: asked for, or disguised files are looked for.
+// True when the run judges the content type: unless --no-content left it out.
 inline bool WantsContent(const CliOptions& options) {
-  return options.content || Contains(options.only, FileKind::kDisguised) ||
-         Contains(options.fail_on, FileKind::kDisguised);
+  return options.content;
 }
 
 extern const char* const kCliUsage;

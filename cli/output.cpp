@@ -7,11 +7,74 @@
 #include "platform/cp932.h"
 #include "platform/error_text.h"
 #include "view/analysis_list.h"
+#include "view/name_content.h"
 #include "view/texts.h"
 
 namespace peruton {
 
-void AppendTextBlock(std::string& out, const FileInspection& r, bool with_dump) {
+namespace {
+
+// Why a name was judged so, in words, for --explain.
+const char* LinkText(NameLink link) {
+  switch (link) {
+    case NameLink::kSame:
+      return "同じ型";
+    case NameLink::kContentIsA:
+      return "内容は名前の型の一種";
+    case NameLink::kNameIsA:
+      return "名前の型は内容の一種";
+    case NameLink::kFamily:
+      return "同じ種類";
+    case NameLink::kText:
+      return "テキスト";
+    case NameLink::kNone:
+      break;
+  }
+  return "";
+}
+
+const char* LinkKey(NameLink link) {
+  switch (link) {
+    case NameLink::kSame:
+      return "same";
+    case NameLink::kContentIsA:
+      return "content_is_a";
+    case NameLink::kNameIsA:
+      return "name_is_a";
+    case NameLink::kFamily:
+      return "family";
+    case NameLink::kText:
+      return "text";
+    case NameLink::kNone:
+      break;
+  }
+  return "";
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : " ") + item;
+  return out;
+}
+
+// The content line of the text block: the content type, and the judgement of the name when
+// there is one; a disguised file also gets the extension it should have.
+std::string ContentLine(const FileInspection& r) {
+  const ContentType& content = r.content.content;
+  if (!content.Known()) return kUnrecognisedText;
+  std::string text = TerminalText(content.description + " (" + content.mime + ")");
+  if (r.content.judgement == NameJudgement::kAgrees) text += " 一致";
+  if (r.content.judgement == NameJudgement::kDisguised) {
+    text += " 偽装の疑い";
+    const std::vector<std::string> expected = ExpectedExtensions(content);
+    if (!expected.empty()) text += "、本来の拡張子 " + TerminalText(expected.front());
+  }
+  return text;
+}
+
+}  // namespace
+
+void AppendTextBlock(std::string& out, const FileInspection& r, bool with_dump, bool explain) {
   // One line of the block under its path: a label and its text, indented.
   auto line = [&out](std::string_view label, std::string_view text) {
     out += "  ";
@@ -35,15 +98,20 @@ void AppendTextBlock(std::string& out, const FileInspection& r, bool with_dump) 
     }
   }
   if (r.content_asked && r.exists) {
-    // One line: the content type, and the judgement of the name when there is one.
-    const ContentType& content = r.content.content;
-    if (content.Known()) {
-      std::string text = content.description + " (" + content.mime + ")";
-      if (r.content.judgement == NameJudgement::kDisguised) text += " 偽装の疑い";
-      if (r.content.judgement == NameJudgement::kAgrees) text += " 一致";
-      line(kContentLabel, text);
-    } else {
-      line(kContentLabel, kUnrecognisedText);
+    line(kContentLabel, ContentLine(r));
+    if (explain) {
+      const NameVerdict why = ExplainName(r.path, r.content.content);
+      const ContentType& content = r.content.content;
+      line("名前の型: ", why.name_types.empty() ? "なし" : TerminalText(Joined(why.name_types)));
+      if (content.Known()) {
+        line("内容の根拠: ", content.from_signature ? "署名" : "テキストから推定");
+      }
+      if (why.link != NameLink::kNone) {
+        std::string text = LinkText(why.link);
+        if (why.link == NameLink::kFamily) text += " (" + TerminalText(why.family) + ")";
+        if (!why.agreeing_type.empty()) text += ": " + TerminalText(why.agreeing_type);
+        line("一致の理由: ", text);
+      }
     }
   }
   line(kSizeLabel, r.size_text);
@@ -85,7 +153,7 @@ void AppendCsvRow(std::string& out, const FileInspection& r) {
 
 // One key after another, in the order the line has them: long, but read top to bottom it is the
 // line's layout, which splitting it would scatter.
-void AppendJsonLine(std::string& out, const FileInspection& r) {
+void AppendJsonLine(std::string& out, const FileInspection& r, bool explain) {
   auto key = [&out](const char* name) {
     out += out.back() == '{' ? "\"" : ",\"";
     out += name;
@@ -157,6 +225,41 @@ void AppendJsonLine(std::string& out, const FileInspection& r) {
     out += r.content.judgement == NameJudgement::kUnknown
                ? "null"
                : boolean(r.content.judgement == NameJudgement::kDisguised);
+    auto strings = [&](const std::vector<std::string>& items) {
+      out += '[';
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        AppendJsonString(out, items[i]);
+      }
+      out += ']';
+    };
+    key("expected_extensions");
+    strings(ExpectedExtensions(content));
+    if (explain) {
+      const NameVerdict why = ExplainName(r.path, content);
+      key("name_types");
+      strings(why.name_types);
+      key("content_source");
+      out += !content.Known() ? "null" : content.from_signature ? "\"signature\"" : "\"text\"";
+      key("link");
+      if (why.link == NameLink::kNone) {
+        out += "null";
+      } else {
+        AppendJsonString(out, LinkKey(why.link));
+      }
+      key("link_type");
+      if (why.agreeing_type.empty()) {
+        out += "null";
+      } else {
+        AppendJsonString(out, why.agreeing_type);
+      }
+      key("family");
+      if (why.family.empty()) {
+        out += "null";
+      } else {
+        AppendJsonString(out, why.family);
+      }
+    }
   }
   out += "}\n";
 }

@@ -10,7 +10,10 @@ namespace peruton {
 // A short readable block: path, then description, extension verdict, size text, extension and,
 // when digests were asked for, the hash line. Path, texts and extension show their control
 // characters escaped (TerminalText), so no name can break a line or act on the terminal.
-void AppendTextBlock(std::string& out, const FileInspection& record, bool with_dump);
+// With the content type judged, a content line says it and the name's judgement, and for a
+// disguised file the extension the content should have; `explain` adds why.
+void AppendTextBlock(std::string& out, const FileInspection& record, bool with_dump,
+                     bool explain = false);
 
 // The heading of the CSV column that names each file by its path as given.
 inline constexpr const char* kCsvPathHeading = "パス";
@@ -24,7 +27,10 @@ void AppendCsvRow(std::string& out, const FileInspection& record);
 // One JSON object and a line feed (JSON Lines). "errno_name" is the symbolic name of the error's
 // number ("EACCES"), null without one. Digests asked for add "md5", "crc16" and "crc32":
 // lower-case hex, or null when the digest failed or was cancelled.
-void AppendJsonLine(std::string& out, const FileInspection& record);
+// With the content type judged: "content_type", "content_name", "disguised" and
+// "expected_extensions" (the content type's extensions, the preferred one first); `explain`
+// adds "name_types", "content_source" ("signature" or "text"), "link", "link_type" and "family".
+void AppendJsonLine(std::string& out, const FileInspection& record, bool explain = false);
 
 // The standard-error line of a failure: "peruton-cli: ", the system's text and, when there is
 // an error number, ": " and its reason in the user's locale. Control characters are shown

@@ -16,6 +16,7 @@
 #include "cli/stdin_input.h"
 #include "cli/terminal_text.h"
 #include "cli/walk.h"
+#include "content/families.h"
 #include "platform/error_text.h"
 #include "platform/numfmt.h"
 #include "platform/open_files.h"
@@ -47,10 +48,17 @@ void ReportCatalogueNotes(const CodecCatalogue& catalogue, OutputSink& err) {
   for (const std::string& note : catalogue.LoadNotes()) err.Write("peruton-cli: " + note + "\n");
 }
 
+// Says once what the file-type database and the table of families could not load.
+void ReportContentNotes(OutputSink& err) {
+  std::vector<std::string> notes = HostContentDatabase().LoadNotes();
+  for (std::string& note : FamiliesLoadNotes()) notes.push_back(std::move(note));
+  for (const std::string& note : notes) err.Write("peruton-cli: " + TerminalText(note) + "\n");
+}
+
 void AppendRecord(std::string& out, const CliOptions& options, const FileInspection& record) {
   switch (options.format) {
     case OutputFormat::kJson:
-      AppendJsonLine(out, record);
+      AppendJsonLine(out, record, options.explain);
       break;
     case OutputFormat::kCsv:
       AppendCsvRow(out, record);
@@ -59,7 +67,7 @@ void AppendRecord(std::string& out, const CliOptions& options, const FileInspect
       out += record.dump;
       break;
     default:
-      AppendTextBlock(out, record, options.dump);
+      AppendTextBlock(out, record, options.dump, options.explain);
   }
 }
 
@@ -351,6 +359,11 @@ int Run::Execute() {
     return status;
   }
 
+  if (WantsContent(options_)) {
+    // Loaded here, before the workers: a damaged cache changes the environment QtCore reads.
+    (void)HostContentDatabase();
+    ReportContentNotes(err_);
+  }
   const unsigned asked_jobs =
       options_.jobs ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
   const JobShape shape =

@@ -27,6 +27,7 @@ enum Flag : std::uint16_t {
   kAgrees = 2048,
   kDisguised = 4096,
   kWeak = 8192,
+  kFromSignature = 16384,
 };
 
 // The packed texts, in this order.
@@ -97,6 +98,7 @@ void SortedRows::Add(const FileInspection& r) {
   flag(r.content.judgement == NameJudgement::kAgrees, kAgrees);
   flag(r.content.judgement == NameJudgement::kDisguised, kDisguised);
   flag(r.content.content.weak, kWeak);
+  flag(r.content.content.from_signature, kFromSignature);
   const std::string check = JudgementText(r.content.judgement, r.content.content);
   const std::string_view texts[kTexts] = {
       r.size_text,
@@ -138,6 +140,7 @@ FileInspection SortedRows::Rebuild(const Row& row) const {
   r.content.content.mime = texts[kContentType];
   r.content.content.description = texts[kContentName];
   r.content.content.weak = row.flags & kWeak;
+  r.content.content.from_signature = row.flags & kFromSignature;
   r.content.judgement = (row.flags & kAgrees)      ? NameJudgement::kAgrees
                         : (row.flags & kDisguised) ? NameJudgement::kDisguised
                                                    : NameJudgement::kUnknown;

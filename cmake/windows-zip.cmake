@@ -1,7 +1,8 @@
 # peruton-win64.zip: the folder a Windows user unpacks anywhere and runs from. It holds both
-# programs, fourcc.txt, the Qt DLLs and plugins the window loads, Qt's Japanese texts, a
-# qt.conf that tells Qt to find those beside the programs rather than where Qt was built, and
-# the licences: peruton's LICENSE, and for Qt a notice with the licence texts it names.
+# programs, fourcc.txt, content-families.txt, the Qt DLLs and plugins the window loads, Qt's
+# Japanese texts, a qt.conf that tells Qt to find those beside the programs rather than where Qt
+# was built, and the licences: peruton's LICENSE, and for Qt a notice with the licence texts it
+# names.
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 include(${CMAKE_CURRENT_LIST_DIR}/qt-notices.cmake)
 set(notices ${CMAKE_BINARY_DIR}/qt-notices)
@@ -21,7 +22,8 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/platforms ${stage}/styles
           ${stage}/translations
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:peruton> $<TARGET_FILE:peruton-cli>
-          ${PROJECT_SOURCE_DIR}/data/fourcc.txt $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui>
+          ${PROJECT_SOURCE_DIR}/data/fourcc.txt ${PROJECT_SOURCE_DIR}/data/content-families.txt
+          $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui>
           $<TARGET_FILE:Qt6::Widgets> ${PROJECT_SOURCE_DIR}/LICENSE
           ${notices}/THIRD-PARTY-NOTICES.txt ${stage}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${notices}/licenses ${stage}/licenses
@@ -32,7 +34,8 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}
           ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip peruton-win64
-  DEPENDS peruton peruton-cli ${PROJECT_SOURCE_DIR}/data/fourcc.txt ${PROJECT_SOURCE_DIR}/LICENSE
+  DEPENDS peruton peruton-cli ${PROJECT_SOURCE_DIR}/data/fourcc.txt
+          ${PROJECT_SOURCE_DIR}/data/content-families.txt ${PROJECT_SOURCE_DIR}/LICENSE
           ${notices}/THIRD-PARTY-NOTICES.txt
   COMMENT "Packing peruton-win64.zip"
   VERBATIM)

@@ -1,5 +1,5 @@
-// The content type of a file's first bytes and the types its name's extension stands for, from a
-// maintained file-type database, and the judgement of a name against its content.
+// The content type of a file's first bytes and the types its name stands for, from a maintained
+// file-type database, and the judgement of a name against its content.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,9 @@ struct ContentType {
   // A text type: the guess rests on the text itself (source code, configuration, markup), which
   // tells the kinds of text apart only weakly.
   bool weak = false;
+  // Named by a rule of the database that matched the bytes (a signature), not guessed from the
+  // bytes being text.
+  bool from_signature = false;
   bool Known() const { return !mime.empty(); }
 };
 
@@ -36,15 +39,20 @@ class ContentDatabase {
   // failed read leaves the answer from `head`. Unknown for empty content and for bytes the
   // database names only as generic binary data.
   virtual ContentType OfContent(std::string_view head, InputFile* file) const = 0;
-  // The canonical names of the types whose patterns the extension (".pdf", dot included)
-  // matches, case-insensitively; empty when none does.
-  virtual std::vector<std::string> OfExtension(std::string_view extension) const = 0;
+  // The canonical names of the types the database's glob rules give a file name (without
+  // folders), as the database matches them: literal names ("Makefile"), suffixes ("*.tar.gz"),
+  // other patterns ("*.so.[0-9]*"), each with its weight and case rule; the highest weight wins,
+  // then the longest pattern. Empty when none matches.
+  virtual std::vector<std::string> OfName(std::string_view name) const = 0;
   // True when `type` is `ancestor` or inherits from it in the database's hierarchy.
   virtual bool Inherits(const std::string& type, const std::string& ancestor) const = 0;
   // The database's description of a type, Japanese where it has one.
   virtual std::string Description(const std::string& type) const = 0;
   // The extensions the database gives a type (".pdf"), its preferred one first.
   virtual std::vector<std::string> Extensions(const std::string& type) const = 0;
+  // What the database could not use (a damaged cache left out, and why), for the front end to
+  // say once.
+  virtual std::vector<std::string> LoadNotes() const { return {}; }
 };
 
 // The database the program ships with: the freedesktop.org shared MIME-info database as QtCore
@@ -52,17 +60,41 @@ class ContentDatabase {
 const ContentDatabase& HostContentDatabase();
 
 enum class NameJudgement {
-  kUnknown,    // the content is unknown, or the extension names no type
-  kAgrees,     // an extension type is the content type, or related to it
-  kDisguised,  // the content is known and no extension type is related to it
+  kUnknown,    // the content is unknown, or the name stands for no type
+  kAgrees,     // a type of the name is the content type, or related to it
+  kDisguised,  // the content is known and no type of the name is related to it
 };
 
-// Judges a name's extension (dot included, as ExtensionOf gives it; empty when there is none)
-// against the content: it agrees when one of the extension's types is the content type, one of
-// its ancestors or one of its descendants; text content (weak) also agrees with any text type.
-// A double extension is judged by its last one, which is what `extension` holds.
-NameJudgement JudgeName(const ContentDatabase& database, const ContentType& content,
-                        std::string_view extension);
+// How a name's type and the content type were found related.
+enum class NameLink {
+  kNone,
+  kSame,        // the same type
+  kContentIsA,  // the content type inherits from the name's type (a .zip holding a .docx)
+  kNameIsA,     // the name's type inherits from the content type (a .docx whose bytes say ZIP)
+  kFamily,      // both belong to one family of the table (ELF programs and libraries)
+  kText,        // text content under an extension that names text
+};
+
+// The judgement of a name, and why.
+struct NameVerdict {
+  NameJudgement judgement = NameJudgement::kUnknown;
+  std::string judged_name;              // the name without its backup suffixes
+  std::vector<std::string> name_types;  // the types the name stands for
+  NameLink link = NameLink::kNone;      // how the name agreed
+  std::string agreeing_type;            // the name's type that agreed
+  std::string family;                   // the family that linked them, for kFamily
+};
+
+class ContentFamilies;
+
+// Judges a file name (without folders) against the content. The name is first freed of backup
+// suffixes ("x.conf.dpkg-old" is judged as "x.conf"); the types it stands for are the database's
+// (OfName) and those the table gives its last extension (".dll"). It agrees when one of them is
+// the content type, one of its ancestors or descendants, or in one family with it; text content
+// (weak) also agrees with any text type and with extensions the table says name text. A double
+// extension the database does not know as one is judged by its last ("invoice.pdf.exe").
+NameVerdict JudgeName(const ContentDatabase& database, const ContentFamilies& families,
+                      const ContentType& content, std::string_view name);
 
 // The judgement as the analysis list shows it: "一致", "偽装の疑い：<description>", or empty when
 // unknown.

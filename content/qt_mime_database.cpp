@@ -17,7 +17,9 @@
 #include <unordered_map>
 
 #include "content/content_type.h"
+#include "content/mime_cache.h"
 #include "content/mime_magic.h"
+#include "platform/error_text.h"
 
 namespace peruton {
 
@@ -29,10 +31,11 @@ QString ToQt(std::string_view text) {
 
 class QtMimeDatabase final : public ContentDatabase {
  public:
-  QtMimeDatabase() { LoadMagic(); }
+  QtMimeDatabase() { LoadCaches(); }
 
   ContentType OfContent(std::string_view head, InputFile* file) const override {
-    std::string name = TypeOfData(head);
+    bool signature = false;
+    std::string name = TypeOfData(head, signature);
     if (file && MayNarrow(name) && file->Size() > head.size()) {
       // Only the catch-all answers can narrow: the rules that look past the first bytes belong
       // to kinds under them (a Word or Excel file in OLE storage, MOD music, QML).
@@ -41,7 +44,7 @@ class QtMimeDatabase final : public ContentDatabase {
       const std::size_t got = file->ReadAt(0, more.data(), more.size());
       if (got > head.size()) {
         more.resize(got);
-        name = TypeOfData(more);
+        name = TypeOfData(more, signature);
       }
     }
     ContentType content;
@@ -49,32 +52,27 @@ class QtMimeDatabase final : public ContentDatabase {
     content.mime = std::move(name);
     content.description = Description(content.mime);
     content.weak = Inherits(content.mime, kText);
+    content.from_signature = signature;
     return content;
   }
 
-  std::vector<std::string> OfExtension(std::string_view extension) const override {
-    if (extension.empty()) return {};
-    const std::string key(extension);
-    {
-      std::shared_lock lock(cache_mutex_);
-      auto found = extensions_.find(key);
-      if (found != extensions_.end()) return found->second;
+  std::vector<std::string> OfName(std::string_view name) const override {
+    if (name.empty()) return {};
+    // The caches' globs answer names in ASCII, which is nearly every name, without QtCore's lock;
+    // other names are QtCore's to lower-case as it does.
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!globs_.empty() && ascii) {
+      GlobMatches matches;
+      for (const MimeGlobs& globs : globs_) globs.AddMatches(name, matches);
+      std::sort(matches.types.begin(), matches.types.end());
+      return std::move(matches.types);
     }
     std::vector<std::string> names;
-    // Patterns are matched as the name "x<extension>", so that only the last extension counts,
-    // and in both the given and the lower case: the database marks a few patterns as
-    // case-sensitive.
-    const QString given = QStringLiteral("x") + ToQt(extension);
-    for (const QString& name : {given, given.toLower()}) {
-      for (const QMimeType& type : database_.mimeTypesForFileName(name)) {
-        std::string canonical = type.name().toStdString();
-        if (std::find(names.begin(), names.end(), canonical) == names.end()) {
-          names.push_back(std::move(canonical));
-        }
-      }
+    for (const QMimeType& type : database_.mimeTypesForFileName(ToQt(name))) {
+      if (type.isValid()) names.push_back(type.name().toStdString());
     }
-    std::unique_lock lock(cache_mutex_);
-    return extensions_.emplace(key, std::move(names)).first->second;
+    return names;
   }
 
   bool Inherits(const std::string& type, const std::string& ancestor) const override {
@@ -116,6 +114,8 @@ class QtMimeDatabase final : public ContentDatabase {
     return out;
   }
 
+  std::vector<std::string> LoadNotes() const override { return notes_; }
+
  private:
   static bool MayNarrow(const std::string& name) {
     return name == kGenericBinary || name == kText || name == "application/x-ole-storage";
@@ -126,19 +126,25 @@ class QtMimeDatabase final : public ContentDatabase {
   // nothing for no data, else the last cache's first matching rule, else plain text when the
   // first 128 bytes hold no control character but tab, CR and LF (or a UTF-16 byte order mark),
   // else generic binary data.
-  std::string TypeOfData(std::string_view data) const {
+  // `signature` tells whether a rule matched: a type QtCore gives other than plain text and
+  // generic binary data came from one of its rules.
+  std::string TypeOfData(std::string_view data, bool& signature) const {
     if (caches_.empty()) {
-      return database_
-          .mimeTypeForData(
-              QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())))
-          .name()
-          .toStdString();
+      std::string name = database_
+                             .mimeTypeForData(QByteArray::fromRawData(
+                                 data.data(), static_cast<qsizetype>(data.size())))
+                             .name()
+                             .toStdString();
+      signature = name != kText && name != kGenericBinary && name != kEmpty;
+      return name;
     }
+    signature = false;
     if (data.empty()) return kEmpty;
     const std::string* found = nullptr;
     for (const MimeMagic& cache : caches_) {
       if (const std::string* type = cache.Match(data)) found = type;
     }
+    signature = found != nullptr;
     if (found) return *found;
     if (data.starts_with("\xFE\xFF") || data.starts_with("\xFF\xFE")) return kText;
     for (const char c : data.substr(0, 128)) {
@@ -148,37 +154,76 @@ class QtMimeDatabase final : public ContentDatabase {
     return kText;
   }
 
-  // Loads the magic of the caches QtCore reads, in its order, when they alone decide: every
-  // folder of the database has a cache QtCore accepts, or no definitions of its own, and one of
-  // them holds the freedesktop.org definitions (else QtCore adds its built-in copy, as on
-  // Windows). Otherwise QMimeDatabase answers for the content.
-  void LoadMagic() {
+  // Checks the cache of every folder of the database before QtCore or this reader sees it, and
+  // loads the magic and globs of the caches, in QtCore's order, when they alone decide: every
+  // folder has a good cache or no definitions of its own, and one of them holds the
+  // freedesktop.org definitions. A cache that is no regular file, is too large or fails the check
+  // is left out for QtCore too: the process then tells QtCore to read every folder's definitions
+  // from their XML files (QT_NO_MIME_CACHE), and this reader leaves the answers to QtCore. Runs
+  // once, before any thread asks the database anything, as it may change the environment.
+  void LoadCaches() {
     if (!qEnvironmentVariableIsEmpty("QT_NO_MIME_CACHE")) return;
     std::vector<MimeMagic> caches;
-    bool freedesktop = false;
+    std::vector<MimeGlobs> globs;
+    bool freedesktop = false, decide = true;
     for (const QString& folder :
          QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
                                    QStandardPaths::LocateDirectory)) {
       freedesktop |= QFileInfo::exists(folder + QStringLiteral("/packages/freedesktop.org.xml"));
-      QFile file(folder + QStringLiteral("/mime.cache"));
-      if (!file.exists()) {
+      const std::string path = (folder + QStringLiteral("/mime.cache")).toStdString();
+      std::string bytes;
+      const std::optional<std::string> why = ReadCache(path, bytes);
+      if (why && why->empty()) {  // no cache: QtCore reads the folder's XML files
         if (!QDir(folder + QStringLiteral("/packages"))
                  .entryList({QStringLiteral("*.xml")}, QDir::Files)
                  .isEmpty()) {
-          return;
+          decide = false;
         }
         continue;
       }
-      const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-      MimeMagic cache;
-      // QtCore reads caches of version 1.1 and 1.2 only.
-      if (bytes.size() < 4 || bytes[0] != 0 || bytes[1] != 1 || bytes[2] != 0 ||
-          (bytes[3] != 1 && bytes[3] != 2) || !cache.Load(bytes.toStdString())) {
+      if (why) {
+        notes_.push_back(path + ": " + *why + "; the file types are read without the caches");
+        qputenv("QT_NO_MIME_CACHE", "1");
         return;
       }
-      caches.push_back(std::move(cache));
+      MimeMagic magic;
+      if (!magic.Load(bytes)) decide = false;
+      caches.push_back(std::move(magic));
+      globs.emplace_back(std::move(bytes));
     }
-    if (freedesktop) caches_ = std::move(caches);
+    if (freedesktop && decide) {
+      caches_ = std::move(caches);
+      globs_ = std::move(globs);
+    }
+  }
+
+  // Reads the cache at `path` into `bytes`: nothing when it is a good cache, an empty text when
+  // there is none, else why it is left out. Only a regular file is opened (a FIFO in its place
+  // would hang the reader), without waiting, and read up to the largest size a cache may have.
+  // The folder's list of types, which QtCore reads beside it, must be a regular file too.
+  static std::optional<std::string> ReadCache(const std::string& path, std::string& bytes) {
+    const FileSystem& files = HostFileSystem();
+    const PathLookup cache = files.Lookup(path);
+    if (!cache.regular_file && cache.error_number == 0) {
+      return QFileInfo::exists(QString::fromStdString(path))
+                 ? std::optional<std::string>("not a regular file")
+                 : std::optional<std::string>(std::string());
+    }
+    const std::string types = path.substr(0, path.size() - 10) + "types";
+    const PathLookup types_lookup = files.Lookup(types);
+    if (!types_lookup.regular_file && QFileInfo::exists(QString::fromStdString(types))) {
+      return "the list of types beside it is not a regular file";
+    }
+    if (cache.size > kMaxMimeCacheBytes) return "larger than any cache of the database";
+    try {
+      auto file = files.Open(path);
+      bytes.resize(
+          static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), kMaxMimeCacheBytes)));
+      ReadExact(*file, bytes.data(), bytes.size());
+    } catch (const FileError& error) {
+      return WithReason(error.what(), error.ErrorNumber());
+    }
+    return CheckMimeCache(bytes);
   }
 
   static constexpr const char* kText = "text/plain";
@@ -187,6 +232,8 @@ class QtMimeDatabase final : public ContentDatabase {
 
   QMimeDatabase database_;
   std::vector<MimeMagic> caches_;  // empty: QMimeDatabase matches the content
+  std::vector<MimeGlobs> globs_;   // empty: QMimeDatabase matches the names
+  std::vector<std::string> notes_;
   mutable std::mutex mutex_;
   mutable std::map<std::string, std::string> descriptions_;
   // The answers of the name side, which every file of a run asks again: a few dozen extensions

@@ -1,6 +1,7 @@
 // The content type of an inspected file and the judgement of its name.
 #include "view/name_content.h"
 
+#include "content/families.h"
 #include "inspect/dump.h"
 #include "platform/text.h"
 #include "view/texts.h"
@@ -18,8 +19,19 @@ NameContent JudgeOpenedFile(const std::string& path, const OpenedFile& opened) {
   }
   const ContentDatabase& database = HostContentDatabase();
   result.content = database.OfContent(head, &file);
-  result.judgement = JudgeName(database, result.content, ExtensionOf(path));
+  result.judgement = ExplainName(path, result.content).judgement;
   return result;
+}
+
+NameVerdict ExplainName(const std::string& path, const ContentType& content) {
+  // Standard input has no name to judge.
+  if (path == "-") return {};
+  return JudgeName(HostContentDatabase(), HostContentFamilies(), content, FileNameOf(path));
+}
+
+std::vector<std::string> ExpectedExtensions(const ContentType& content) {
+  if (!content.Known()) return {};
+  return HostContentDatabase().Extensions(content.mime);
 }
 
 std::string ContentNote(const ContentType& content) {

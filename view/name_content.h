@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "content/content_type.h"
 #include "platform/file.h"
@@ -19,6 +20,14 @@ struct NameContent {
 // A file that was not opened gives unknown content. Standard input ("-") has no extension, so its
 // judgement is unknown.
 NameContent JudgeOpenedFile(const std::string& path, const OpenedFile& opened);
+
+// The judgement of the name of `path` against `content`, with the types the name stands for and
+// what linked them: the reason behind JudgeOpenedFile's judgement. Unknown for standard input.
+NameVerdict ExplainName(const std::string& path, const ContentType& content);
+
+// The extensions the database gives the content type, its preferred one first; empty when the
+// content is unknown.
+std::vector<std::string> ExpectedExtensions(const ContentType& content);
 
 // The content type and the extensions the database gives it, for the verdict field's tooltip:
 // "内容: PDF ドキュメント (application/pdf)\n拡張子: .pdf". Empty when the content is unknown.

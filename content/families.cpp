@@ -1,0 +1,172 @@
+// The table of families, extensions and backup suffixes the file-type database does not have.
+#include "content/families.h"
+
+#include <algorithm>
+
+#include "content/content_type.h"
+#include "platform/error_text.h"
+#include "platform/exedir.h"
+#include "platform/file.h"
+
+namespace peruton {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view lower_suffix) {
+  return text.size() >= lower_suffix.size() &&
+         Lower(text.substr(text.size() - lower_suffix.size())) == lower_suffix;
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (true) {
+    at = line.find_first_not_of(" \t\r", at);
+    if (at == std::string_view::npos) break;
+    const std::size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+struct Loaded {
+  ContentFamilies families;
+  std::vector<std::string> notes;
+};
+
+Loaded LoadShipped() {
+  Loaded loaded;
+  const FileSystem& files = HostFileSystem();
+  const std::string dir = ExeDir();
+  std::string path = dir + kFamiliesFile;
+  if (!files.IsRegularFile(path) && files.IsRegularFile(dir + kInstalledFamiliesFile)) {
+    path = dir + kInstalledFamiliesFile;
+  }
+  try {
+    std::uint64_t size = 0;
+    if (!files.IsRegularFile(path, &size)) {
+      loaded.notes.push_back(path + ": " + ErrorReason(ENOENT));
+      return loaded;
+    }
+    if (size > kMaxFamiliesBytes) {
+      loaded.notes.push_back(path + ": " + ErrorReason(EFBIG));
+      return loaded;
+    }
+    auto file = files.Open(path);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    ReadExact(*file, text.data(), text.size());
+    loaded.families = ContentFamilies::Parse(text, loaded.notes);
+    for (std::string& note : loaded.notes) note = path + ": " + note;
+  } catch (const FileError& error) {
+    loaded.notes.push_back(WithReason(error.what(), error.ErrorNumber()));
+  }
+  return loaded;
+}
+
+const Loaded& Shipped() {
+  static const Loaded loaded = LoadShipped();
+  return loaded;
+}
+
+}  // namespace
+
+ContentFamilies ContentFamilies::Parse(std::string_view table, std::vector<std::string>& notes) {
+  ContentFamilies out;
+  std::size_t number = 0;
+  while (!table.empty()) {
+    ++number;
+    const std::size_t end = std::min(table.find('\n'), table.size());
+    std::string_view line = table.substr(0, end);
+    table.remove_prefix(std::min(end + 1, table.size()));
+    line = line.substr(0, std::min(line.find('#'), line.size()));
+    const std::vector<std::string_view> words = Words(line);
+    if (words.empty()) continue;
+    const std::string_view keyword = words[0];
+    const bool fits =
+        (keyword == "family" && words.size() >= 3) || (keyword == "names" && words.size() >= 3) ||
+        ((keyword == "text" || keyword == "textual" || keyword == "backup") && words.size() >= 2);
+    if (!fits) {
+      notes.push_back("line " + std::to_string(number) + " is not an entry of the table");
+      continue;
+    }
+    if (keyword == "family") {
+      Family family{std::string(words[1]), {}};
+      for (std::size_t i = 2; i < words.size(); ++i) family.types.emplace_back(words[i]);
+      out.families_.push_back(std::move(family));
+    } else if (keyword == "names") {
+      for (std::size_t i = 2; i < words.size(); ++i) {
+        out.extension_types_.push_back({Lower(words[i]), std::string(words[1])});
+      }
+    } else if (keyword == "textual") {
+      for (std::size_t i = 1; i < words.size(); ++i) out.textual_types_.emplace_back(words[i]);
+    } else {
+      auto& list = keyword == "text" ? out.text_extensions_ : out.backup_suffixes_;
+      for (std::size_t i = 1; i < words.size(); ++i) list.push_back(Lower(words[i]));
+    }
+  }
+  return out;
+}
+
+std::string ContentFamilies::SharedFamily(const ContentDatabase& database, const std::string& a,
+                                          const std::string& b) const {
+  auto member = [&database](const Family& family, const std::string& type) {
+    return std::any_of(family.types.begin(), family.types.end(),
+                       [&](const std::string& m) { return database.Inherits(type, m); });
+  };
+  for (const Family& family : families_) {
+    if (member(family, a) && member(family, b)) return family.name;
+  }
+  return {};
+}
+
+std::vector<std::string> ContentFamilies::TypesOfExtension(std::string_view extension) const {
+  std::vector<std::string> types;
+  const std::string lower = Lower(extension);
+  for (const ExtensionTypes& entry : extension_types_) {
+    if (entry.extension == lower) types.push_back(entry.type);
+  }
+  return types;
+}
+
+bool ContentFamilies::NamesText(std::string_view extension) const {
+  const std::string lower = Lower(extension);
+  return std::find(text_extensions_.begin(), text_extensions_.end(), lower) !=
+         text_extensions_.end();
+}
+
+bool ContentFamilies::TextualType(std::string_view type) const {
+  return std::find(textual_types_.begin(), textual_types_.end(), type) != textual_types_.end();
+}
+
+std::string_view ContentFamilies::WithoutBackupSuffixes(std::string_view name) const {
+  bool stripped = true;
+  while (stripped) {
+    stripped = false;
+    for (const std::string& suffix : backup_suffixes_) {
+      if (name.size() > suffix.size() && EndsWithIgnoringCase(name, suffix)) {
+        name.remove_suffix(suffix.size());
+        stripped = true;
+      }
+    }
+  }
+  return name;
+}
+
+const ContentFamilies& HostContentFamilies() {
+  return Shipped().families;
+}
+
+std::vector<std::string> FamiliesLoadNotes() {
+  return Shipped().notes;
+}
+
+}  // namespace peruton

@@ -1,0 +1,74 @@
+// A shared MIME-info cache file (mime.cache) checked whole before anything reads it, and the
+// name side of it: the glob rules matched the way the database's own reader matches them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace peruton {
+
+// The largest cache accepted. The freedesktop.org database makes one of about 150 KB; a bigger
+// file is no cache an update of the database wrote.
+inline constexpr std::size_t kMaxMimeCacheBytes = 16u << 20;
+
+// How many matchlets the magic rules may reach, counting a child shared by several parents once
+// per parent: matching walks every one of them, so a cache whose rules share children over many
+// levels would cost time and memory without bound. The freedesktop.org database reaches a few
+// thousand.
+inline constexpr std::uint32_t kMaxMagicMatchlets = 1u << 17;
+
+// Why `cache` is not a cache the database's readers can follow safely, or nothing when it is:
+// the version is 1.1 or 1.2, every list and every entry lies inside the file, every string it
+// points to ends inside it, the suffix tree and the magic children nest boundedly and the magic
+// reaches at most kMaxMagicMatchlets matchlets. QtCore's reader trusts every offset, so a cache
+// must pass this before QtCore sees it.
+std::optional<std::string> CheckMimeCache(std::string_view cache);
+
+// The types the globs of several caches give a name, kept as QtCore's reader keeps them: the
+// highest weight wins, then the longest pattern; every type once.
+struct GlobMatches {
+  std::vector<std::string> types;  // the winning types, in the order they were found
+  std::vector<std::string> seen;   // every type met, the losers too
+  int weight = 0;
+  std::size_t pattern_length = 0;
+
+  void Add(std::string_view type, int weight, std::size_t pattern_length);
+};
+
+// The glob rules of one checked cache: literal names, the reverse suffix tree of "*.ext"
+// patterns, and the other patterns.
+class MimeGlobs {
+ public:
+  // Takes the bytes of a cache that CheckMimeCache accepted.
+  explicit MimeGlobs(std::string cache);
+
+  // Adds the matches of `name` (a file name without folders, ASCII) to `matches`, as the
+  // database's reader does for one cache: literals first, then the suffix tree (lower case, then
+  // as given), then the other patterns, each step only while nothing has matched.
+  void AddMatches(std::string_view name, GlobMatches& matches) const;
+
+ private:
+  struct Glob {
+    std::string pattern;  // lower case unless case-sensitive
+    std::string type;
+    int weight;
+    bool case_sensitive;
+  };
+  bool MatchTree(std::uint32_t count, std::uint32_t first, std::string_view name, std::size_t at,
+                 bool case_sensitive_pass, GlobMatches& matches) const;
+  std::uint32_t U32(std::uint32_t at) const;
+  std::string_view Text(std::uint32_t at) const;
+
+  std::string cache_;
+  std::vector<Glob> literals_;
+  std::vector<Glob> globs_;
+};
+
+// True when `name` matches the wildcard `pattern` (`*`, `?`, `[set]`, `[!set]`, ranges), the
+// whole name.
+bool WildcardMatches(std::string_view pattern, std::string_view name);
+
+}  // namespace peruton
