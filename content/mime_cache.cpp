@@ -26,6 +26,9 @@ constexpr std::uint32_t kCaseSensitive = 0x100;
 // The suffix tree holds one node per character of the patterns it stores; a tree deeper than the
 // longest file name, or one that reaches a node twice, is no tree update-mime-database wrote.
 constexpr int kMaxTreeDepth = 256;
+// Magic children nest a few levels deep in the database; deeper nesting, a loop among them, is
+// refused before the walk could exhaust the stack.
+constexpr int kMaxMagicDepth = 32;
 // Range start, range length and value length are added as ints by QtCore's matcher.
 constexpr std::uint32_t kMaxMagicExtent = 1u << 24;
 
@@ -154,7 +157,7 @@ class CacheChecker {
       const std::uint64_t rule = first + i * 16;
       if (!StringAt(rule + 4)) return false;
       if (!Matchlets(ReadU32(bytes_, static_cast<std::uint32_t>(rule + 8)),
-                     ReadU32(bytes_, static_cast<std::uint32_t>(rule + 12)))) {
+                     ReadU32(bytes_, static_cast<std::uint32_t>(rule + 12)), 0)) {
         return false;
       }
     }
@@ -162,8 +165,8 @@ class CacheChecker {
   }
   // Children are counted once per parent that reaches them, as matching walks them, so a loop
   // or a deep sharing of children runs into the limit.
-  bool Matchlets(std::uint32_t count, std::uint32_t first) {
-    if (!Fits(first, count, 32)) return false;
+  bool Matchlets(std::uint32_t count, std::uint32_t first, int depth) {
+    if (depth > kMaxMagicDepth || !Fits(first, count, 32)) return false;
     matchlets_ += count;
     if (matchlets_ > kMaxMagicMatchlets) return false;
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -175,7 +178,7 @@ class CacheChecker {
         return false;
       }
       if (!Fits(f[4], length, 1) || (f[5] != 0 && !Fits(f[5], length, 1))) return false;
-      if (f[6] != 0 && !Matchlets(f[6], f[7])) return false;
+      if (f[6] != 0 && !Matchlets(f[6], f[7], depth + 1)) return false;
     }
     return true;
   }

@@ -134,9 +134,11 @@ std::string Be32(std::uint32_t v) {
           static_cast<char>(v)};
 }
 
-// A small mime.cache of version 1.2: two rules, one with a masked matchlet and a child.
+// A small mime.cache of version 1.2: two rules, one with a masked matchlet and a child; a
+// literal, a glob and a suffix tree of "*.sd"; every other list empty (at 252).
 std::string MimeCache() {
   std::string cache = std::string("\0\x01\0\x02", 4) + std::string(36, '\0');
+  for (std::uint32_t at = 4; at < 40; at += 4) cache.replace(at, 4, Be32(252));
   cache.replace(24, 4, Be32(40));                       // the magic list follows the header
   cache += Be32(2) + Be32(64) + Be32(52);               // two rules from 52
   cache += Be32(80) + Be32(200) + Be32(1) + Be32(84);   // rule 1 at 52: one matchlet at 84
@@ -151,6 +153,45 @@ std::string MimeCache() {
   cache += std::string("text/x-seed\0", 12);
   cache.resize(240, '\0');
   cache += "SEED" + std::string("AB") + std::string("\xDF\xDF", 2) + "OK";
+  cache.resize(252, '\0');
+  cache += Be32(0);                                        // 252: the empty list
+  cache += Be32(1) + Be32(320) + Be32(200) + Be32(50);     // 256: literal list
+  cache += Be32(1) + Be32(330) + Be32(220) + Be32(0x132);  // 272: glob list, case-sensitive
+  cache += Be32(1) + Be32(296);                            // 288: suffix tree, one root
+  cache += Be32('d') + Be32(1) + Be32(308);                // 296: 'd'
+  cache += Be32('s') + Be32(1) + Be32(340);                // 308: 's'
+  cache.resize(320, '\0');
+  cache += std::string("Seedfile\0", 9);
+  cache.resize(330, '\0');
+  cache += std::string("*.s[0-9]*\0", 10);
+  cache.resize(340, '\0');
+  cache += Be32('.') + Be32(1) + Be32(352);  // 340: '.'
+  cache += Be32(0) + Be32(200) + Be32(50);   // 352: leaf
+  cache.replace(12, 4, Be32(256));
+  cache.replace(20, 4, Be32(272));
+  cache.replace(16, 4, Be32(288));
+  return cache;
+}
+
+// A cache whose one magic rule shares its two children over `levels` levels.
+std::string SharedChildrenCache(int levels) {
+  std::string cache = std::string("\0\x01\0\x02", 4) + std::string(36, '\0');
+  for (std::uint32_t at = 4; at < 40; at += 4) cache.replace(at, 4, Be32(40));
+  cache += Be32(0) + std::string("x/y\0A", 5);
+  std::uint32_t children = 0, count = 0;
+  for (int level = 0; level < levels; ++level) {
+    const auto at = static_cast<std::uint32_t>(cache.size());
+    for (int k = 0; k < 2; ++k) {
+      cache +=
+          Be32(0) + Be32(1) + Be32(1) + Be32(1) + Be32(48) + Be32(0) + Be32(count) + Be32(children);
+    }
+    children = at;
+    count = 2;
+  }
+  const auto rules = static_cast<std::uint32_t>(cache.size());
+  cache += Be32(50) + Be32(44) + Be32(count) + Be32(children);
+  cache.replace(24, 4, Be32(static_cast<std::uint32_t>(cache.size())));
+  cache += Be32(1) + Be32(0) + Be32(rules);
   return cache;
 }
 
@@ -161,7 +202,11 @@ void WriteMimeCacheSeeds(const std::filesystem::path& root) {
   looped.replace(84 + 28, 4, Be32(84));  // a child that is its own parent
   write("looped_children", looped);
   write("old_version", std::string("\0\x01\0\x01", 4) + MimeCache().substr(4));
-  write("cut", MimeCache().substr(0, 100));
+  for (std::size_t cut : {39, 64, 100, 260, 300, 350}) {
+    write("cut_" + std::to_string(cut), MimeCache().substr(0, cut));
+  }
+  write("shared_children_4", SharedChildrenCache(4));
+  write("shared_children_24", SharedChildrenCache(24));
 }
 
 }  // namespace

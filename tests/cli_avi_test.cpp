@@ -39,7 +39,8 @@ TEST_F(CliAvi, DescriptionInEveryOutput) {
   CliResult text = RunCli(dir_, catalogue_ + Quote(avi_));
   EXPECT_EQ(text.status, 0);
   EXPECT_EQ(text.out, avi_ + "\n  種類: " + description_ +
-                          "\n  拡張子の一致: 一致\n  Size：236\n  拡張子：.avi\n");
+                          "\n  拡張子の一致: 一致\n  内容: AVI 動画 (video/x-msvideo) 一致\n"
+                          "  Size：236\n  拡張子：.avi\n");
 
   CliResult json = RunCli(dir_, "--json " + catalogue_ + Quote(avi_));
   EXPECT_NE(json.out.find("\"type_code\":\"AVI\",\"description\":\"" + description_ + "\""),
@@ -47,7 +48,7 @@ TEST_F(CliAvi, DescriptionInEveryOutput) {
       << json.out;
 
   CliResult csv = RunCli(dir_, "--csv " + catalogue_ + Quote(avi_));
-  EXPECT_NE(csv.out.find("\r\nmovie.avi,236,.avi," + description_ + ", ," + avi_ + "\r\n"),
+  EXPECT_NE(csv.out.find("\r\nmovie.avi,236,.avi," + description_ + ", ,一致," + avi_ + "\r\n"),
             std::string::npos)
       << csv.out;
 
@@ -133,10 +134,13 @@ TEST_F(CliAvi, WalkerErrorsAreReportedLikeReadErrors) {
                        ": ｽﾄﾘｰﾑからの読み込みｴﾗｰ\n");
   EXPECT_NE(
       r.out.find("\"recognised\":false,\"type_code\":\"\",\"description\":\"\","
-                 "\"ext_matches\":false,\"error\":\"ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です\",\"errno_name\":null}"),
+                 "\"ext_matches\":false,\"error\":\"ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です\",\"errno_name\":null,"
+                 "\"content_type\":\"video/x-msvideo\",\"content_name\":\"AVI 動画\","
+                 "\"disguised\":false,"),
       std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\",\"errno_name\":null}"),
+  EXPECT_NE(r.out.find("\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\",\"errno_name\":null,"
+                       "\"content_type\":\"video/x-msvideo\""),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("\"description\":\"ZIP書庫ファイル\""), std::string::npos) << r.out;

@@ -59,7 +59,8 @@ TEST(CliDigest, TextShowsTheWindowsHashLine) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             digits +
-                "\n  種類: 判別できませんでした\n  Size：9\n  拡張子：.txt\n"
+                "\n  種類: 判別できませんでした\n"
+                "  内容: 平文テキストドキュメント (text/plain) 一致\n  Size：9\n  拡張子：.txt\n"
                 "  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC16 = 6f91  CRC32 = cbf43926\n" +
                 missing + "\n  ファイルがありません\n");
 }
@@ -138,13 +139,16 @@ TEST(CliDigest, JsonHasTheAskedKeysWithNullForAFailedDigest) {
                 "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":"
                 "false,\"error\":null,\"errno_name\":null,\"md5\":"
                 "\"25f9e794323b453885f5181f1b624d0b\",\"crc32\":"
-                "\"cbf43926\"}\n"
+                "\"cbf43926\",\"content_type\":\"text/plain\",\"content_name\":"
+                "\"平文テキストドキュメント\",\"disguised\":null,"
+                "\"expected_extensions\":[\".txt\",\".asc\"]}\n"
                 "{\"path\":\"" +
                 missing +
                 "\",\"name\":\"missing\",\"ext\":\"\",\"exists\":false,\"size\":0,\"size_text\":"
                 "\"0\",\"recognised\":false,\"type_code\":\"\",\"description\":\"\","
                 "\"ext_matches\":false,\"error\":null,\"errno_name\":null,\"md5\":null,\"crc32\":"
-                "null}\n");
+                "null,\"content_type\":null,\"content_name\":null,\"disguised\":null,"
+                "\"expected_extensions\":[]}\n");
 }
 
 TEST(CliDigest, CsvDigestCellIsTheListsCell) {
@@ -153,9 +157,9 @@ TEST(CliDigest, CsvDigestCellIsTheListsCell) {
   const CliResult r = RunCli(dir, "--csv --crc16 " + Quote(digits) + " " + Quote(dir.Path("m")));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\n"
-            "d,9,,,  CRC16 = 6f91," +
-                digits + "\r\nm,0,,,キャンセル！！," + dir.Path("m") + "\r\n");
+            "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,検査結果,パス\r\n"
+            "d,9,,,  CRC16 = 6f91,," +
+                digits + "\r\nm,0,,,キャンセル！！,," + dir.Path("m") + "\r\n");
 }
 
 // Ctrl-C during a long digest: the digest is cancelled, the file's line shows the cancel word,

@@ -29,31 +29,36 @@ TEST(CliProcess, JsonLinesInArgumentOrder) {
                                 " " + Quote(dir.Path("")) + " " + Quote(exe));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
+  const std::string unknown =
+      ",\"content_type\":null,\"content_name\":null,\"disguised\":null,"
+      "\"expected_extensions\":[]}\n";
   std::string expected =
       "{\"path\":\"" + zip +
       "\",\"name\":\"a.Zip\",\"ext\":\".Zip\",\"exists\":true,\"size\":1234,\"size_text\":"
       "\"1,234\",\"recognised\":true,\"type_code\":\"ZIP\",\"description\":\"ZIP書庫ファイル\","
-      "\"ext_matches\":true,\"error\":null,\"errno_name\":null}\n"
-      "{\"path\":\"" +
-      text +
+      "\"ext_matches\":true,\"error\":null,\"errno_name\":null" +
+      unknown + "{\"path\":\"" + text +
       "\",\"name\":\"notes.txt\",\"ext\":\".txt\",\"exists\":true,\"size\":5,\"size_text\":\"5\","
       "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":false,"
-      "\"error\":null,\"errno_name\":null}\n"
+      "\"error\":null,\"errno_name\":null,\"content_type\":\"text/plain\","
+      "\"content_name\":\"平文テキストドキュメント\",\"disguised\":false,"
+      "\"expected_extensions\":[\".txt\",\".asc\"]}\n"
       "{\"path\":\"" +
       missing +
       "\",\"name\":\"missing.gif\",\"ext\":\".gif\",\"exists\":false,\"size\":0,\"size_text\":"
       "\"0\",\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":false,"
-      "\"error\":null,\"errno_name\":null}\n"
-      "{\"path\":\"" +
-      dir.Path("") +
+      "\"error\":null,\"errno_name\":null" +
+      unknown + "{\"path\":\"" + dir.Path("") +
       "\",\"name\":\"\",\"ext\":\"\",\"exists\":false,\"size\":0,\"size_text\":\"0\","
       "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":false,"
-      "\"error\":null,\"errno_name\":null}\n"
-      "{\"path\":\"" +
-      exe +
+      "\"error\":null,\"errno_name\":null" +
+      unknown + "{\"path\":\"" + exe +
       "\",\"name\":\"tool.dat\",\"ext\":\".dat\",\"exists\":true,\"size\":2,\"size_text\":\"2\","
       "\"recognised\":true,\"type_code\":\"EXE\",\"description\":\"DOSアプリケーションファイル\","
-      "\"ext_matches\":false,\"error\":null,\"errno_name\":null}\n";
+      "\"ext_matches\":false,\"error\":null,\"errno_name\":null,"
+      "\"content_type\":\"application/x-ms-dos-executable\","
+      "\"content_name\":\"DOS/Windows 実行ファイル\",\"disguised\":null,"
+      "\"expected_extensions\":[\".exe\"]}\n";
   EXPECT_EQ(r.out, expected);
 }
 
@@ -77,7 +82,9 @@ TEST(CliProcess, UnreadableFileIsReportedAndTheOthersGoOn) {
                 "\",\"name\":\"online\",\"ext\":\"\",\"exists\":true,\"size\":4096,"
                 "\"size_text\":\"4,096\",\"recognised\":false,\"type_code\":\"\","
                 "\"description\":\"\",\"ext_matches\":false,"
-                "\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\",\"errno_name\":null}");
+                "\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\",\"errno_name\":null,"
+                "\"content_type\":null,\"content_name\":null,\"disguised\":null,"
+                "\"expected_extensions\":[]}");
   EXPECT_NE(r.out.find("\"description\":\"ZIP書庫ファイル\"", first_line), std::string::npos);
 }
 
@@ -106,7 +113,9 @@ TEST(CliProcess, TextBlockWithDecodedDump) {
   CliResult r = RunCli(dir, "--dump " + Quote(f));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            f + "\n  種類: ZIP書庫ファイル\n  拡張子の一致: 一致\n  Size：16\n  拡張子：.zip\n"
+            f + "\n  種類: ZIP書庫ファイル\n  拡張子の一致: 一致\n"
+                "  内容: 平文テキストドキュメント (text/plain) 偽装の疑い、本来の拡張子 .txt\n"
+                "  Size：16\n  拡張子：.zip\n"
                 "50 4B 82 A0 30 31 32 33 34 35 36 37 38 39 41 42   PKあ0123456789AB \n");
 }
 
@@ -172,9 +181,10 @@ TEST(CliProcess, CsvHasTheListsColumnsAndThePath) {
   std::string txt = dir.Write("n.txt", "n");
   CliResult r = RunCli(dir, "--csv " + Quote(zip) + " " + Quote(txt));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\n\"" + quoted +
-                       "\",\"1,234\",.zip,ZIP書庫ファイル, ,\"" + dir.Path(quoted) +
-                       "\"\r\nn.txt,1,.txt,, ," + txt + "\r\n");
+  EXPECT_EQ(r.out,
+            "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,検査結果,パス\r\n\"" + quoted +
+                "\",\"1,234\",.zip,ZIP書庫ファイル, ,偽装の疑い：平文テキストドキュメント,\"" +
+                dir.Path(quoted) + "\"\r\nn.txt,1,.txt,, ,一致," + txt + "\r\n");
 
   // Below a folder, files of the same name are told apart by their paths.
   std::filesystem::create_directories(dir.Path("top/x"));
@@ -184,8 +194,10 @@ TEST(CliProcess, CsvHasTheListsColumnsAndThePath) {
   const std::string top = dir.Path("top");
   r = RunCli(dir, "-r --csv " + Quote(top));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\na.txt,1,.txt,, ," +
-                       top + "/x/a.txt\r\na.txt,2,.txt,, ," + top + "/y/a.txt\r\n");
+  EXPECT_EQ(
+      r.out,
+      "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,検査結果,パス\r\na.txt,1,.txt,, ,一致," +
+          top + "/x/a.txt\r\na.txt,2,.txt,, ,一致," + top + "/y/a.txt\r\n");
 }
 
 TEST(CliProcess, SortOrdersRowsAsTheAnalysisList) {

@@ -70,25 +70,73 @@ class RunCliContent : public ::testing::Test {
   std::string plain_ = dir_.Write("notes", "just some words\n");
 };
 
-TEST_F(RunCliContent, JsonKeysFollowTheOtherKeysWhenAsked) {
-  const RunResult r = RunIn({"--json", "--content", png_, pdf_as_png_, plain_});
-  EXPECT_EQ(r.status, 0);
-  const std::string tail = ",\"errno_name\":null";
-  EXPECT_NE(r.out.find(tail + ",\"content_type\":\"image/png\",\"content_name\":\"PNG 画像\","
-                              "\"disguised\":false}\n"),
+TEST_F(RunCliContent, JsonKeysFollowTheOtherKeysByDefault) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--json"}, std::vector<std::string>{"--json", "--content"}}) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {png_, pdf_as_png_, plain_});
+    const RunResult r = RunIn(all);
+    EXPECT_EQ(r.status, 0);
+    const std::string tail = ",\"errno_name\":null";
+    EXPECT_NE(r.out.find(tail + ",\"content_type\":\"image/png\",\"content_name\":\"PNG 画像\","
+                                "\"disguised\":false,\"expected_extensions\":[\".png\"]}\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(tail +
+                         ",\"content_type\":\"application/pdf\",\"content_name\":\"PDF "
+                         "ドキュメント\",\"disguised\":true,\"expected_extensions\":[\".pdf\"]}\n"),
+              std::string::npos)
+        << r.out;
+    // No extension: the content is known, the name says nothing.
+    EXPECT_NE(r.out.find(tail + ",\"content_type\":\"text/plain\",\"content_name\":\"平文テキス"
+                                "トドキュメント\",\"disguised\":null,\"expected_extensions\":"
+                                "[\".txt\",\".asc\"]}\n"),
+              std::string::npos)
+        << r.out;
+  }
+  // Left out: no content keys.
+  EXPECT_EQ(RunIn({"--json", "--no-content", png_}).out.find("content_type"), std::string::npos);
+}
+
+TEST_F(RunCliContent, ExplainSaysWhy) {
+  const std::string lib =
+      dir_.Write("libz.so.1", std::string("\x7f"
+                                          "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0",
+                                          20) +
+                                  std::string(44, '\0'));
+  const RunResult text = RunIn({"--explain", lib, pdf_as_png_, plain_});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("  名前の型: application/x-sharedlib\n  内容の根拠: 署名\n"
+                          "  一致の理由: 同じ種類 (ELF): application/x-sharedlib\n"),
             std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find(tail + ",\"content_type\":\"application/pdf\",\"content_name\":\"PDF "
-                              "ドキュメント\",\"disguised\":true}\n"),
+      << text.out;
+  EXPECT_NE(
+      text.out.find("  内容: PDF ドキュメント (application/pdf) 偽装の疑い、本来の拡張子 .pdf\n"
+                    "  名前の型: image/png\n  内容の根拠: 署名\n  Size"),
+      std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("  名前の型: なし\n  内容の根拠: テキストから推定\n  Size"),
             std::string::npos)
-      << r.out;
-  // No extension: the content is known, the name says nothing.
-  EXPECT_NE(r.out.find(tail + ",\"content_type\":\"text/plain\",\"content_name\":\"平文テキス"
-                              "トドキュメント\",\"disguised\":null}\n"),
+      << text.out;
+  const RunResult json = RunIn({"--json", "--explain", png_, pdf_as_png_});
+  EXPECT_NE(json.out.find("\"name_types\":[\"image/png\"],\"content_source\":\"signature\","
+                          "\"link\":\"same\",\"link_type\":\"image/png\",\"family\":null}"),
             std::string::npos)
-      << r.out;
-  // Not asked: no new keys.
-  EXPECT_EQ(RunIn({"--json", png_}).out.find("content_type"), std::string::npos);
+      << json.out;
+  EXPECT_NE(json.out.find("\"name_types\":[\"image/png\"],\"content_source\":\"signature\","
+                          "\"link\":null,\"link_type\":null,\"family\":null}"),
+            std::string::npos)
+      << json.out;
+  for (std::vector<const char*> args :
+       {std::vector<const char*>{"--no-content", "--explain"},
+        std::vector<const char*>{"--no-content", "--only", "disguised"},
+        std::vector<const char*>{"--fail-on=disguised", "--no-content"}}) {
+    args.insert(args.begin(), "peruton-cli");
+    args.push_back(png_.c_str());
+    CliOptions options;
+    EXPECT_EQ(ParseCliOptions(static_cast<int>(args.size()), args.data(), options),
+              "--no-content cannot be combined with disguised or --explain");
+  }
 }
 
 TEST_F(RunCliContent, OnlyAndFailOnDisguised) {
@@ -97,11 +145,11 @@ TEST_F(RunCliContent, OnlyAndFailOnDisguised) {
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, pdf_as_png_ +
                        "\n  種類: 判別できませんでした\n"
-                       "  内容: PDF ドキュメント (application/pdf) 偽装の疑い\n"
+                       "  内容: PDF ドキュメント (application/pdf) 偽装の疑い、本来の拡張子 .pdf\n"
                        "  Size：29\n  拡張子：.png\n" +
                        png_as_pdf_ +
                        "\n  種類: PNG画像ァイル\n  拡張子の一致: 不一致\n"
-                       "  内容: PNG 画像 (image/png) 偽装の疑い\n"
+                       "  内容: PNG 画像 (image/png) 偽装の疑い、本来の拡張子 .png\n"
                        "  Size：29\n  拡張子：.pdf\n");
   // A disguised file is also of its twelve-kind kind.
   EXPECT_NE(RunIn({"--only", "mismatch", "--json", "--content", png_as_pdf_}).out, "");
@@ -121,7 +169,7 @@ TEST_F(RunCliContent, SortedRowsKeepTheirContent) {
   const RunResult r = RunIn({"--json", "--content", "--sort", "name", png_as_pdf_, png_});
   EXPECT_LT(r.out.find("photo.png"), r.out.find("report.pdf")) << r.out;
   EXPECT_NE(r.out.find("\"content_type\":\"image/png\",\"content_name\":\"PNG 画像\","
-                       "\"disguised\":true}"),
+                       "\"disguised\":true,\"expected_extensions\":[\".png\"]}"),
             std::string::npos)
       << r.out;
 }
@@ -134,7 +182,8 @@ TEST_F(RunCliContent, ErrorRowsKeepTheirContent) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("\"error\":\"ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"content_type\":\"video/x-msvideo\""), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\"disguised\":true}"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"disguised\":true,\"expected_extensions\":[\".avi\","), std::string::npos)
+      << r.out;
 }
 
 TEST_F(RunCliContent, StandardInputHasContentButNoName) {
@@ -142,7 +191,7 @@ TEST_F(RunCliContent, StandardInputHasContentButNoName) {
   const RunResult r = RunIn({"--json", "--content", "-"}, &input);
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("\"content_type\":\"application/pdf\",\"content_name\":\"PDF ドキュメン"
-                       "ト\",\"disguised\":null}"),
+                       "ト\",\"disguised\":null,\"expected_extensions\":[\".pdf\"]}"),
             std::string::npos)
       << r.out;
 }
@@ -168,18 +217,20 @@ TEST_F(RunCliContent, PathsFromLists) {
     const RunResult r = RunIn({"--csv", c.option, c.on_stdin ? "-" : list}, &c.list);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
-              "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\n"
-              "photo.png,29,.png,PNG画像ァイル, ," +
-                  png_ + "\r\ngone.pdf,0,.pdf,, ," + missing +
-                  "\r\nreport.pdf,29,.pdf,PNG画像ァイル, ," + png_as_pdf_ + "\r\n");
+              "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,検査結果,パス\r\n"
+              "photo.png,29,.png,PNG画像ァイル, ,一致," +
+                  png_ + "\r\ngone.pdf,0,.pdf,, ,," + missing +
+                  "\r\nreport.pdf,29,.pdf,PNG画像ァイル, ,偽装の疑い：PNG 画像," + png_as_pdf_ +
+                  "\r\n");
   }
   // The arguments come first, then the list.
   const std::string list = dir_.Write("list", png_as_pdf_ + "\n");
   const RunResult both = RunIn({"--csv", "--files-from", list, png_});
   EXPECT_EQ(both.out,
-            "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\n"
-            "photo.png,29,.png,PNG画像ァイル, ," +
-                png_ + "\r\nreport.pdf,29,.pdf,PNG画像ァイル, ," + png_as_pdf_ + "\r\n");
+            "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,検査結果,パス\r\n"
+            "photo.png,29,.png,PNG画像ァイル, ,一致," +
+                png_ + "\r\nreport.pdf,29,.pdf,PNG画像ァイル, ,偽装の疑い：PNG 画像," +
+                png_as_pdf_ + "\r\n");
   // A list that cannot be opened fails the run with the system's reason.
   const RunResult gone = RunIn({"--files-from", dir_.Path("no-list")});
   EXPECT_EQ(gone.status, 1);

@@ -54,10 +54,15 @@ TEST(RunCli, WritesTextBlocksInArgumentOrderWithErrorsBetween) {
     RunResult r = RunIn({"--jobs", jobs, zip, txt, missing});
     EXPECT_EQ(r.status, 0) << jobs;
     EXPECT_EQ(r.err, "") << jobs;
-    EXPECT_EQ(r.out,
-              zip + "\n  種類: ZIP書庫ファイル\n  拡張子の一致: 一致\n  Size：4\n  拡張子：.zip\n" +
-                  txt + "\n  種類: 判別できませんでした\n  Size：5\n  拡張子：.txt\n" + missing +
-                  "\n  ファイルがありません\n")
+    EXPECT_EQ(
+        r.out,
+        zip +
+            "\n  種類: ZIP書庫ファイル\n  拡張子の一致: 一致\n"
+            "  内容: Zip アーカイブ (application/zip) 一致\n  Size：4\n  拡張子：.zip\n" +
+            txt +
+            "\n  種類: 判別できませんでした\n"
+            "  内容: 平文テキストドキュメント (text/plain) 一致\n  Size：5\n  拡張子：.txt\n" +
+            missing + "\n  ファイルがありません\n")
         << jobs;
   }
 }
@@ -73,10 +78,10 @@ TEST(RunCli, SortedRowsFollowTheListsOrderWhateverTheRowIds) {
   RunResult r = RunIn(args);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\n"
-            "three,3,,, ," +
-                dir.Path("three") + "\r\ntwo,2,,, ," + dir.Path("two") + "\r\none,1,,, ," +
-                dir.Path("one") + "\r\ngone,0,,, ," + dir.Path("gone") + "\r\nzero,0,,, ," +
+            "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,検査結果,パス\r\n"
+            "three,3,,, ,," +
+                dir.Path("three") + "\r\ntwo,2,,, ,," + dir.Path("two") + "\r\none,1,,, ,," +
+                dir.Path("one") + "\r\ngone,0,,, ,," + dir.Path("gone") + "\r\nzero,0,,, ,," +
                 dir.Path("zero") + "\r\n");
 }
 
@@ -242,7 +247,8 @@ TEST(RunCli, AFailedReadOfStandardInputIsAnErrorRow) {
             "\"ext_matches\":null,\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\",\"errno_name\":\"" +
                 Name(EIO, "EIO") +
                 "\","
-                "\"md5\":null}\n");
+                "\"md5\":null,\"content_type\":null,\"content_name\":null,\"disguised\":null,"
+                "\"expected_extensions\":[]}\n");
 }
 
 // Standard input whose read fails at byte N, with or without digests: an error row with the

@@ -120,11 +120,11 @@ TEST(CliUnix, AnUnreadableFolderIsNamedAndItsNeighboursAreInspected) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "peruton-cli: ﾌｫﾙﾀﾞ " + dir.Path("top/b-locked") +
                        " は読めません: Permission denied\n");
-  EXPECT_EQ(
-      r.out,
-      "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\na.zip,2,.zip,ZIP書庫ファイル, ," +
-          dir.Path("top/a.zip") + "\r\nd.gif,6,.gif,GIF画像ァイル, ," + dir.Path("top/c/d.gif") +
-          "\r\n");
+  EXPECT_EQ(r.out,
+            "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,検査結果,パス\r\n"
+            "a.zip,2,.zip,ZIP書庫ファイル, ,偽装の疑い：平文テキストドキュメント," +
+                dir.Path("top/a.zip") + "\r\nd.gif,6,.gif,GIF画像ァイル, ,一致," +
+                dir.Path("top/c/d.gif") + "\r\n");
 }
 
 // A folder of one file of each kind, and a missing one named beside it.
@@ -290,8 +290,8 @@ TEST(CliUnix, StandardInputInTextAndSummary) {
   CliResult text = RunCliShell(dir, "cat " + Quote(zip) + " |", "--md5 -");
   EXPECT_EQ(text.status, 0);
   EXPECT_EQ(text.out,
-            "-\n  種類: ZIP書庫ファイル\n  Size：4\n  拡張子：\n"
-            "  MD5 = 10893fd7cff66dca193f658ca9438d15\n");
+            "-\n  種類: ZIP書庫ファイル\n  内容: Zip アーカイブ (application/zip)\n"
+            "  Size：4\n  拡張子：\n  MD5 = 10893fd7cff66dca193f658ca9438d15\n");
   CliResult summary = RunCliShell(dir, "cat " + Quote(zip) + " |", "--summary -");
   EXPECT_EQ(summary.out, "ファイルチェック完了\r\n-\r\n\r\nZIP書庫ファイル\r\n");
   EXPECT_EQ(RunCli(dir, "- " + Quote(zip) + " -").status, 2);
@@ -310,7 +310,8 @@ TEST(CliUnix, ClosedStandardDescriptorsAreNotReused) {
   const std::string stdin_row =
       R"({"path":"-","name":"-","ext":"","exists":true,"size":0,"size_text":"0",)"
       R"("recognised":false,"type_code":"","description":"","ext_matches":null,)"
-      R"("error":"ｽﾄﾘｰﾑからの読み込みｴﾗｰ","errno_name":"EBADF","md5":null})"
+      R"("error":"ｽﾄﾘｰﾑからの読み込みｴﾗｰ","errno_name":"EBADF","md5":null,)"
+      R"("content_type":null,"content_name":null,"disguised":null,"expected_extensions":[]})"
       "\n";
   const std::string stdin_error = "peruton-cli: -: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: Bad file descriptor\n";
   struct Case {
@@ -344,6 +345,9 @@ TEST(CliUnix, ClosedStandardDescriptorsAreNotReused) {
 TEST(CliUnix, StandardInputHasNoExtensionVerdict) {
   test::TempDir dir;
   const std::string zip = "printf 'PK\\003\\004' |", text = "printf hello |";
+  const std::string zip_block =
+      "-\n  種類: ZIP書庫ファイル\n  内容: Zip アーカイブ (application/zip)\n  Size：4\n  "
+      "拡張子：\n";
   struct Case {
     const char* name;
     std::string before, args;
@@ -353,22 +357,25 @@ TEST(CliUnix, StandardInputHasNoExtensionVerdict) {
       {"JSON", zip, "--json -", 0,
        R"({"path":"-","name":"-","ext":"","exists":true,"size":4,"size_text":"4",)"
        R"("recognised":true,"type_code":"ZIP","description":"ZIP書庫ファイル",)"
-       R"("ext_matches":null,"error":null,"errno_name":null})"
+       R"("ext_matches":null,"error":null,"errno_name":null,"content_type":"application/zip",)"
+       R"("content_name":"Zip アーカイブ","disguised":null,"expected_extensions":[".zip",".zipx"]})"
        "\n"},
-      {"text", zip, "-", 0, "-\n  種類: ZIP書庫ファイル\n  Size：4\n  拡張子：\n"},
+      {"text", zip, "-", 0, zip_block},
       {"CSV", zip, "--csv -", 0,
-       "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\n-,4,,ZIP書庫ファイル, ,-\r\n"},
+       "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,検査結果,パス\r\n"
+       "-,4,,ZIP書庫ファイル, ,,-\r\n"},
       {"only mismatch", zip, "--only mismatch -", 0, ""},
       {"only match", zip, "--json --only match -", 0, ""},
       {"only match,mismatch in CSV", zip, "--csv --only match,mismatch -", 0,
-       "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\n"},
-      {"fail on mismatch", zip, "--fail-on mismatch,match -", 0,
-       "-\n  種類: ZIP書庫ファイル\n  Size：4\n  拡張子：\n"},
+       "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,検査結果,パス\r\n"},
+      {"fail on mismatch", zip, "--fail-on mismatch,match -", 0, zip_block},
       {"summary, only mismatch", zip, "--summary --only mismatch -", 0, ""},
       {"unrecognised stays unrecognised", text, "--json --only unrecognised -", 0,
        R"({"path":"-","name":"-","ext":"","exists":true,"size":5,"size_text":"5",)"
        R"("recognised":false,"type_code":"","description":"",)"
-       R"("ext_matches":null,"error":null,"errno_name":null})"
+       R"("ext_matches":null,"error":null,"errno_name":null,"content_type":"text/plain",)"
+       R"("content_name":"平文テキストドキュメント","disguised":null,)"
+       R"("expected_extensions":[".txt",".asc"]})"
        "\n"},
   };
   for (const Case& c : cases) {

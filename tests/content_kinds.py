@@ -330,9 +330,10 @@ for _kind, _disguise, _mime in [
     KINDS[_kind] = ("." + _kind, _disguise, _mime, (lambda k: lambda d: TEXT[k])(_kind))
 
 
-# Kinds whose correct names the database has no pattern for (a program without an extension, a
-# Windows library or screen saver): their judgement is unknown, never disguised.
-NAMELESS = {"elf-exe", "pe-dll", "pe-scr"}
+# Kinds whose correct names stand for no type (a program without an extension): their judgement
+# is unknown, never disguised. A Windows library or screen saver agrees through the table of
+# families, which names the PE kinds for .dll and .scr.
+NAMELESS = {"elf-exe"}
 
 
 def make_kind(kind, work_dir):

@@ -15,6 +15,7 @@
 
 #include "cli_run.h"
 #include "content/content_type.h"
+#include "content/families.h"
 #include "content_bytes.h"
 #include "platform/text.h"
 
@@ -51,6 +52,13 @@ class MemoryFile : public InputFile {
 
 ContentType OfWhole(const std::string& bytes, MemoryFile* file = nullptr) {
   return Db().OfContent(std::string_view(bytes).substr(0, 1024), file);
+}
+
+std::string Verdict(NameJudgement judgement);
+
+// The judgement of the file name `name` against `content`, with the shipped table.
+std::string Judge(const ContentType& content, std::string_view name) {
+  return Verdict(JudgeName(Db(), HostContentFamilies(), content, name).judgement);
 }
 
 std::string Verdict(NameJudgement judgement) {
@@ -108,18 +116,18 @@ TEST(ContentRule, TypePairs) {
     ContentType content;
     content.mime = row.content;
     content.weak = row.weak;
-    EXPECT_EQ(Verdict(JudgeName(Db(), content, row.extension)), row.verdict);
+    EXPECT_EQ(Judge(content, std::string("x") + row.extension), row.verdict);
   }
 }
 
 TEST(ContentRule, DoubleExtensionIsJudgedByTheLastOne) {
   const ContentType pe = OfWhole(std::string("MZ") + std::string(200, '\0'));
-  EXPECT_EQ(Verdict(JudgeName(Db(), pe, ExtensionOf("invoice.pdf.exe"))), "agrees");
+  EXPECT_EQ(Judge(pe, "invoice.pdf.exe"), "agrees");
   const ContentType pdf = OfWhole("%PDF-1.7\n" + std::string(100, ' '));
-  EXPECT_EQ(Verdict(JudgeName(Db(), pdf, ExtensionOf("invoice.exe.pdf"))), "agrees");
-  EXPECT_EQ(Verdict(JudgeName(Db(), pdf, ExtensionOf("invoice.pdf.exe"))), "disguised");
+  EXPECT_EQ(Judge(pdf, "invoice.exe.pdf"), "agrees");
+  EXPECT_EQ(Judge(pdf, "invoice.pdf.exe"), "disguised");
   const ContentType gz = OfWhole(std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10));
-  EXPECT_EQ(Verdict(JudgeName(Db(), gz, ExtensionOf("src.tar.gz"))), "agrees");
+  EXPECT_EQ(Judge(gz, "src.tar.gz"), "agrees");
 }
 
 TEST(ContentRule, JudgementTexts) {
@@ -172,9 +180,9 @@ TEST(ContentDatabase, KindsBuiltByteByByte) {
     const ContentType content = OfWhole(kind.bytes, &file);
     EXPECT_EQ(content.mime, kind.mime);
     // A program without an extension names no type.
-    EXPECT_EQ(Verdict(JudgeName(Db(), content, kind.extension)),
+    EXPECT_EQ(Judge(content, std::string("x") + kind.extension),
               *kind.extension ? "agrees" : "unknown");
-    EXPECT_EQ(Verdict(JudgeName(Db(), content, kind.disguise)), "disguised");
+    EXPECT_EQ(Judge(content, std::string("x") + kind.disguise), "disguised");
   }
 }
 
@@ -244,7 +252,7 @@ TEST(ContentKinds, FilesMadeByRealTools) {
       EXPECT_EQ(content.mime, mime);
     }
     EXPECT_FALSE(content.description.empty());
-    EXPECT_EQ(Verdict(JudgeName(Db(), content, ExtensionOf(path))), verdict);
+    EXPECT_EQ(Judge(content, FileNameOf(path)), verdict);
     ++rows;
   }
   EXPECT_GT(rows, 0) << "the manifest is empty";
