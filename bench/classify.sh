@@ -2,10 +2,11 @@
 # The disguised-file scan on a Downloads-like folder made by real tools (bench/downloads.py):
 # precision, recall and the share of correctly named files flagged, for `peruton-cli --only
 # disguised`, for the twelve-kind `--only mismatch`, and for libmagic's extension lists
-# (`file -b --extension`). Then times `peruton-cli --json --content` and `peruton-cli --json`
-# over 10,000 small files against `file -b`, the latter also against a plain C loop that only
-# opens each file and reads its first 1024 bytes (whole processes, median of several runs), and
-# the peak memory with the content type at 2,000 and 10,000 files.
+# (`file -b --extension`). Then times `peruton-cli --json` (the content type and the judgement on,
+# as by default) and `peruton-cli --json --no-content` over 10,000 small files against `file -b`,
+# the latter also against a plain C loop that only opens each file and reads its first 1024 bytes
+# (whole processes, median of several runs), and the peak memory with the content type at 2,000
+# and 10,000 files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -68,8 +69,8 @@ for name in sorted(flagged):
         print(f"  correctly named but flagged: {name}")
 for name in sorted(n for n in truth if truth[n] and n not in flagged):
     print(f"  disguised but not flagged: {name}")
-accurate = p >= 0.98 and r >= 0.95 and share <= 0.01
-print(f"targets precision >= 0.98, recall >= 0.95, at most 1 % flagged: "
+accurate = p >= 0.99 and r >= 0.98 and share <= 0.005
+print(f"targets precision >= 0.99, recall >= 0.98, at most 0.5 % flagged: "
       f"{'ok' if accurate else 'MISSED'}")
 
 random.seed(1234)
@@ -95,21 +96,21 @@ for i in range(10000):
     files.append(path)
 
 runs = 7
-plain_cmd = [cli, "--json"] + files
-ours_cmd = [cli, "--json", "--content"] + files
+plain_cmd = [cli, "--json", "--no-content"] + files
+ours_cmd = [cli, "--json"] + files
 lib.run_times(ours_cmd, 1)  # page cache warm
 m = lib.run_interleaved({"plain": plain_cmd, "ours": ours_cmd, "file": ["file", "-b"] + files,
                          "floor": [os.path.join(work, "readloop")] + files}, runs)
 plain, ours, theirs, floor = m["plain"], m["ours"], m["file"], m["floor"]
 print(f"10,000 files, median of {runs} runs")
 # With the default one job per core each must reach 1/15 of file's time.
-ok = lib.report("peruton-cli --json --content / file -b", ours, theirs, 1 / 15)
-ok &= lib.report("peruton-cli --json / file -b", plain, theirs, 1 / 15)
-ok &= lib.report("peruton-cli --json / read loop", plain, floor, 1.5)
-rss_small = lib.peak_rss_mib([cli, "--json", "--content"] + files[:2000])
+ok = lib.report("peruton-cli --json / file -b", ours, theirs, 1 / 15)
+ok &= lib.report("peruton-cli --json --no-content / file -b", plain, theirs, 1 / 15)
+ok &= lib.report("peruton-cli --json --no-content / read loop", plain, floor, 1.5)
+rss_small = lib.peak_rss_mib([cli, "--json"] + files[:2000])
 rss = lib.peak_rss_mib(ours_cmd)
 flat = rss <= 16 and rss - rss_small <= 2
-print(f"peak memory of peruton-cli --json --content: {rss_small:.1f} MiB at 2,000 files, "
+print(f"peak memory of peruton-cli --json: {rss_small:.1f} MiB at 2,000 files, "
       f"{rss:.1f} MiB at 10,000 (limit 16, growth at most 2) {'ok' if flat else 'TOO BIG'}")
 sys.exit(0 if ok and flat and accurate else 1)
 PY

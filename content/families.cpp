@@ -2,6 +2,9 @@
 #include "content/families.h"
 
 #include <algorithm>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 
 #include "content/content_type.h"
 #include "platform/error_text.h"
@@ -79,6 +82,11 @@ const Loaded& Shipped() {
 
 }  // namespace
 
+struct ContentFamilies::Memberships {
+  std::shared_mutex mutex;
+  std::unordered_map<std::string, std::uint64_t> of_type;
+};
+
 ContentFamilies ContentFamilies::Parse(std::string_view table, std::vector<std::string>& notes) {
   ContentFamilies out;
   std::size_t number = 0;
@@ -98,6 +106,11 @@ ContentFamilies ContentFamilies::Parse(std::string_view table, std::vector<std::
       notes.push_back("line " + std::to_string(number) + " is not an entry of the table");
       continue;
     }
+    if (keyword == "family" && out.families_.size() == kMaxFamilies) {
+      notes.push_back("line " + std::to_string(number) + " is a family beyond the " +
+                      std::to_string(kMaxFamilies) + "th");
+      continue;
+    }
     if (keyword == "family") {
       Family family{std::string(words[1]), {}};
       for (std::size_t i = 2; i < words.size(); ++i) family.types.emplace_back(words[i]);
@@ -113,19 +126,38 @@ ContentFamilies ContentFamilies::Parse(std::string_view table, std::vector<std::
       for (std::size_t i = 1; i < words.size(); ++i) list.push_back(Lower(words[i]));
     }
   }
+  out.memberships_ = std::make_shared<Memberships>();
   return out;
+}
+
+std::uint64_t ContentFamilies::FamiliesOf(const ContentDatabase& database,
+                                          const std::string& type) const {
+  if (!memberships_) return 0;
+  {
+    std::shared_lock lock(memberships_->mutex);
+    auto found = memberships_->of_type.find(type);
+    if (found != memberships_->of_type.end()) return found->second;
+  }
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < families_.size(); ++i) {
+    const std::vector<std::string>& members = families_[i].types;
+    if (std::any_of(members.begin(), members.end(),
+                    [&](const std::string& m) { return database.Inherits(type, m); })) {
+      bits |= std::uint64_t{1} << i;
+    }
+  }
+  std::unique_lock lock(memberships_->mutex);
+  memberships_->of_type.emplace(type, bits);
+  return bits;
 }
 
 std::string ContentFamilies::SharedFamily(const ContentDatabase& database, const std::string& a,
                                           const std::string& b) const {
-  auto member = [&database](const Family& family, const std::string& type) {
-    return std::any_of(family.types.begin(), family.types.end(),
-                       [&](const std::string& m) { return database.Inherits(type, m); });
-  };
-  for (const Family& family : families_) {
-    if (member(family, a) && member(family, b)) return family.name;
-  }
-  return {};
+  const std::uint64_t both = FamiliesOf(database, a) & FamiliesOf(database, b);
+  if (both == 0) return {};
+  std::size_t first = 0;
+  while (!(both >> first & 1)) ++first;
+  return families_[first].name;
 }
 
 std::vector<std::string> ContentFamilies::TypesOfExtension(std::string_view extension) const {

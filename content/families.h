@@ -3,6 +3,8 @@
 // backup suffixes. Read from a small table shipped beside the program (content-families.txt).
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,8 @@ inline constexpr const char* kFamiliesFile = "content-families.txt";
 inline constexpr const char* kInstalledFamiliesFile = "../share/peruton/content-families.txt";
 // A table larger than this is no table of ours; it is left out.
 inline constexpr std::size_t kMaxFamiliesBytes = 1u << 20;
+// The families a table may hold: a type's memberships are kept as the bits of one number.
+inline constexpr std::size_t kMaxFamilies = 64;
 
 class ContentFamilies {
  public:
@@ -27,11 +31,13 @@ class ContentFamilies {
   //                                 says nothing
   //   backup SUFFIX...              a name ending so is judged by the name before it
   // '#' starts a comment; extensions and suffixes are matched without regard to ASCII case.
-  // A line that fits none of these is left out, with a note saying where.
+  // A line that fits none of these, or a family beyond the kMaxFamilies-th, is left out, with a
+  // note saying where.
   static ContentFamilies Parse(std::string_view table, std::vector<std::string>& notes);
 
   // The name of a family both types belong to, or empty. A type belongs to a family when it or
-  // one of its ancestors in `database` is a member.
+  // one of its ancestors in `database` is a member. Safe to call from several threads at once;
+  // each type's memberships are worked out once.
   std::string SharedFamily(const ContentDatabase& database, const std::string& a,
                            const std::string& b) const;
   // The types the table gives an extension (".dll", dot included).
@@ -58,6 +64,9 @@ class ContentFamilies {
   std::vector<std::string> text_extensions_;  // lower case
   std::vector<std::string> textual_types_;
   std::vector<std::string> backup_suffixes_;  // lower case
+  struct Memberships;
+  std::shared_ptr<Memberships> memberships_;  // bit i: the type belongs to families_[i]
+  std::uint64_t FamiliesOf(const ContentDatabase& database, const std::string& type) const;
 };
 
 // The table shipped with the program, read once: beside the program, else in the installed share

@@ -112,6 +112,10 @@ bool MimeMagic::MatchOne(const Matchlet& m, std::string_view data) {
   const char* bytes = data.data();
   if (m.mask.empty()) {
     const char first = m.value[0];
+    // Most values sit at one offset: a look at their first byte settles nearly all of them.
+    if (end - m.start == 1) {
+      return bytes[m.start] == first && std::memcmp(bytes + m.start, m.value.data(), length) == 0;
+    }
     for (std::size_t at = m.start; at < end;) {
       const void* found = std::memchr(bytes + at, first, end - at);
       if (!found) return false;

@@ -103,6 +103,11 @@ class QtMimeDatabase final : public ContentDatabase {
   }
 
   std::vector<std::string> Extensions(const std::string& type) const override {
+    {
+      std::shared_lock lock(cache_mutex_);
+      auto found = extensions_.find(type);
+      if (found != extensions_.end()) return found->second;
+    }
     const QMimeType found = database_.mimeTypeForName(ToQt(type));
     std::vector<std::string> out;
     const QString preferred = found.preferredSuffix();
@@ -111,7 +116,8 @@ class QtMimeDatabase final : public ContentDatabase {
       std::string dotted = "." + suffix.toStdString();
       if (std::find(out.begin(), out.end(), dotted) == out.end()) out.push_back(std::move(dotted));
     }
-    return out;
+    std::unique_lock lock(cache_mutex_);
+    return extensions_.emplace(type, std::move(out)).first->second;
   }
 
   std::vector<std::string> LoadNotes() const override { return notes_; }
@@ -236,8 +242,8 @@ class QtMimeDatabase final : public ContentDatabase {
   std::vector<std::string> notes_;
   mutable std::mutex mutex_;
   mutable std::map<std::string, std::string> descriptions_;
-  // The answers of the name side, which every file of a run asks again: a few dozen extensions
-  // and type pairs, each asked of the database once.
+  // The answers about types, which every file of a run asks again: the extensions of a few dozen
+  // types and the pairs among them, each asked of the database once.
   mutable std::shared_mutex cache_mutex_;
   mutable std::unordered_map<std::string, std::vector<std::string>> extensions_;
   mutable std::unordered_map<std::string, bool> inherits_;
