@@ -248,6 +248,10 @@ TEST(ContentFamilies, HonestFilesAgreeAndForeignNamesAreDisguised) {
       {"TypeScript module", dts, "index.d.mts", "agrees"},
       {"TypeScript module", dts, "index.d.cts", "agrees"},
       {"PDF named as TypeScript", Pdf(), "index.d.mts", "disguised"},
+      {"vim tutor", "= Benvenuto alla guida di VIM =\n", "tutor.it", "agrees"},
+      {"vim tutor", "= Vitajte v navode VIM =\n", "tutor.sk", "agrees"},
+      {"Impulse Tracker module named by language", Elf(2), "tutor.it", "disguised"},
+      {"certificate with a text header", "Subject: CN=x\n" + pem, "chain.crt", "agrees"},
       // backups are judged by the name before their suffix
       {"backup", Elf(3), "libz.so.1.dpkg-old", "agrees"},
       {"backup", Pdf(), "manual.pdf.bak", "agrees"},
@@ -264,6 +268,13 @@ TEST(ContentFamilies, HonestFilesAgreeAndForeignNamesAreDisguised) {
   };
   for (const Row& row : rows) {
     EXPECT_STREQ(JudgeBytes(row.bytes, row.name), row.verdict) << row.what << " as " << row.name;
+  }
+  // Every backup suffix the package tools and editors leave.
+  for (const char* suffix :
+       {".old", ".bak", ".orig", ".dpkg-old", ".dpkg-dist", ".dpkg-new", ".dpkg-bak", ".ucf-old",
+        ".ucf-dist", ".ucf-new", ".save", "~", ".BAK"}) {
+    EXPECT_STREQ(JudgeBytes(Pdf(), std::string("manual.pdf") + suffix), "agrees") << suffix;
+    EXPECT_STREQ(JudgeBytes(Pdf(), std::string("photo.jpg") + suffix), "disguised") << suffix;
   }
 }
 
