@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks that every file lands in its place, and
-# that the installed peruton-cli finds fourcc.txt in share/peruton/ with none beside it.
+# that the installed peruton-cli finds fourcc.txt and content-families.txt in share/peruton/ with
+# none beside it.
 set -euo pipefail
 build=$1
 source=$2
@@ -19,6 +20,8 @@ expect bin/peruton
 expect bin/peruton-cli
 expect share/peruton/fourcc.txt
 expect_not bin/fourcc.txt
+expect share/peruton/content-families.txt
+expect_not bin/content-families.txt
 expect share/applications/peruton.desktop
 expect share/icons/hicolor/scalable/apps/peruton.svg
 expect share/man/man1/peruton-cli.1.gz
@@ -45,5 +48,17 @@ rm "$prefix/share/peruton/fourcc.txt"
 out=$(kind)
 check "without share/peruton/fourcc.txt no description: $out" \
   "$([[ $out == *"\"description\":\"$bare"* ]] && echo yes)"
+
+# A shared library named libz.so.1 agrees only through the ELF family of content-families.txt;
+# without the table it is disguised, and a note names the table that is not there.
+cp /proc/self/exe "$prefix/libz.so.1" 2>/dev/null || cp "$(command -v sh)" "$prefix/libz.so.1"
+judge() { "$prefix/bin/peruton-cli" --json "$prefix/libz.so.1" 2>"$prefix/err"; }
+out=$(judge)
+check "installed peruton-cli reads share/peruton/content-families.txt: $out" \
+  "$([[ $out == *'"disguised":false'* && ! -s $prefix/err ]] && echo yes)"
+rm "$prefix/share/peruton/content-families.txt"
+out=$(judge)
+check "without content-families.txt a note and the database alone: $out" \
+  "$([[ $out == *'"disguised":true'* ]] && grep -q 'content-families.txt' "$prefix/err" && echo yes)"
 
 finish
