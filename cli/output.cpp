@@ -14,41 +14,26 @@ namespace peruton {
 
 namespace {
 
-// Why a name was judged so, in words, for --explain.
-const char* LinkText(NameLink link) {
-  switch (link) {
-    case NameLink::kSame:
-      return "同じ型";
-    case NameLink::kContentIsA:
-      return "内容は名前の型の一種";
-    case NameLink::kNameIsA:
-      return "名前の型は内容の一種";
-    case NameLink::kFamily:
-      return "同じ種類";
-    case NameLink::kText:
-      return "テキスト";
-    case NameLink::kNone:
-      break;
-  }
-  return "";
-}
+// How a name's type and the content type were related, in words and as a JSON value, for
+// --explain.
+struct LinkWords {
+  NameLink link;
+  const char* text;
+  const char* key;
+};
+constexpr LinkWords kLinkWords[] = {
+    {NameLink::kSame, "同じ型", "same"},
+    {NameLink::kContentIsA, "内容は名前の型の一種", "content_is_a"},
+    {NameLink::kNameIsA, "名前の型は内容の一種", "name_is_a"},
+    {NameLink::kFamily, "同じ種類", "family"},
+    {NameLink::kText, "テキスト", "text"},
+};
 
-const char* LinkKey(NameLink link) {
-  switch (link) {
-    case NameLink::kSame:
-      return "same";
-    case NameLink::kContentIsA:
-      return "content_is_a";
-    case NameLink::kNameIsA:
-      return "name_is_a";
-    case NameLink::kFamily:
-      return "family";
-    case NameLink::kText:
-      return "text";
-    case NameLink::kNone:
-      break;
+const LinkWords* WordsOf(NameLink link) {
+  for (const LinkWords& words : kLinkWords) {
+    if (words.link == link) return &words;
   }
-  return "";
+  return nullptr;
 }
 
 std::string Joined(const std::vector<std::string>& items) {
@@ -106,8 +91,8 @@ void AppendTextBlock(std::string& out, const FileInspection& r, bool with_dump, 
       if (content.Known()) {
         line("内容の根拠: ", content.from_signature ? "署名" : "テキストから推定");
       }
-      if (why.link != NameLink::kNone) {
-        std::string text = LinkText(why.link);
+      if (const LinkWords* words = WordsOf(why.link)) {
+        std::string text = words->text;
         if (why.link == NameLink::kFamily) text += " (" + TerminalText(why.family) + ")";
         if (!why.agreeing_type.empty()) text += ": " + TerminalText(why.agreeing_type);
         line("一致の理由: ", text);
@@ -242,10 +227,10 @@ void AppendJsonLine(std::string& out, const FileInspection& r, bool explain) {
       key("content_source");
       out += !content.Known() ? "null" : content.from_signature ? "\"signature\"" : "\"text\"";
       key("link");
-      if (why.link == NameLink::kNone) {
-        out += "null";
+      if (const LinkWords* words = WordsOf(why.link)) {
+        AppendJsonString(out, words->key);
       } else {
-        AppendJsonString(out, LinkKey(why.link));
+        out += "null";
       }
       key("link_type");
       if (why.agreeing_type.empty()) {

@@ -19,6 +19,7 @@
 #include "content/families.h"
 #include "content/mime_cache.h"
 #include "content_bytes.h"
+#include "content_verdict.h"
 
 namespace peruton {
 namespace {
@@ -142,22 +143,10 @@ std::string Pdf() {
   return "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<<>>\nendobj\n";
 }
 
-const char* Verdict(NameJudgement judgement) {
-  switch (judgement) {
-    case NameJudgement::kAgrees:
-      return "agrees";
-    case NameJudgement::kDisguised:
-      return "disguised";
-    case NameJudgement::kUnknown:
-      break;
-  }
-  return "unknown";
-}
-
-const char* JudgeBytes(const std::string& bytes, const std::string& name) {
+std::string JudgeBytes(const std::string& bytes, const std::string& name) {
   const ContentType content = Db().OfContent(
       std::string_view(bytes).substr(0, std::min<std::size_t>(bytes.size(), 1024)), nullptr);
-  return Verdict(JudgeName(Db(), HostContentFamilies(), content, name).judgement);
+  return test::VerdictWord(JudgeName(Db(), HostContentFamilies(), content, name).judgement);
 }
 
 // Each family, extension and suffix of the table: the honest file it is there for agrees, and the
@@ -267,14 +256,14 @@ TEST(ContentFamilies, HonestFilesAgreeAndForeignNamesAreDisguised) {
       {"Illustrator", Pdf(), "logo.ai", "agrees"},
   };
   for (const Row& row : rows) {
-    EXPECT_STREQ(JudgeBytes(row.bytes, row.name), row.verdict) << row.what << " as " << row.name;
+    EXPECT_EQ(JudgeBytes(row.bytes, row.name), row.verdict) << row.what << " as " << row.name;
   }
   // Every backup suffix the package tools and editors leave.
   for (const char* suffix :
        {".old", ".bak", ".orig", ".dpkg-old", ".dpkg-dist", ".dpkg-new", ".dpkg-bak", ".ucf-old",
         ".ucf-dist", ".ucf-new", ".save", "~", ".BAK"}) {
-    EXPECT_STREQ(JudgeBytes(Pdf(), std::string("manual.pdf") + suffix), "agrees") << suffix;
-    EXPECT_STREQ(JudgeBytes(Pdf(), std::string("photo.jpg") + suffix), "disguised") << suffix;
+    EXPECT_EQ(JudgeBytes(Pdf(), std::string("manual.pdf") + suffix), "agrees") << suffix;
+    EXPECT_EQ(JudgeBytes(Pdf(), std::string("photo.jpg") + suffix), "disguised") << suffix;
   }
 }
 

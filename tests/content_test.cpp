@@ -17,6 +17,7 @@
 #include "content/content_type.h"
 #include "content/families.h"
 #include "content_bytes.h"
+#include "content_verdict.h"
 #include "platform/text.h"
 
 namespace peruton {
@@ -54,23 +55,9 @@ ContentType OfWhole(const std::string& bytes, MemoryFile* file = nullptr) {
   return Db().OfContent(std::string_view(bytes).substr(0, 1024), file);
 }
 
-std::string Verdict(NameJudgement judgement);
-
 // The judgement of the file name `name` against `content`, with the shipped table.
 std::string Judge(const ContentType& content, std::string_view name) {
-  return Verdict(JudgeName(Db(), HostContentFamilies(), content, name).judgement);
-}
-
-std::string Verdict(NameJudgement judgement) {
-  switch (judgement) {
-    case NameJudgement::kAgrees:
-      return "agrees";
-    case NameJudgement::kDisguised:
-      return "disguised";
-    case NameJudgement::kUnknown:
-      break;
-  }
-  return "unknown";
+  return test::VerdictWord(JudgeName(Db(), HostContentFamilies(), content, name).judgement);
 }
 
 TEST(ContentRule, TypePairs) {
