@@ -197,10 +197,16 @@ class FaultyFileSystem final : public FileSystem {
       return before > 0 ? inner_->Read(buffer, before) : 0;
     }
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+      // A positioned read that reaches the fault says so; one that ends before it says what
+      // the file says.
+      read_at_failed_ = offset + n > read_at_fails_ && offset + n > offset;
       if (offset >= read_at_fails_) return 0;
       const std::uint64_t before = read_at_fails_ - offset;
       return inner_->ReadAt(offset, buffer,
                             static_cast<std::size_t>(std::min<std::uint64_t>(n, before)));
+    }
+    int ReadAtError() const override {
+      return read_at_failed_ ? kInjectedReadError : inner_->ReadAtError();
     }
 
    private:
@@ -209,6 +215,7 @@ class FaultyFileSystem final : public FileSystem {
     std::uint64_t read_at_fails_;
     std::uint64_t size_;
     bool failed_ = false;
+    bool read_at_failed_ = false;
   };
 };
 

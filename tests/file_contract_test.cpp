@@ -1,0 +1,223 @@
+// The contract of InputFile, held to every implementation a run meets: the host's file (POSIX, or
+// Win32 under Wine), a file resumed after its head was read, a second reader from the start, the
+// fuzzers' memory file and the tests' file with injected faults. Positioned reads never move the
+// position; sizes and ends agree; after a failed read every later read delivers nothing and the
+// error says why; a positioned read that fell short for a failure says why too.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz/memory_fs.h"
+#include "platform/file.h"
+#include "testutil.h"
+
+namespace peruton {
+namespace {
+
+// A file under test and whatever must outlive it (the file a second reader reads, the bytes of a
+// memory file).
+struct FileUnderTest {
+  std::shared_ptr<void> keep;
+  std::unique_ptr<InputFile> file;
+};
+
+// Makes a file holding `bytes` (written to `path` where it needs a real one).
+using Maker = std::function<FileUnderTest(const std::string& bytes, const std::string& path)>;
+
+struct Implementation {
+  const char* name;
+  Maker make;
+};
+
+std::string Cycle(std::size_t n) {
+  // A prime-length cycle, so that a block delivered from the wrong offset cannot look right.
+  std::string bytes(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i % 251);
+  return bytes;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(test::FsPath(path), std::ios::binary) << bytes;
+}
+
+const Implementation kImplementations[] = {
+    {"host",
+     [](const std::string& bytes, const std::string& path) {
+       WriteFile(path, bytes);
+       return FileUnderTest{nullptr, HostFileSystem().Open(path)};
+     }},
+    {"resumed after its head",
+     [](const std::string& bytes, const std::string& path) {
+       WriteFile(path, bytes);
+       OpenedFile opened{HostFileSystem().Open(path),
+                         std::string(std::min<std::size_t>(bytes.size(), 1024), '\0')};
+       opened.head.resize(opened.file->Read(opened.head.data(), opened.head.size()));
+       return FileUnderTest{nullptr, ResumeOpenedFile(std::move(opened))};
+     }},
+    {"resumed, opened again",
+     [](const std::string& bytes, const std::string& path) {
+       WriteFile(path, bytes);
+       return FileUnderTest{nullptr, ResumeOpenedFile(OpenedFile{HostFileSystem().Open(path), {}})};
+     }},
+    {"read again from the start",
+     [](const std::string& bytes, const std::string& path) {
+       WriteFile(path, bytes);
+       std::shared_ptr<InputFile> first = HostFileSystem().Open(path);
+       std::string skipped(100, '\0');
+       first->Read(skipped.data(), skipped.size());  // the second reader starts at 0 all the same
+       auto second = ReadFromStart(*first);
+       return FileUnderTest{first, std::move(second)};
+     }},
+    {"fuzzers' memory file",
+     [](const std::string& bytes, const std::string&) {
+       auto kept = std::make_shared<std::string>(bytes);
+       return FileUnderTest{kept, fuzz::MemoryFileSystem("/m", *kept).Open("/m")};
+     }},
+    {"tests' faulty file without a fault",
+     [](const std::string& bytes, const std::string& path) {
+       WriteFile(path, bytes);
+       test::FaultyFileSystem files;
+       files.size_at_open[path] = bytes.size();  // wraps the host's file, failing nowhere
+       return FileUnderTest{nullptr, files.Open(path)};
+     }},
+};
+
+class FileContract : public ::testing::TestWithParam<Implementation> {
+ protected:
+  FileUnderTest Make(const std::string& bytes) { return GetParam().make(bytes, dir_.Path("f")); }
+  test::TempDir dir_;
+};
+
+TEST_P(FileContract, SizesAndEndsAgree) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1023}, std::size_t{1025},
+                           std::size_t{100003}}) {
+    SCOPED_TRACE(size);
+    const std::string bytes = Cycle(size);
+    for (std::size_t piece :
+         {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{65536}}) {
+      if (piece == 1 && size > 5000) continue;
+      FileUnderTest f = Make(bytes);
+      EXPECT_EQ(f.file->Size(), size);
+      std::string read;
+      std::string buffer(piece, '\0');
+      while (std::size_t got = f.file->Read(buffer.data(), piece)) {
+        ASSERT_LE(got, piece);
+        read.append(buffer.data(), got);
+        EXPECT_EQ(f.file->Position(), read.size());
+      }
+      EXPECT_EQ(read, bytes) << "in pieces of " << piece;
+      EXPECT_EQ(f.file->Read(buffer.data(), piece), 0u);
+      EXPECT_EQ(f.file->Position(), size);
+      EXPECT_EQ(f.file->ReadError(), 0);
+    }
+  }
+}
+
+TEST_P(FileContract, PositionedReadsNeverMoveThePosition) {
+  const std::string bytes = Cycle(10007);
+  FileUnderTest f = Make(bytes);
+  std::string buffer(2000, '\0');
+  ASSERT_EQ(f.file->Read(buffer.data(), 1500), 1500u);
+  struct Row {
+    std::uint64_t offset;
+    std::size_t n;
+  };
+  for (const Row& row : {Row{0, 10}, Row{1, 1999}, Row{1499, 2}, Row{1500, 100}, Row{10000, 100},
+                         Row{10006, 1}, Row{10007, 10}, Row{20000, 10}}) {
+    SCOPED_TRACE(row.offset);
+    const std::size_t expected =
+        row.offset >= bytes.size() ? 0 : std::min<std::size_t>(row.n, bytes.size() - row.offset);
+    EXPECT_EQ(f.file->ReadAt(row.offset, buffer.data(), row.n), expected);
+    EXPECT_EQ(std::string(buffer.data(), expected),
+              bytes.substr(std::min<std::size_t>(row.offset, bytes.size()), expected));
+    // A positioned read that falls short at the end is no failure.
+    EXPECT_EQ(f.file->ReadAtError(), 0);
+    EXPECT_EQ(f.file->Position(), 1500u);
+  }
+  ASSERT_EQ(f.file->Read(buffer.data(), 10), 10u);
+  EXPECT_EQ(std::string(buffer.data(), 10), bytes.substr(1500, 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryImplementation, FileContract, ::testing::ValuesIn(kImplementations),
+                         [](const ::testing::TestParamInfo<Implementation>& info) {
+                           std::string name;
+                           for (char c : std::string(info.param.name)) {
+                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                           }
+                           return name;
+                         });
+
+// Files that fail, and the readers over them: the bytes before the failure arrive, then nothing,
+// with the reason, however often it is asked.
+TEST(FileContractFailures, AFailedReadStaysFailedAndSaysWhy) {
+  test::TempDir dir;
+  const std::string path = dir.Path("f");
+  const std::string bytes = Cycle(50000);
+  WriteFile(path, bytes);
+  test::FaultyFileSystem files;
+  files.fail_read_at[path] = 30000;
+  struct Row {
+    const char* name;
+    std::function<FileUnderTest()> make;
+  };
+  const Row rows[] = {
+      {"faulty file",
+       [&] {
+         return FileUnderTest{nullptr, files.Open(path)};
+       }},
+      {"resumed over it",
+       [&] {
+         OpenedFile opened{files.Open(path), std::string(1024, '\0')};
+         opened.head.resize(opened.file->Read(opened.head.data(), opened.head.size()));
+         return FileUnderTest{nullptr, ResumeOpenedFile(std::move(opened))};
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FileUnderTest f = row.make();
+    std::string read, buffer(4096, '\0');
+    while (std::size_t got = f.file->Read(buffer.data(), buffer.size()))
+      read.append(buffer, 0, got);
+    EXPECT_EQ(read, bytes.substr(0, 30000));
+    EXPECT_EQ(f.file->ReadError(), test::kInjectedReadError);
+    for (int again = 0; again < 3; ++again) EXPECT_EQ(f.file->Read(buffer.data(), 10), 0u);
+    EXPECT_EQ(f.file->Position(), 30000u);
+  }
+}
+
+TEST(FileContractFailures, APositionedReadThatFailsSaysWhy) {
+  test::TempDir dir;
+  const std::string path = dir.Path("f");
+  const std::string bytes = Cycle(50000);
+  WriteFile(path, bytes);
+  test::FaultyFileSystem files;
+  files.fail_read_at_offset[path] = 20000;
+  auto faulty = files.Open(path);
+  struct Row {
+    const char* name;
+    InputFile* file;
+  };
+  auto second = ReadFromStart(*faulty);
+  for (const Row& row :
+       {Row{"faulty file", faulty.get()}, Row{"read again from the start", second.get()}}) {
+    SCOPED_TRACE(row.name);
+    std::string buffer(100, '\0');
+    EXPECT_EQ(row.file->ReadAt(19990, buffer.data(), 100), 10u);
+    EXPECT_EQ(row.file->ReadAtError(), test::kInjectedReadError);
+    EXPECT_EQ(row.file->ReadAt(20000, buffer.data(), 100), 0u);
+    EXPECT_EQ(row.file->ReadAtError(), test::kInjectedReadError);
+  }
+  // The second reader's sequential reads are positioned reads: they stop there, with the reason.
+  std::string read, buffer(4096, '\0');
+  while (std::size_t got = second->Read(buffer.data(), buffer.size())) read.append(buffer, 0, got);
+  EXPECT_EQ(read, bytes.substr(0, 20000));
+  EXPECT_EQ(second->ReadError(), test::kInjectedReadError);
+  EXPECT_EQ(second->Read(buffer.data(), 10), 0u);
+}
+
+}  // namespace
+}  // namespace peruton
