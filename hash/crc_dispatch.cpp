@@ -1,10 +1,11 @@
-// The one place that asks the CPU what it can do and picks the CRC kernels: best first,
-// portable last, with a hook for tests to force any kernel this machine supports.
+// What the CPU can do for the CRC kernels, and the choice among them (KernelDispatch): best
+// supported first, portable last, with a hook for tests to force any kernel this machine supports.
 #include <array>
-#include <atomic>
 #include <iterator>
 
 #include "hash/crc_kernels.h"
+#include "hash/kernel_dispatch.h"
+#include "hash/kernel_testing.h"
 
 namespace peruton::crc {
 namespace {
@@ -51,24 +52,11 @@ bool Detect(Kernel kernel) {
   }
 }
 
-struct Support {
-  std::array<bool, std::size(kAllKernels)> supported{};
-  Kernel best = Kernel::kBytewise;
-  Support() {
-    for (std::size_t i = 0; i < supported.size(); ++i) {
-      supported[i] = Detect(kAllKernels[i]);
-      if (supported[i]) best = kAllKernels[i];
-    }
-  }
-};
-
-const Support& CpuSupport() {
-  static const Support support;
-  return support;
+KernelDispatch<Kernel, std::size(kAllKernels)>& Dispatch() {
+  static KernelDispatch<Kernel, std::size(kAllKernels)> dispatch(std::to_array(kAllKernels),
+                                                                 Detect);
+  return dispatch;
 }
-
-// The kernel a test forced, or -1 for the best supported one.
-std::atomic<int> forced_kernel{-1};
 
 }  // namespace
 
@@ -87,18 +75,15 @@ const char* KernelName(Kernel kernel) {
 }
 
 bool KernelSupported(Kernel kernel) {
-  return CpuSupport().supported.at(static_cast<std::size_t>(kernel));
+  return Dispatch().Supported(kernel);
 }
 
 Kernel ActiveKernel() {
-  const int forced = forced_kernel.load(std::memory_order_relaxed);
-  return forced < 0 ? CpuSupport().best : static_cast<Kernel>(forced);
+  return Dispatch().Active();
 }
 
 bool ForceKernel(std::optional<Kernel> kernel) {
-  if (kernel && !KernelSupported(*kernel)) return false;
-  forced_kernel.store(kernel ? static_cast<int>(*kernel) : -1, std::memory_order_relaxed);
-  return true;
+  return Dispatch().Force(kernel);
 }
 
 std::uint16_t Crc16Update(std::uint16_t reg, const std::uint8_t* data, std::size_t n) {

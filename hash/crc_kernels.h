@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 namespace peruton::crc {
 
@@ -36,12 +35,9 @@ const char* KernelName(Kernel kernel);
 // True when this build has the kernel and this CPU and OS can run it (checked once, cached).
 bool KernelSupported(Kernel kernel);
 
-// The kernel the engines use: the forced one if any, else the best supported one.
+// The kernel the engines use: the one a test forced (kernel_testing.h) if any, else the best
+// supported one.
 Kernel ActiveKernel();
-
-// Test hook: makes the engines use `kernel` (which must be supported), or the best again when
-// given nothing. Returns false, changing nothing, for a kernel this machine cannot run.
-bool ForceKernel(std::optional<Kernel> kernel);
 
 // Updates the register with the active kernel.
 std::uint16_t Crc16Update(std::uint16_t reg, const std::uint8_t* data, std::size_t n);

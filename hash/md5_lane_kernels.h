@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 namespace peruton::md5 {
 
@@ -38,11 +37,8 @@ std::size_t LaneWidth(LaneKernel kernel);
 
 // True when this build has the kernel and this CPU and OS can run it (checked once, cached).
 bool LaneKernelSupported(LaneKernel kernel);
-// The forced kernel if any, else the widest supported one.
+// The kernel a test forced (kernel_testing.h) if any, else the widest supported one.
 LaneKernel ActiveLaneKernel();
-// Test hook: makes ActiveLaneKernel give `kernel` (which must be supported), or the widest again
-// when given nothing. Returns false, changing nothing, for a kernel this machine cannot run.
-bool ForceLaneKernel(std::optional<LaneKernel> kernel);
 
 // Compresses with the given kernel, which must be supported, over its LaneWidth lanes.
 void CompressWith(LaneKernel kernel, LaneStates& states, const std::uint8_t* const* data,

@@ -3,9 +3,12 @@
 #include "hash/md5_lanes.h"
 
 #include <algorithm>
-#include <atomic>
+#include <array>
 #include <cstring>
+#include <iterator>
 
+#include "hash/kernel_dispatch.h"
+#include "hash/kernel_testing.h"
 #include "hash/md5.h"
 
 namespace peruton::md5 {
@@ -27,24 +30,11 @@ bool Detect(LaneKernel kernel) {
   }
 }
 
-struct Support {
-  bool supported[std::size(kAllLaneKernels)] = {};
-  LaneKernel widest = LaneKernel::kScalar;
-  Support() {
-    for (std::size_t i = 0; i < std::size(kAllLaneKernels); ++i) {
-      supported[i] = Detect(kAllLaneKernels[i]);
-      if (supported[i]) widest = kAllLaneKernels[i];
-    }
-  }
-};
-
-const Support& CpuSupport() {
-  static const Support support;
-  return support;
+KernelDispatch<LaneKernel, std::size(kAllLaneKernels)>& Dispatch() {
+  static KernelDispatch<LaneKernel, std::size(kAllLaneKernels)> dispatch(
+      std::to_array(kAllLaneKernels), Detect);
+  return dispatch;
 }
-
-// The kernel a test forced, or -1 for the widest supported one.
-std::atomic<int> forced_kernel{-1};
 
 }  // namespace
 
@@ -82,18 +72,15 @@ std::size_t LaneWidth(LaneKernel kernel) {
 }
 
 bool LaneKernelSupported(LaneKernel kernel) {
-  return CpuSupport().supported[static_cast<std::size_t>(kernel)];
+  return Dispatch().Supported(kernel);
 }
 
 LaneKernel ActiveLaneKernel() {
-  const int forced = forced_kernel.load(std::memory_order_relaxed);
-  return forced < 0 ? CpuSupport().widest : static_cast<LaneKernel>(forced);
+  return Dispatch().Active();
 }
 
 bool ForceLaneKernel(std::optional<LaneKernel> kernel) {
-  if (kernel && !LaneKernelSupported(*kernel)) return false;
-  forced_kernel.store(kernel ? static_cast<int>(*kernel) : -1, std::memory_order_relaxed);
-  return true;
+  return Dispatch().Force(kernel);
 }
 
 void CompressWith(LaneKernel kernel, LaneStates& states, const std::uint8_t* const* data,

@@ -11,6 +11,7 @@
 #include "hash/crc16.h"
 #include "hash/crc32.h"
 #include "hash/crc_kernels.h"
+#include "hash/kernel_testing.h"
 #include "hash/crc_tables.h"
 #include "tests/hash/hash_vectors.h"
 

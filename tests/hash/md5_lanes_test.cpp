@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hash/hex.h"
+#include "hash/kernel_testing.h"
 #include "hash/md5.h"
 #include "hash/md5_lanes.h"
 #include "tests/hash/hash_vectors.h"
