@@ -43,6 +43,8 @@ case "${1:-}" in
     # These read the sources, the manual pages and the installed or packaged tree, and run no
     # program code of their own that a sanitizer could check: the plain suite runs them.
     select=(-E '^(include_check|include_check_planted|man_test|completion_test|install_test|package_test)$')
+    # Leaks that QtCore's own objects leave at exit are not ours to mend.
+    export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
     ;;
   --tsan)
     shift
