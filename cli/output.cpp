@@ -22,7 +22,7 @@ void AppendTextBlock(std::string& out, const FileInspection& r, bool with_dump) 
   out += TerminalText(r.path);
   out += '\n';
   if (!r.exists) {
-    line("ファイルがありません", "");
+    line(kMissingText, "");
     return;
   }
   if (r.error) {
@@ -100,7 +100,8 @@ void AppendJsonLine(std::string& out, const FileInspection& r) {
   key("ext");
   AppendJsonString(out, r.ext);
   key("exists");
-  out += boolean(r.exists);
+  // A path that could not be examined may or may not hold a file: nobody can say.
+  out += r.lookup.error_number != 0 ? "null" : boolean(r.exists);
   key("size");
   out += std::to_string(r.size);
   key("size_text");
@@ -112,7 +113,8 @@ void AppendJsonLine(std::string& out, const FileInspection& r) {
   key("description");
   AppendJsonString(out, r.description);
   key("ext_matches");
-  out += r.ext_matches ? boolean(*r.ext_matches) : "null";
+  // Without a kind there is nothing for the extension to agree with, as the text block says.
+  out += r.recognised && r.ext_matches ? boolean(*r.ext_matches) : "null";
   key("error");
   if (r.error) {
     AppendJsonString(out, *r.error);

@@ -42,6 +42,30 @@ bool CatalogueFileIsThere(const FileSystem& files, const std::string& path, Outp
   return false;
 }
 
+// A path named where a file is wanted that is a folder (without -r, or from a list) or a FIFO,
+// a socket or a device is an error of its own, not a missing file: something is there. It was
+// never opened, as an open or a read of one can wait for ever or never end.
+void NameWhatIsThere(FileInspection& record) {
+  if (record.exists) return;
+  if (record.lookup.folder) {
+    record.error = OpenErrorText(record.path);
+    record.error_number = FolderErrorNumber();
+  } else if (record.lookup.special) {
+    record.error = kNotRegularFileText;
+    record.error_number = 0;
+  } else {
+    return;
+  }
+  record.exists = true;
+}
+
+// The standard-error line of a path where nothing is, as md5sum and cat write it:
+// "peruton-cli: PATH: No such file or directory".
+std::string MissingLine(const FileInspection& record) {
+  if (record.lookup.absent_error == 0) return ErrorLine(record.path + ": " + kMissingText, 0);
+  return ErrorLine(record.path, record.lookup.absent_error);
+}
+
 // Says once, after the rows that went without it, what the codec catalogue could not load.
 void ReportCatalogueNotes(const CodecCatalogue& catalogue, OutputSink& err) {
   for (const std::string& note : catalogue.LoadNotes()) err.Write("peruton-cli: " + note + "\n");
@@ -191,14 +215,23 @@ int Run::Summary(AviInspector& riff) {
     err_.Write(FileErrorLine(path, e.what(), file_error ? file_error->ErrorNumber() : 0));
     return 1;
   }
+  FileInspection& record = view.Inspection();
+  NameWhatIsThere(record);
+  if (record.error) {
+    err_.Write(FileErrorLine(path, *record.error, record.error_number));
+    return 1;
+  }
+  if (!record.exists) {
+    err_.Write(MissingLine(record));
+    status_ = 1;
+  }
   if (options_.only || options_.fail_on) {
     // The kind of the file the summary shows; standard input has no name to agree or not.
-    FileInspection& record = view.Inspection();
     if (path == "-") record.ext_matches.reset();
     fail_kind_seen_ = OfKinds(options_.fail_on, record);
     if (options_.only && !OfKinds(options_.only, record)) return Status();
   }
-  out_.Write(SummaryText(path, view.Fields()));
+  out_.Write(SummaryText(path, view.Fields(), record.exists));
   return Status();
 }
 
@@ -266,6 +299,7 @@ void Run::Inspect(Worker& worker, Slot* const* slots, std::size_t count) {
     }
     slot.record = InspectPath(worker.inspector, slot.item.path,
                               InspectOptions{options_.digests.Any(), WantsContent(options_)});
+    NameWhatIsThere(slot.record);
     if (!options_.digests.Any()) continue;
     if (slot.record.error) {
       Digest(worker, slot.record);  // not digested: its cell tells so
@@ -309,6 +343,7 @@ void Run::Emit(Slot& slot) {
   }
   FileInspection& record = slot.record;
   if (record.error) ReportError(FileErrorLine(record.path, *record.error, record.error_number));
+  if (!record.exists) ReportError(MissingLine(record));
   if (OfKinds(options_.fail_on, record)) fail_kind_seen_ = true;
   if (!options_.only || OfKinds(options_.only, record)) {
     if (sorted_) {

@@ -194,7 +194,9 @@ void PieceReader::ReadAgain(std::uint64_t offset, std::uint8_t* buffer, std::siz
 
 std::optional<FileError> PieceReader::EndFailure(std::optional<std::uint64_t> size_at_open) const {
   if (file_.ReadError() != 0) return FileError(kReadErrorText, file_.ReadError());
-  if (size_at_open && position_ != *size_at_open) return FileError(kFileChangedText, 0);
+  if (size_at_open && (position_ != *size_at_open || file_.ChangedSinceOpen())) {
+    return FileError(kFileChangedText, 0);
+  }
   return std::nullopt;
 }
 

@@ -74,7 +74,8 @@ class PieceReader {
 
   // Once the pieces have ended, the failure behind them, or nothing when the reads ended as a
   // whole file's do: a read that failed (kReadErrorText with the file's error number), or reads
-  // that delivered fewer or more bytes than `size_at_open` (kFileChangedText). A stream has no
+  // that delivered fewer or more bytes than `size_at_open` or a file changed in place since the
+  // open, its length, modification or change time moved (kFileChangedText). A stream has no
   // size to hold to.
   std::optional<FileError> EndFailure(std::optional<std::uint64_t> size_at_open) const;
 

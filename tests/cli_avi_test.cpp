@@ -133,7 +133,7 @@ TEST_F(CliAvi, WalkerErrorsAreReportedLikeReadErrors) {
                        ": ｽﾄﾘｰﾑからの読み込みｴﾗｰ\n");
   EXPECT_NE(
       r.out.find("\"recognised\":false,\"type_code\":\"\",\"description\":\"\","
-                 "\"ext_matches\":false,\"error\":\"ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です\",\"errno_name\":null}"),
+                 "\"ext_matches\":null,\"error\":\"ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です\",\"errno_name\":null}"),
       std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\",\"errno_name\":null}"),

@@ -197,20 +197,26 @@ TEST_F(KindFixture, OnlyAndFailOnInEveryFormat) {
 TEST_F(KindFixture, FailOnGivesThreeWhenNothingElseFailed) {
   const std::string drivers = "--drivers " + Quote(dir_.Path("drivers.txt")) + " ";
   const std::string clean = drivers + Quote(dir_.Path("scan/1-match.zip")) + " " +
-                            Quote(dir_.Path("scan/2-disguised.jpg")) + " " +
-                            Quote(dir_.Path("5-missing.png"));
+                            Quote(dir_.Path("scan/2-disguised.jpg"));
   struct Case {
     const char* options;
     int status;
     const char* rows;
   } cases[] = {
-      {"--fail-on mismatch", 3, "125"},
-      {"--fail-on missing", 3, "125"},
-      {"--fail-on unrecognised", 0, "125"},
-      {"--fail-on error,unrecognised", 0, "125"},
+      {"--fail-on mismatch", 3, "12"},
+      {"--fail-on missing", 0, "12"},
+      {"--fail-on unrecognised", 0, "12"},
+      {"--fail-on error,unrecognised", 0, "12"},
       {"--only match --fail-on mismatch", 3, "1"},
       {"--json --only unrecognised --fail-on match", 3, ""},
   };
+  // A path where nothing is fails the run as md5sum's does, which wins over 3, and says so.
+  const std::string missing = dir_.Path("5-missing.png");
+  for (const char* options : {"--fail-on missing", "--fail-on mismatch", "--only missing"}) {
+    CliResult r = RunCli(dir_, std::string(options) + " " + clean + " " + Quote(missing));
+    EXPECT_EQ(r.status, 1) << options;
+    EXPECT_EQ(r.err, "peruton-cli: " + missing + ": No such file or directory\n") << options;
+  }
   // The summary of one file is printed or not, and fails, by the same kinds.
   const std::string disguised = drivers + Quote(dir_.Path("scan/2-disguised.jpg"));
   struct SummaryCase {
