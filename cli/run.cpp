@@ -155,8 +155,9 @@ class Run {
   // The run's codec catalogue and the AVI walker over it, shared by the workers and standard
   // input.
   void MakeRiff();
-  // The list of --files-from or --files0-from at `path` ("-": standard input), or null when it
-  // cannot be opened, which is said on standard error.
+  // The list of --files-from or --files0-from at `path` ("-": standard input), read as a stream
+  // whatever it is, or null when it cannot be opened, which is said on standard error as an
+  // error of the run; the arguments are inspected all the same.
   std::unique_ptr<PathList> OpenPathList(const std::string& path);
   int Summary(AviInspector& riff);
   void Inspect(Worker& worker, Slot* const* slots, std::size_t count);
@@ -166,6 +167,10 @@ class Run {
   void Flush();
   void ReportError(const std::string& line);
   int Status();
+  // The path of the list of --files-from or --files0-from; empty without one.
+  const std::string& ListPath() const {
+    return options_.files0_from.empty() ? options_.files_from : options_.files0_from;
+  }
 
   const CliOptions& options_;
   OutputSink& out_;
@@ -341,6 +346,13 @@ void Run::Emit(Slot& slot) {
     ReportError(ErrorLine(FolderErrorText(slot.item.path), slot.item.error_number));
     return;
   }
+  if (slot.item.too_long_entry != 0) {
+    // Named by its place in the list: its bytes were passed over, not kept.
+    ReportError(ErrorLine(ListPath() + (options_.files0_from.empty() ? ": line " : ": entry ") +
+                              std::to_string(slot.item.too_long_entry),
+                          PathTooLongErrorNumber()));
+    return;
+  }
   FileInspection& record = slot.record;
   if (record.error) ReportError(FileErrorLine(record.path, *record.error, record.error_number));
   if (!record.exists) ReportError(MissingLine(record));
@@ -366,12 +378,13 @@ int Run::Status() {
 std::unique_ptr<PathList> Run::OpenPathList(const std::string& path) {
   std::unique_ptr<InputFile> file;
   try {
-    file = path == "-" ? hooks_.standard_input() : files_.Open(path);
+    file = path == "-" ? hooks_.standard_input() : files_.OpenStream(path);
   } catch (const FileError& e) {
-    err_.Write(ErrorLine(e.what(), e.ErrorNumber()));
+    ReportError(ErrorLine(e.what(), e.ErrorNumber()));
     return nullptr;
   }
-  return std::make_unique<PathList>(std::move(file), options_.files0_from.empty() ? '\n' : '\0');
+  return std::make_unique<PathList>(std::move(file), options_.files0_from.empty() ? '\n' : '\0',
+                                    PathLimit());
 }
 
 int Run::Execute() {
@@ -401,10 +414,9 @@ int Run::Execute() {
   if (options_.format == OutputFormat::kCsv) AppendCsvHeader(text_, WantsContent(options_));
 
   // The paths of --files-from or --files0-from follow those of the arguments.
-  const std::string& list_path =
-      options_.files0_from.empty() ? options_.files_from : options_.files0_from;
+  const std::string& list_path = ListPath();
   std::unique_ptr<PathList> list;
-  if (!list_path.empty() && !(list = OpenPathList(list_path))) return 1;
+  if (!list_path.empty()) list = OpenPathList(list_path);
 
   // With digests the files go to the workers in groups that the batch digester reads side by
   // side; a header read alone takes microseconds, so those go in long runs.
@@ -438,7 +450,8 @@ int Run::Execute() {
                            if (text_.size() >= 1 << 16) Flush();
                          });
   }
-  if (list && list->ReadError() != 0) {
+  // A list cut by an interrupt is no failure of its own: the run ends with the interrupt's status.
+  if (list && list->ReadError() != 0 && !Interrupted(hooks_)) {
     ReportError(ErrorLine(std::string(kReadErrorText) + " (" + list_path + ")", list->ReadError()));
   }
   Flush();

@@ -85,15 +85,17 @@ void CatchInterrupts(void (*handler)(int)) {
 }
 
 bool WaitForInput(int fd) {
-  if (wake_read < 0) return true;
-  pollfd fds[2] = {{wake_read, POLLIN, 0}, {fd, POLLIN, 0}};
+  // Without interrupts caught, the wait is for the descriptor alone: a FIFO with no writer yet
+  // would read as ended at once.
+  const bool watched = wake_read >= 0;
+  pollfd fds[2] = {{fd, POLLIN, 0}, {wake_read, POLLIN, 0}};
   for (;;) {
-    if (::poll(fds, 2, -1) < 0) {
+    if (::poll(fds, watched ? 2 : 1, -1) < 0) {
       if (errno == EINTR) continue;
       return true;  // the read that follows meets and reports the failure
     }
-    if (fds[0].revents != 0) return false;
-    if (fds[1].revents != 0) return true;
+    if (watched && fds[1].revents != 0) return false;
+    if (fds[0].revents != 0) return true;
   }
 }
 

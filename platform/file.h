@@ -106,6 +106,12 @@ int FolderErrorNumber();
 // opened, as an open or a read of one can wait for ever or never end.
 inline constexpr const char* kNotRegularFileText = "not a regular file";
 
+// The longest path, in bytes, that the host's file calls take (PATH_MAX; on Windows 32,767 UTF-16
+// units, as UTF-8), and the system's error number of a longer one (ENAMETOOLONG,
+// ERROR_FILENAME_EXCED_RANGE).
+std::size_t PathLimit();
+int PathTooLongErrorNumber();
+
 // Where files come from. The host's is the real one; tests substitute their own.
 class FileSystem {
  public:
@@ -124,6 +130,16 @@ class FileSystem {
   // Opens path read-only; others may read the file while it is open, writers are refused where
   // the host has share modes. Raises FileError(OpenErrorText(path)) when it cannot.
   virtual std::unique_ptr<InputFile> Open(const std::string& path) const = 0;
+  // Opens path read-only as a stream read once from its start, whatever is there: a regular
+  // file, a pipe, a FIFO (/dev/stdin, a process substitution's /dev/fd/63), a terminal or
+  // another device. The open never waits for a FIFO's writer; each read waits for input, and
+  // once an interrupt caught by CatchInterrupts (console.h) has come it fails (EINTR on POSIX),
+  // as the reads of standard input do. Size() is the number of bytes read so far. Raises
+  // FileError(OpenErrorText(path)) with the system's error number when it cannot be opened, and
+  // with FolderErrorNumber() for a folder. The default opens the path as Open does.
+  virtual std::unique_ptr<InputFile> OpenStream(const std::string& path) const {
+    return Open(path);
+  }
   // The same, but no other program may open the file at all while it is open, where the host
   // has share modes; elsewhere it is Open.
   virtual std::unique_ptr<InputFile> OpenUnshared(const std::string& path) const {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
 
 #include "platform/interrupt_posix.h"
 
@@ -168,12 +169,40 @@ class HostFs final : public FileSystem {
     // Regular files ignore O_NONBLOCK for reads, so it can stay set.
     return std::make_unique<PosixFile>(fd, st);
   }
+
+  std::unique_ptr<InputFile> OpenStream(const std::string& path) const override {
+    // O_NONBLOCK: the open of a FIFO does not wait for a writer; the reads wait in WaitForInput,
+    // which an interrupt ends.
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw FileError(OpenErrorText(path), errno);
+    struct stat st;
+    int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    // A read made once input is there need not fail with EAGAIN for want of more.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (error == 0 && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) error = errno;
+    if (error != 0) {
+      ::close(fd);
+      throw FileError(OpenErrorText(path), error);
+    }
+    return std::make_unique<PosixFile>(fd, -1);
+  }
 };
 
 }  // namespace
 
 int FolderErrorNumber() {
   return EISDIR;
+}
+
+std::size_t PathLimit() {
+  return PATH_MAX;
+}
+
+int PathTooLongErrorNumber() {
+  return ENAMETOOLONG;
 }
 
 const FileSystem& HostFileSystem() {

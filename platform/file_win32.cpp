@@ -169,6 +169,8 @@ class HostFs final : public FileSystem {
     return OpenShared(path, 0);
   }
 
+  std::unique_ptr<InputFile> OpenStream(const std::string& path) const override;
+
   std::unique_ptr<InputFile> Reshare(std::unique_ptr<InputFile> file,
                                      const std::string& path) const override {
     file.reset();  // its share mode would refuse the new open
@@ -195,7 +197,13 @@ class HostFs final : public FileSystem {
 // read, and the handle stays open, as it belongs to the process.
 class Win32Stream final : public InputFile {
  public:
-  explicit Win32Stream(HANDLE handle) : handle_(handle) {}
+  // `owned`: the handle is closed with the stream.
+  explicit Win32Stream(HANDLE handle, bool owned = false) : handle_(handle), owned_(owned) {}
+  ~Win32Stream() override {
+    if (owned_) ::CloseHandle(handle_);
+  }
+  Win32Stream(const Win32Stream&) = delete;
+  Win32Stream& operator=(const Win32Stream&) = delete;
 
   std::uint64_t Size() const override { return position_; }
   std::uint64_t Position() const override { return position_; }
@@ -225,11 +233,33 @@ class Win32Stream final : public InputFile {
 
  private:
   HANDLE handle_;
+  bool owned_;
   std::uint64_t position_ = 0;
   int error_ = 0;
 };
 
 }  // namespace
+
+std::unique_ptr<InputFile> HostFs::OpenStream(const std::string& path) const {
+  // Writers stay allowed: a list may still be written while it is read.
+  HANDLE handle = OpenHandle(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (handle == INVALID_HANDLE_VALUE) {
+    throw FileError(OpenErrorText(path), static_cast<int>(::GetLastError()));
+  }
+  if (IsFolderHandle(handle)) {
+    ::CloseHandle(handle);
+    throw FileError(OpenErrorText(path), FolderErrorNumber());
+  }
+  return std::make_unique<Win32Stream>(handle, true);
+}
+
+std::size_t PathLimit() {
+  return 32767 * 3;  // UTF-16 units of a "\\?\" path, each at most three bytes of UTF-8
+}
+
+int PathTooLongErrorNumber() {
+  return ERROR_FILENAME_EXCED_RANGE;
+}
 
 int FolderErrorNumber() {
   // "An operation is not supported on a directory." (336): the headers of older toolchains lack

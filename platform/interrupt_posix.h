@@ -4,7 +4,8 @@
 namespace peruton {
 
 // Waits until descriptor `fd` has something to read (data, its end or an error). False when an
-// interrupt has come, before or while waiting; true at once when none is being caught.
+// interrupt has come, before or while waiting; when none is being caught, the wait is for `fd`
+// alone.
 bool WaitForInput(int fd);
 
 }  // namespace peruton

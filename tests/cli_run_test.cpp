@@ -143,6 +143,30 @@ TEST(RunCli, APathIsWhatItIs) {
   }
 }
 
+// A list whose read fails ends there with an error naming it and the reason: the paths read
+// whole before the failure are inspected, the one it cut is not (it would be a wrong path).
+TEST(RunCli, AListCutByAFailedReadEndsWithItsError) {
+  test::TempDir dir;
+  const std::string a = dir.Write("a.zip", "PK"), b = dir.Write("b.zip", "PK");
+  const std::string list = dir.Write("list", a + "\n" + b + "\n");
+  test::FaultyFileSystem files;
+  files.fail_read_at[list] = a.size() + 1 + b.size() / 2;
+  RunHooks hooks;
+  hooks.files = &files;
+  for (const char* option : {"--files-from", "--files0-from"}) {
+    RunResult r = RunIn({"--csv", option, list}, hooks);
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err, "peruton-cli: ｽﾄﾘｰﾑからの読み込みｴﾗｰ (" + list +
+                         "): " + ErrorReason(test::kInjectedReadError) + "\n")
+        << option;
+    // The NUL-ended list has no whole entry before the failure.
+    const bool lines = std::string(option) == "--files-from";
+    EXPECT_EQ(r.out.find(a) != std::string::npos, lines) << r.out;
+    EXPECT_EQ(r.out.find(b), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(dir.Path("b")), std::string::npos) << r.out;
+  }
+}
+
 TEST(RunCli, SortedRowsFollowTheListsOrderWhateverTheRowIds) {
   test::TempDir dir;
   std::vector<std::string> args{"--csv", "--sort", "size:desc", "--jobs", "2"};

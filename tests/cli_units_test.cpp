@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "cli/sink.h"
 #include "cli/terminal_text.h"
 #include "cli/walk.h"
+#include "platform/error_text.h"
 #include "testutil.h"
 
 namespace peruton {
@@ -338,6 +341,78 @@ TEST(Walk, DirectoriesExpandToTheirRegularFilesSortedByName) {
   for (std::string& file : files) std::replace(file.begin(), file.end(), '\\', '/');
 #endif
   EXPECT_EQ(files, expected);
+}
+
+// A list's bytes handed out `chunk` at a time, as a pipe gives them; reads fail with EIO once
+// `fail_at` bytes were given.
+class ListBytes final : public InputFile {
+ public:
+  ListBytes(std::string bytes, std::size_t chunk, std::size_t fail_at)
+      : bytes_(std::move(bytes)), chunk_(chunk), fail_at_(fail_at) {}
+  std::uint64_t Size() const override { return position_; }
+  std::uint64_t Position() const override { return position_; }
+  std::size_t Read(void* buffer, std::size_t n) override {
+    if (position_ >= fail_at_ && position_ < bytes_.size()) {
+      error_ = EIO;
+      return 0;
+    }
+    n = std::min({n, chunk_, bytes_.size() - position_, fail_at_ - std::min(fail_at_, position_)});
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+  std::size_t ReadAt(std::uint64_t, void*, std::size_t) override { return 0; }
+  int ReadError() const override { return error_; }
+
+ private:
+  std::string bytes_;
+  std::size_t chunk_, fail_at_;
+  std::size_t position_ = 0;
+  int error_ = 0;
+};
+
+// A list's entries: its paths as they are, an entry past the path limit as "#N" (N its number),
+// a failed read as "!EIO" at the end. Alike whatever pieces the bytes come in.
+TEST(PathList, EntriesLineEndsLimitsAndFailures) {
+  using namespace std::string_literals;
+  constexpr std::size_t kLimit = 10;
+  const std::string over(kLimit + 1, 'x'), at(kLimit, 'y');
+  const struct {
+    const char* name;
+    std::string bytes;
+    char separator;
+    std::vector<std::string> entries;
+    std::size_t fail_at = std::string::npos;
+  } cases[] = {
+      {"lines", "a\nb\n", '\n', {"a", "b"}},
+      {"last line without its end", "a\nb", '\n', {"a", "b"}},
+      {"empty lines passed over", "\n\na\n\n\nb\n\n", '\n', {"a", "b"}},
+      {"CR LF", "a\r\nb\r\nc", '\n', {"a", "b", "c"}},
+      {"a CR inside a name stays", "a\rb\n\r\n", '\n', {"a\rb"}},
+      {"NUL-ended", "a\nb\0c\r\0"s, '\0', {"a\nb", "c\r"}},
+      {"dash is a file", "-\n", '\n', {"./-"}},
+      {"at the limit", at + "\n" + at + "\r\n", '\n', {at, at}},
+      {"past the limit", "a\n" + over + "\nb\n", '\n', {"a", "#2", "b"}},
+      {"past the limit at the end", "a\n\n" + over, '\n', {"a", "#3"}},
+      {"very long", "a\n" + std::string(200000, 'z') + "\nb", '\n', {"a", "#2", "b"}},
+      {"cut by a failed read", "a\nbcd\n", '\n', {"a", "!EIO"}, 4},
+      {"failed read at an entry's end", "a\nb\n", '\n', {"a", "!EIO"}, 3},
+      {"failed read at once", "a\n", '\n', {"!EIO"}, 0},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(chunk));
+      PathList list(std::make_unique<ListBytes>(c.bytes, chunk, c.fail_at), c.separator, kLimit);
+      std::vector<std::string> got;
+      std::string path;
+      for (PathList::Entry entry; (entry = list.Next(path)) != PathList::Entry::kEnd;) {
+        got.push_back(entry == PathList::Entry::kPath ? path
+                                                      : "#" + std::to_string(list.EntryNumber()));
+      }
+      if (list.ReadError() != 0) got.push_back("!" + ErrorName(list.ReadError()));
+      EXPECT_EQ(got, c.entries);
+    }
+  }
 }
 
 TEST(ProgressText, ANameShowsItsControlCharactersEscaped) {

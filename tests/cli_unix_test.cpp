@@ -2,9 +2,11 @@
 // --fail-on in every output, and standard input.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,6 +57,90 @@ TEST(CliUnix, FailedWritesAreReportedAndAClosedPipeEndsQuietly) {
     if (c.status >= 0) {
       EXPECT_EQ(r.status, c.status) << c.name;
     }
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
+// Runs the bash `script`, in which $CLI is peruton-cli, and collects what it wrote: bash for the
+// process substitutions the cases use.
+CliResult RunBash(const test::TempDir& dir, const std::string& script) {
+  const std::string file = dir.Write("script.sh", "CLI=" + Quote(PERUTON_CLI) + "\n" + script);
+  const std::string out = dir.Path("stdout"), err = dir.Path("stderr");
+  const int raw = std::system(
+      ("bash " + Quote(file) + " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null").c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::Slurp(out), test::Slurp(err)};
+}
+
+// The "path" of each JSON line, in order.
+std::vector<std::string> JsonPaths(const std::string& out) {
+  std::vector<std::string> paths;
+  const std::string key = "{\"path\":\"";
+  for (std::size_t at = 0; (at = out.find(key, at)) != std::string::npos;) {
+    at += key.size();
+    paths.push_back(out.substr(at, out.find('"', at) - at));
+  }
+  return paths;
+}
+
+// Lists come from anywhere, read as streams: a process substitution, /dev/stdin, a FIFO whose
+// writer comes late, a pipe as "-", with LF or CR LF line ends. A list that cannot be opened (a
+// folder, nothing there) is an error naming it and its reason, and the arguments are inspected
+// all the same; an entry longer than a path can be is an error of its own, in bounded memory: a
+// line of 100 MB under a limit of 100 MB of address space.
+TEST(CliUnix, ListsFromAnywhere) {
+  test::TempDir dir;
+  const std::string a = dir.Write("a.zip", "PK"), b = dir.Write("b.txt", "text");
+  const std::string folder = dir.Path("folder");
+  std::filesystem::create_directory(folder);
+  const std::string lines = "printf '%s\\n' " + Quote(a) + " " + Quote(b);
+  const struct {
+    const char* name;
+    std::string script;
+    std::vector<std::string> paths;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"process substitution", "$CLI --json --files-from <(" + lines + ")", {a, b}, 0, ""},
+      {"/dev/stdin with CR LF",
+       "printf '%s\\r\\n' " + Quote(a) + " " + Quote(b) + " | $CLI --json --files-from /dev/stdin",
+       {a, b},
+       0,
+       ""},
+      {"FIFO written late",
+       "mkfifo " + Quote(dir.Path("fifo")) + "; (sleep 0.3; printf '%s\\0' " + Quote(a) + " " +
+           Quote(b) + " >" + Quote(dir.Path("fifo")) + ") & $CLI --json --files0-from " +
+           Quote(dir.Path("fifo")) + "; status=$?; wait; rm " + Quote(dir.Path("fifo")) +
+           "; exit $status",
+       {a, b},
+       0,
+       ""},
+      {"pipe as -, after the arguments",
+       lines + " | $CLI --json --files-from - " + Quote(b),
+       {b, a, b},
+       0,
+       ""},
+      {"a folder as the list",
+       "$CLI --json --files-from " + Quote(folder) + " " + Quote(a),
+       {a},
+       1,
+       "peruton-cli: ﾌｧｲﾙ " + folder + " は開けません: Is a directory\n"},
+      {"no list",
+       "$CLI --json --files-from " + Quote(dir.Path("none")) + " " + Quote(a),
+       {a},
+       1,
+       "peruton-cli: ﾌｧｲﾙ " + dir.Path("none") + " は開けません: No such file or directory\n"},
+      {"a line of 100 MB",
+       "ulimit -v 100000; { printf '%s\\n' " + Quote(a) +
+           "; head -c 100000000 /dev/zero | tr '\\0' x; printf '\\n%s\\n' " + Quote(b) +
+           "; } | $CLI -j 1 --json --files-from -",
+       {a, b},
+       1,
+       "peruton-cli: -: line 2: File name too long\n"},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = RunBash(dir, c.script);
+    EXPECT_EQ(JsonPaths(r.out), c.paths) << c.name;
+    EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
   }
 }
