@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -403,12 +404,20 @@ int Run::Execute() {
       options_.jobs ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
   const JobShape shape =
       FitToOpenFileLimit(asked_jobs, 2 * md5::LaneWidth(md5::ActiveLaneKernel()));
-  const unsigned jobs = shape.jobs;
+  unsigned jobs = shape.jobs;
   std::vector<std::unique_ptr<Worker>> workers;
   const bool keep_dump = options_.dump || options_.format == OutputFormat::kRawDump;
-  for (unsigned i = 0; i < jobs; ++i) {
-    workers.push_back(std::make_unique<Worker>(*riff_, files_));
-    workers.back()->inspector.SetBuildDump(keep_dump);
+  // Memory short for a worker is no failure: the run goes on with those made, at least one.
+  int fewer_error = 0;
+  try {
+    for (unsigned i = 0; i < jobs; ++i) {
+      workers.push_back(std::make_unique<Worker>(*riff_, files_));
+      workers.back()->inspector.SetBuildDump(keep_dump);
+    }
+  } catch (const std::bad_alloc&) {
+    if (workers.empty()) throw;
+    fewer_error = ENOMEM;
+    jobs = static_cast<unsigned>(workers.size());
   }
   if (options_.sort_column >= 0) sorted_.emplace(keep_dump);
   if (options_.format == OutputFormat::kCsv) AppendCsvHeader(text_, WantsContent(options_));
@@ -421,8 +430,21 @@ int Run::Execute() {
   // With digests the files go to the workers in groups that the batch digester reads side by
   // side; a header read alone takes microseconds, so those go in long runs.
   const std::size_t run = options_.digests.Any() ? shape.group : 64;
-  const std::size_t window = run * std::max<std::size_t>(4, 2 * std::size_t{jobs});
-  std::vector<Slot> slots(window);
+  std::size_t window = run * std::max<std::size_t>(4, 2 * std::size_t{jobs});
+  std::vector<Slot> slots;
+  // The ring of slots shrinks with the memory there is, down to the smallest that keeps every
+  // job busy; fewer jobs then.
+  for (;;) {
+    try {
+      slots.resize(window);
+      break;
+    } catch (const std::bad_alloc&) {
+      if (jobs == 1) throw;
+      fewer_error = ENOMEM;
+      jobs = std::max(jobs / 2, 1u);
+      window = run * std::max<std::size_t>(4, 2 * std::size_t{jobs});
+    }
+  }
   FileWalk walk(options_.files, options_.recursive, list.get());
   RunInOrder(
       jobs,
@@ -442,7 +464,15 @@ int Run::Execute() {
         // Digests take long: the results of each group are shown as soon as they are there.
         if (options_.digests.Any()) Flush();
       },
-      run, window);
+      run, window,
+      [&](unsigned running, int error_number) {
+        // Said once, before any row: the run goes on with the jobs it has.
+        if (running < shape.jobs) {
+          err_.Write(ErrorLine(std::to_string(running) + (running == 1 ? " job" : " jobs") +
+                                   " instead of " + std::to_string(shape.jobs),
+                               error_number != 0 ? error_number : fewer_error));
+        }
+      });
   if (sorted_) {
     sorted_->WriteSorted(options_.sort_column, options_.sort_sign,
                          [&](const FileInspection& record) {

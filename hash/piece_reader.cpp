@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace peruton {
@@ -154,9 +156,15 @@ PieceReader::PieceReader(InputFile& file, std::size_t piece_size)
     : file_(file), piece_size_(piece_size), buffer_(new std::uint8_t[piece_size]) {}
 
 PieceReader::PieceReader(InputFile& file, std::size_t piece_size, DigestSwitches crcs)
-    : file_(file),
-      piece_size_(piece_size),
-      ahead_(std::make_unique<ReadAheadThread>(file, piece_size, crcs)) {}
+    : file_(file), piece_size_(piece_size) {
+  // A thread or memory that cannot be had is no failure: the file is read directly then.
+  try {
+    ahead_ = std::make_unique<ReadAheadThread>(file, piece_size, crcs);
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  if (!ahead_) buffer_.reset(new std::uint8_t[piece_size]);
+}
 
 PieceReader::~PieceReader() = default;
 

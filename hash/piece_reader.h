@@ -28,6 +28,7 @@ class PieceReader {
   PieceReader(InputFile& file, std::size_t piece_size);
   // Reads `file` up to 16 pieces ahead on a thread of its own, which also runs the CRCs that
   // `crcs` switches on over each piece as it is read (TakeFinishedCrcs gives their values).
+  // Where that thread or its memory cannot be had, reads directly instead (ReadsAhead false).
   PieceReader(InputFile& file, std::size_t piece_size, DigestSwitches crcs);
   ~PieceReader();
   PieceReader(const PieceReader&) = delete;
@@ -62,6 +63,9 @@ class PieceReader {
 
   // Every byte handed out so far.
   std::uint64_t Position() const { return position_; }
+
+  // True when a thread reads ahead and runs the CRCs asked for; false when reading directly.
+  bool ReadsAhead() const { return ahead_ != nullptr; }
 
   // Reading ahead: the CRCs after the last piece whose bytes have all been handed out; taken
   // once. Reading directly: none.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,56 @@ TEST(CliUnix, ListsFromAnywhere) {
     EXPECT_EQ(JsonPaths(r.out), c.paths) << c.name;
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
+// A thread that cannot be made is no abort: the run goes on with the jobs it has, at least one,
+// says so once, and every row is what it is without the limit, digests of large files (read
+// ahead on a thread of their own where one can be made) included. No thread at all under a
+// limit of one process (as nobody, since root passes over that limit); a few under a limit of
+// address space that holds only some stacks.
+TEST(CliUnix, FewerJobsWhenThreadsCannotBeMade) {
+  test::TempDir dir;
+  const std::string many = ManyFiles(dir, 40);
+  std::string big(3000000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
+  const std::string big_file = dir.Write("many/big.bin", big);
+  // A folder's files in groups on the lanes, and one large file alone, read ahead.
+  const std::string runs[] = {"-r --json --hash " + Quote(many),
+                              "--json --hash " + Quote(big_file)};
+  const bool can_drop = std::system(
+                            "setpriv --reuid=nobody --regid=nogroup --clear-groups true "
+                            "2>/dev/null") == 0;
+  const struct {
+    const char* name;
+    std::string prefix;
+    const char* jobs;
+    const char* err_pattern;
+  } cases[] = {
+      {"no thread at all",
+       "setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c 'ulimit -u 1; exec \"$0\" "
+       "\"$@\"'",
+       "8", "^peruton-cli: 1 job instead of 8: Resource temporarily unavailable\n$"},
+      // As many jobs as the open-file limit leaves, of which only some get their stacks.
+      {"room for a few stacks", "ulimit -v 150000;", "1024",
+       "^peruton-cli: [0-9]+ jobs? instead of [0-9]+: Resource temporarily unavailable\n$"},
+  };
+  for (const std::string& args : runs) {
+    const CliResult unlimited = RunCli(dir, args);
+    ASSERT_EQ(unlimited.status, 0);
+    ASSERT_EQ(unlimited.err, "");
+    for (const auto& c : cases) {
+      if (c.prefix.starts_with("setpriv") && !can_drop) continue;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+      // The sanitizers reserve terabytes of address space for their shadow memory.
+      if (c.prefix.starts_with("ulimit -v")) continue;
+#endif
+      const CliResult r = RunCli(dir, args + " -j " + c.jobs, c.prefix);
+      EXPECT_EQ(r.status, 0) << c.name << " " << args;
+      EXPECT_EQ(r.out, unlimited.out) << c.name << " " << args;
+      EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err_pattern)))
+          << c.name << " " << args << ": " << r.err;
+    }
   }
 }
 
