@@ -8,4 +8,9 @@ namespace peruton {
 // alone.
 bool WaitForInput(int fd);
 
+// Waits until descriptor `fd` can take a write (room, or an error the write meets). Once an
+// interrupt has come, a reader that takes nothing for a moment more (some 200 ms) is given up:
+// false. True at once when no interrupt is being caught.
+bool WaitForOutput(int fd);
+
 }  // namespace peruton
