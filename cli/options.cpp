@@ -16,7 +16,9 @@ const char* const kCliUsage =
     "\n"
     "  --json        one JSON object per file (JSON Lines), in argument order\n"
     "  --csv         the analysis list's columns as CSV (RFC 4180) with a header row, and a\n"
-    "                last column with each file's path\n"
+    "                last column with each file's path; a cell beginning with =, +, -, @,\n"
+    "                tab, CR or ' gets a ' before it, so spreadsheets run no formula\n"
+    "  --csv-raw     the same, every cell byte for byte\n"
     "  --summary     the summary message of one FILE, byte for byte (CR LF line breaks)\n"
     "  --dump        also print the hex dump, its character pane decoded for the terminal\n"
     "  --raw-dump    print only the dump text's exact bytes (CP932)\n"
@@ -145,6 +147,11 @@ constexpr OptionRow kOptionTable[] = {
      }},
     {"", "--csv", false,
      [](ParseState& s, std::string_view n, std::string_view) {
+       return SetFormat(s, OutputFormat::kCsv, n);
+     }},
+    {"", "--csv-raw", false,
+     [](ParseState& s, std::string_view n, std::string_view) {
+       s.options.csv_raw = true;
        return SetFormat(s, OutputFormat::kCsv, n);
      }},
     {"", "--summary", false,

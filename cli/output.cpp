@@ -67,19 +67,23 @@ void AppendCsvHeader(std::string& out, bool content) {
   if (content) {
     AppendCsvRecord(out,
                     {kReportHeadings[0], kReportHeadings[1], kReportHeadings[2], kReportHeadings[3],
-                     kReportHeadings[4], kReportHeadings[5], kCsvPathHeading});
+                     kReportHeadings[4], kReportHeadings[5], kCsvPathHeading},
+                    CsvCells::kRaw);
   } else {
-    AppendCsvRecord(out, {kReportHeadings[0], kReportHeadings[1], kReportHeadings[2],
-                          kReportHeadings[3], kReportHeadings[4], kCsvPathHeading});
+    AppendCsvRecord(out,
+                    {kReportHeadings[0], kReportHeadings[1], kReportHeadings[2], kReportHeadings[3],
+                     kReportHeadings[4], kCsvPathHeading},
+                    CsvCells::kRaw);
   }
 }
 
-void AppendCsvRow(std::string& out, const FileInspection& r) {
+void AppendCsvRow(std::string& out, const FileInspection& r, CsvCells cells) {
   if (r.content_asked) {
     AppendCsvRecord(
-        out, {r.name, r.size_text, r.ext, r.description, DigestCell(r), CheckText(r), r.path});
+        out, {r.name, r.size_text, r.ext, r.description, DigestCell(r), CheckText(r), r.path},
+        cells);
   } else {
-    AppendCsvRecord(out, {r.name, r.size_text, r.ext, r.description, DigestCell(r), r.path});
+    AppendCsvRecord(out, {r.name, r.size_text, r.ext, r.description, DigestCell(r), r.path}, cells);
   }
 }
 
@@ -95,6 +99,12 @@ void AppendJsonLine(std::string& out, const FileInspection& r) {
   out += '{';
   key("path");
   AppendJsonString(out, r.path);
+  // A path that is not UTF-8 shows U+FFFD in "path"; its bytes, in hex, keep it exact, so no
+  // two different paths come out alike.
+  if (!IsUtf8(r.path)) {
+    key("path_bytes");
+    AppendJsonString(out, HexBytes(r.path));
+  }
   key("name");
   AppendJsonString(out, r.name);
   key("ext");

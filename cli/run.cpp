@@ -69,7 +69,7 @@ std::string MissingLine(const FileInspection& record) {
 
 // Says once, after the rows that went without it, what the codec catalogue could not load.
 void ReportCatalogueNotes(const CodecCatalogue& catalogue, OutputSink& err) {
-  for (const std::string& note : catalogue.LoadNotes()) err.Write("peruton-cli: " + note + "\n");
+  for (const std::string& note : catalogue.LoadNotes()) err.Write(ErrorLine(note, 0));
 }
 
 void AppendRecord(std::string& out, const CliOptions& options, const FileInspection& record) {
@@ -78,7 +78,7 @@ void AppendRecord(std::string& out, const CliOptions& options, const FileInspect
       AppendJsonLine(out, record);
       break;
     case OutputFormat::kCsv:
-      AppendCsvRow(out, record);
+      AppendCsvRow(out, record, options.csv_raw ? CsvCells::kRaw : CsvCells::kNeutralised);
       break;
     case OutputFormat::kRawDump:
       out += record.dump;

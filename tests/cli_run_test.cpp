@@ -167,6 +167,38 @@ TEST(RunCli, AListCutByAFailedReadEndsWithItsError) {
   }
 }
 
+// Names a spreadsheet would run come out of --csv with an apostrophe before them, and byte for
+// byte from --csv-raw.
+TEST(RunCli, CsvCellsASpreadsheetWouldRunAreMarked) {
+  test::TempDir dir;
+  const struct {
+    const char* name;
+    const char* ext;
+    const char* cell;  // the name's cell from --csv
+  } files[] = {
+      {"=1+1.csv", ".csv", "'=1+1.csv"}, {"-x.zip", ".zip", "'-x.zip"},
+      {"@a.txt", ".txt", "'@a.txt"},     {"+b.txt", ".txt", "'+b.txt"},
+      {"'q.txt", ".txt", "''q.txt"},     {"a=b.txt", ".txt", "a=b.txt"},
+  };
+  std::vector<std::string> args{"--csv"};
+  std::string marked, exact;
+  const std::string heading = "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\n";
+  for (const auto& f : files) {
+    const std::string path = dir.Write(f.name, "PK");
+    args.push_back(path);
+    const std::string rest = std::string(",2,") + f.ext + ",ZIP書庫ファイル, ," + path + "\r\n";
+    marked += f.cell + rest;
+    exact += f.name + rest;
+  }
+  const RunResult neutralised = RunIn(args);
+  EXPECT_EQ(neutralised.status, 0);
+  EXPECT_EQ(neutralised.out, heading + marked);
+  args[0] = "--csv-raw";
+  const RunResult raw = RunIn(args);
+  EXPECT_EQ(raw.status, 0);
+  EXPECT_EQ(raw.out, heading + exact);
+}
+
 TEST(RunCli, SortedRowsFollowTheListsOrderWhateverTheRowIds) {
   test::TempDir dir;
   std::vector<std::string> args{"--csv", "--sort", "size:desc", "--jobs", "2"};

@@ -19,6 +19,7 @@
 #include "cli/csv.h"
 #include "cli/json.h"
 #include "cli/options.h"
+#include "cli/output.h"
 #include "cli/progress.h"
 #include "cli/run.h"
 #include "cli/sink.h"
@@ -64,6 +65,33 @@ TEST(Json, StringsAreEscapedAndAlwaysUtf8) {
   }
 }
 
+// Paths that are not UTF-8 keep their bytes in "path_bytes": two that differ only there, which
+// both show U+FFFD in "path", never print alike; a UTF-8 path has no such key.
+TEST(Json, PathsThatAreNotUtf8KeepTheirBytes) {
+  const struct {
+    const char* name;
+    std::string path;
+    std::string keys;  // from "path" up to "name"
+  } cases[] = {
+      {"utf-8", "ぺるとん.txt", "\"path\":\"ぺるとん.txt\",\"name\""},
+      {"0xfe", "x\xFE.txt",
+       "\"path\":\"x\xEF\xBF\xBD.txt\",\"path_bytes\":\"78fe2e747874\",\"name\""},
+      {"0xff", "x\xFF.txt",
+       "\"path\":\"x\xEF\xBF\xBD.txt\",\"path_bytes\":\"78ff2e747874\",\"name\""},
+      {"cp932", "\x82\xA0",
+       "\"path\":\"\xEF\xBF\xBD\xEF\xBF\xBD\",\"path_bytes\":\"82a0\",\"name\""},
+      {"cut sequence", "a\xE3\x81",
+       "\"path\":\"a\xEF\xBF\xBD\xEF\xBF\xBD\",\"path_bytes\":\"61e381\",\"name\""},
+  };
+  for (const auto& c : cases) {
+    FileInspection record;
+    record.path = c.path;
+    std::string line;
+    AppendJsonLine(line, record);
+    EXPECT_EQ(line.substr(1, c.keys.size()), c.keys) << c.name;
+  }
+}
+
 TEST(TerminalText, ControlCharactersAreEscapedAsLsShowsThem) {
   struct Case {
     const char* name;
@@ -85,6 +113,12 @@ TEST(TerminalText, ControlCharactersAreEscapedAsLsShowsThem) {
       {"NBSP is printable", "\xC2\xA0", "\xC2\xA0"},
       {"lone byte", "a\x9B", "a\\233"},
       {"cp932 bytes", "\x82\xA0", "\\202\\240"},
+      {"right-to-left override", "x\xE2\x80\xAEgpj.exe", "x\\342\\200\\256gpj.exe"},
+      {"isolates and marks", "\xE2\x81\xA6\xE2\x81\xA9\xE2\x80\x8F\xD8\x9C",
+       "\\342\\201\\246\\342\\201\\251\\342\\200\\217\\330\\234"},
+      {"neighbours stay", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5",
+       "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5"},
+      {"a database's name with ESC", "PNG \033[2J画像", "PNG \\033[2J画像"},
 #ifdef _WIN32
       {"backslash is a separator", "C:\\a\\b", "C:\\a\\b"},
 #else
@@ -94,9 +128,40 @@ TEST(TerminalText, ControlCharactersAreEscapedAsLsShowsThem) {
   for (const Case& c : cases) EXPECT_EQ(TerminalText(c.text), c.shown) << c.name;
 }
 
+// Cells a spreadsheet would run as formulas, or whose first character it would drop, get an
+// apostrophe before them; so does one that begins with an apostrophe, so "'=x" and "=x" stay
+// apart. Raw cells stay byte for byte.
+TEST(Csv, CellsASpreadsheetWouldRunAreMarked) {
+  const struct {
+    const char* name;
+    std::string cell;
+    std::string neutralised;
+  } cases[] = {
+      {"formula", "=cmd|' /C calc'!A0.csv", "'=cmd|' /C calc'!A0.csv"},
+      {"plus", "+1.zip", "'+1.zip"},
+      {"minus", "-2.zip", "'-2.zip"},
+      {"at", "@SUM(A1).txt", "'@SUM(A1).txt"},
+      {"tab", "\tx", "'\tx"},
+      {"CR, quoted", "\rx", "\"'\rx\""},
+      {"formula with a comma, quoted", "=1,2", "\"'=1,2\""},
+      {"apostrophe", "'=x", "''=x"},
+      {"inside only", "a=b+c-d@e", "a=b+c-d@e"},
+      {"space first", " =x", " =x"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string neutralised, raw;
+    AppendCsvRecord(neutralised, {c.cell}, CsvCells::kNeutralised);
+    AppendCsvRecord(raw, {c.cell}, CsvCells::kRaw);
+    EXPECT_EQ(neutralised, c.neutralised + "\r\n") << c.name;
+    const bool quoted = c.cell.find_first_of("\",\r\n") != std::string::npos;
+    EXPECT_EQ(raw, (quoted ? "\"" + c.cell + "\"" : c.cell) + "\r\n") << c.name;
+  }
+}
+
 TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {
   std::string out;
-  AppendCsvRecord(out, {"a.zip", "1,234", "say \"hi\"", "line\nbreak", "", " "});
+  AppendCsvRecord(out, {"a.zip", "1,234", "say \"hi\"", "line\nbreak", "", " "}, CsvCells::kRaw);
   EXPECT_EQ(out, "a.zip,\"1,234\",\"say \"\"hi\"\"\",\"line\nbreak\",, \r\n");
 }
 

@@ -499,7 +499,11 @@ TEST(CliUnix, StandardInputHasNoExtensionVerdict) {
        R"("ext_matches":null,"error":null,"errno_name":null})"
        "\n"},
       {"text", zip, "-", 0, "-\n  種類: ZIP書庫ファイル\n  Size：4\n  拡張子：\n"},
+      // A cell that begins with "-" is marked as text, standard input's name too; --csv-raw
+      // leaves it bare.
       {"CSV", zip, "--csv -", 0,
+       "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\n'-,4,,ZIP書庫ファイル, ,'-\r\n"},
+      {"raw CSV", zip, "--csv-raw -", 0,
        "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\n-,4,,ZIP書庫ファイル, ,-\r\n"},
       {"only mismatch", zip, "--only mismatch -", 0, ""},
       {"only match", zip, "--json --only match -", 0, ""},
@@ -524,6 +528,35 @@ TEST(CliUnix, StandardInputHasNoExtensionVerdict) {
 
 // Names with control characters: the text output and standard error show them escaped, so no
 // name can fake a result block or act on the terminal; JSON escapes them its own way.
+// Two names that differ only in bytes that are not UTF-8 never print alike: in JSON their
+// "path" shows U+FFFD and "path_bytes" keeps the bytes, in text each byte is shown in octal,
+// in CSV the bytes go as they are.
+TEST(CliUnix, NamesThatAreNotUtf8NeverPrintAlike) {
+  test::TempDir dir;
+  const std::string fe = dir.Write("x\xFE.txt", "a"), ff = dir.Write("x\xFF.txt", "a");
+  const CliResult json = RunCli(dir, "--json " + Quote(fe) + " " + Quote(ff));
+  EXPECT_EQ(json.status, 0);
+  const std::string hex_dir = [&] {
+    std::string hex;
+    for (const char c : dir.Path("")) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      hex += kHex[static_cast<unsigned char>(c) >> 4];
+      hex += kHex[static_cast<unsigned char>(c) & 15];
+    }
+    return hex;
+  }();
+  EXPECT_NE(json.out.find("\"path_bytes\":\"" + hex_dir + "78fe2e747874\""), std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"path_bytes\":\"" + hex_dir + "78ff2e747874\""), std::string::npos)
+      << json.out;
+  const CliResult text = RunCli(dir, Quote(fe) + " " + Quote(ff));
+  EXPECT_NE(text.out.find(dir.Path("x\\376.txt\n")), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(dir.Path("x\\377.txt\n")), std::string::npos) << text.out;
+  const CliResult csv = RunCli(dir, "--csv " + Quote(fe) + " " + Quote(ff));
+  EXPECT_NE(csv.out.find("\r\nx\xFE.txt,"), std::string::npos);
+  EXPECT_NE(csv.out.find("\r\nx\xFF.txt,"), std::string::npos);
+}
+
 TEST(CliUnix, ControlCharactersInNamesAreEscapedInText) {
   test::TempDir dir;
   const std::string bad_avi = [] {
@@ -545,6 +578,7 @@ TEST(CliUnix, ControlCharactersInNamesAreEscapedInText) {
        "csi\\302\\23331m.zip", "PK"},
       {"backslash", "back\\nslash.zip", "back\\\\nslash.zip", "PK"},
       {"control in the extension", "e.z\x01p", "e.z\\001p", "PK"},
+      {"right-to-left override", "x\xE2\x80\xAEgpj.exe", "x\\342\\200\\256gpj.exe", "MZ"},
       {"damaged, named on stderr", "bad\n.avi", "bad\\n.avi", bad_avi},
   };
   const std::string drivers = "--drivers " + Quote(dir.Write("drivers.txt", "")) + " ";
