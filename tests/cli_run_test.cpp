@@ -54,7 +54,8 @@ TEST(RunCli, WritesTextBlocksInArgumentOrderWithErrorsBetween) {
   for (const char* jobs : {"1", "3"}) {
     RunResult r = RunIn({"--jobs", jobs, zip, txt, missing});
     EXPECT_EQ(r.status, 1) << jobs;
-    EXPECT_EQ(r.err, "peruton-cli: " + missing + ": " + ErrorReason(ENOENT) + "\n") << jobs;
+    // ENOENT, and ERROR_FILE_NOT_FOUND on Windows, are both 2.
+    EXPECT_EQ(r.err, "peruton-cli: " + missing + ": " + ErrorReason(2) + "\n") << jobs;
     EXPECT_EQ(r.out,
               zip + "\n  種類: ZIP書庫ファイル\n  拡張子の一致: 一致\n  Size：4\n  拡張子：.zip\n" +
                   txt + "\n  種類: 判別できませんでした\n  Size：5\n  拡張子：.txt\n" + missing +
@@ -75,23 +76,31 @@ TEST(RunCli, APathIsWhatItIs) {
   std::filesystem::create_directory(test::FsPath(folder));
   const std::string plain = dir.Write("plain.txt", "hello");
   const std::string none = dir.Path("none.png");
+  // The system's numbers for nothing there, for a path below a file, and for a folder.
+#ifdef _WIN32
+  const int kNothing = ERROR_FILE_NOT_FOUND, kBelowAFile = ERROR_PATH_NOT_FOUND;
+#else
+  const int kNothing = ENOENT, kBelowAFile = ENOTDIR;
+#endif
+  const std::string folder_errno = "\"" + ErrorName(FolderErrorNumber()) + "\"";
   const struct {
     const char* name;
     std::string path;
     std::string err;   // the line on standard error
     std::string json;  // the keys of its JSON row from "exists" to "errno_name"
   } cases[] = {
-      {"nothing", none, "peruton-cli: " + none + ": " + ErrorReason(ENOENT) + "\n",
+      {"nothing", none, "peruton-cli: " + none + ": " + ErrorReason(kNothing) + "\n",
        "\"exists\":false,\"size\":0,\"size_text\":\"0\",\"recognised\":false,\"type_code\":"
        "\"\",\"description\":\"\",\"ext_matches\":null,\"error\":null,\"errno_name\":null"},
-      {"below a file", plain + "/x", "peruton-cli: " + plain + "/x: " + ErrorReason(ENOTDIR) + "\n",
+      {"below a file", plain + "/x",
+       "peruton-cli: " + plain + "/x: " + ErrorReason(kBelowAFile) + "\n",
        "\"exists\":false,\"size\":0,\"size_text\":\"0\",\"recognised\":false,\"type_code\":"
        "\"\",\"description\":\"\",\"ext_matches\":null,\"error\":null,\"errno_name\":null"},
       {"folder", folder,
-       "peruton-cli: " + OpenErrorText(folder) + ": " + ErrorReason(EISDIR) + "\n",
+       "peruton-cli: " + OpenErrorText(folder) + ": " + ErrorReason(FolderErrorNumber()) + "\n",
        "\"exists\":true,\"size\":0,\"size_text\":\"0\",\"recognised\":false,\"type_code\":"
        "\"\",\"description\":\"\",\"ext_matches\":null,\"error\":\"" +
-           OpenErrorText(folder) + "\",\"errno_name\":\"EISDIR\""},
+           OpenErrorText(folder) + "\",\"errno_name\":" + folder_errno},
       {"fifo", fifo.Path(), "peruton-cli: " + fifo.Path() + ": not a regular file\n",
        "\"exists\":true,\"size\":0,\"size_text\":\"0\",\"recognised\":false,\"type_code\":"
        "\"\",\"description\":\"\",\"ext_matches\":null,\"error\":\"not a regular file\","
