@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/file.h"
+#include "platform/interrupt_win32.h"
 #include "platform/utf16.h"
 
 namespace peruton {
@@ -197,10 +198,15 @@ class HostFs final : public FileSystem {
 // read, and the handle stays open, as it belongs to the process.
 class Win32Stream final : public InputFile {
  public:
-  // `owned`: the handle is closed with the stream.
-  explicit Win32Stream(HANDLE handle, bool owned = false) : handle_(handle), owned_(owned) {}
+  // `owned`: the handle is closed with the stream; such a stream (a list) is watched, so that an
+  // interrupt cancels its waiting read as it does standard input's.
+  explicit Win32Stream(HANDLE handle, bool owned = false) : handle_(handle), owned_(owned) {
+    if (owned_) WatchStreamRead(handle_);
+  }
   ~Win32Stream() override {
-    if (owned_) ::CloseHandle(handle_);
+    if (!owned_) return;
+    WatchStreamRead(nullptr);
+    ::CloseHandle(handle_);
   }
   Win32Stream(const Win32Stream&) = delete;
   Win32Stream& operator=(const Win32Stream&) = delete;
@@ -213,6 +219,10 @@ class Win32Stream final : public InputFile {
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < n && error_ == 0) {
+      if (owned_ && InterruptCaught()) {
+        error_ = ERROR_OPERATION_ABORTED;
+        break;
+      }
       DWORD want = static_cast<DWORD>(std::min(n - done, kMaxReadChunk));
       DWORD got = 0;
       if (!::ReadFile(handle_, out + done, want, &got, nullptr)) {
