@@ -490,6 +490,11 @@ TEST(RunCli, FilesThatFailWhileDigestedAreErrorRows) {
     for (std::size_t i = 1; i < all.size(); ++i) expect_row(r, i);
     EXPECT_NE(r.out.find("\"md5\":\"d26f822206492156486a1139e6aaae3c\""), std::string::npos)
         << "the good file is digested: " << r.out;
+    // Sorted rows keep what the rows say, a path that could not be examined included.
+    std::vector<std::string> sorted = args;
+    sorted.insert(sorted.begin(), {"--sort", "name"});
+    RunResult by_name = RunIn(sorted, hooks);
+    for (std::size_t i = 1; i < all.size(); ++i) expect_row(by_name, i);
     args.insert(args.begin(), {"--only", "error", "--fail-on", "error"});
     RunResult only = RunIn(args, hooks);
     EXPECT_EQ(only.status, 1);
