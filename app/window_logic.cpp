@@ -47,7 +47,8 @@ StartResult WindowLogic::Start(const std::vector<std::string>& arguments) {
   try {
     if (arguments.size() == 1) {
       InspectFile(arguments[0]);
-      questions_.ShowMessage(kAppTitle, SummaryText(arguments[0], view_.Fields()));
+      questions_.ShowMessage(kAppTitle,
+                             SummaryText(arguments[0], view_.Fields(), view_.Inspection().exists));
       return StartResult::kEnd;
     }
     SetBusy(true);

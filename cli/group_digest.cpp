@@ -2,6 +2,8 @@
 // the window shows.
 #include "cli/group_digest.h"
 
+#include <cerrno>
+#include <new>
 #include <string>
 
 #include "view/digest_line.h"
@@ -26,29 +28,41 @@ std::vector<char> DigestGroup(BatchDigester& batch, const DigestRequest& request
       [&](std::size_t i, std::uint64_t position, std::uint64_t size, int percent) {
         progress.Report(records[i]->name, start, position, size, percent);
       });
-  batch.DigestAll(
-      paths,
-      [&](std::size_t i, BatchDigest digest) {
-        FileInspection& record = *records[i];
-        cut_short[i] = digest.outcome == BatchDigest::Outcome::kCancelled ||
-                       digest.outcome == BatchDigest::Outcome::kNotStarted;
-        if (digest.outcome == BatchDigest::Outcome::kNotStarted) {
-          started[i] = 0;
-          return;
-        }
-        DigestResult result = NotDigested(request);
-        result.failure = std::move(digest.failure);
-        if (digest.outcome == BatchDigest::Outcome::kDigested) {
-          result.ok = true;
-          result.md5 = Lower(digest.md5);
-          result.crc16 = Lower(digest.crc16);
-          result.crc32 = Lower(digest.crc32);
-          result.line = DigestLine(request.md5, digest.md5, request.crc16, digest.crc16,
-                                   request.crc32, digest.crc32);
-        }
-        TakeDigest(record, std::move(result));
-      },
-      &opened);
+  std::vector<char> done(records.size(), 0);
+  try {
+    batch.DigestAll(
+        paths,
+        [&](std::size_t i, BatchDigest digest) {
+          done[i] = 1;
+          FileInspection& record = *records[i];
+          cut_short[i] = digest.outcome == BatchDigest::Outcome::kCancelled ||
+                         digest.outcome == BatchDigest::Outcome::kNotStarted;
+          if (digest.outcome == BatchDigest::Outcome::kNotStarted) {
+            started[i] = 0;
+            return;
+          }
+          DigestResult result = NotDigested(request);
+          result.failure = std::move(digest.failure);
+          if (digest.outcome == BatchDigest::Outcome::kDigested) {
+            result.ok = true;
+            result.md5 = Lower(digest.md5);
+            result.crc16 = Lower(digest.crc16);
+            result.crc32 = Lower(digest.crc32);
+            result.line = DigestLine(request.md5, digest.md5, request.crc16, digest.crc16,
+                                     request.crc32, digest.crc32);
+          }
+          TakeDigest(record, std::move(result));
+        },
+        &opened);
+  } catch (const std::bad_alloc&) {
+    // Memory short for a lane's reader: the files not done fail for it, the run goes on.
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (done[i]) continue;
+      DigestResult result = NotDigested(request);
+      result.failure = FileError(kReadErrorText, ENOMEM);
+      TakeDigest(*records[i], std::move(result));
+    }
+  }
   batch.SetProgressHook(nullptr);
   batch.SetStopRequest(nullptr);
   // After a stop the group reads as if its files had been digested one after another: those

@@ -15,4 +15,10 @@ void AppendJsonString(std::string& out, std::string_view text);
 // none (overlong forms, surrogates and values past U+10FFFF are not well-formed).
 std::size_t Utf8SequenceLength(std::string_view s);
 
+// True when all of `text` is well-formed UTF-8.
+bool IsUtf8(std::string_view text);
+
+// The bytes of `bytes` as lower-case hex, two digits each.
+std::string HexBytes(std::string_view bytes);
+
 }  // namespace peruton

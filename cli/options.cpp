@@ -16,7 +16,9 @@ const char* const kCliUsage =
     "\n"
     "  --json        one JSON object per file (JSON Lines), in argument order\n"
     "  --csv         the analysis list's columns as CSV (RFC 4180) with a header row, and a\n"
-    "                last column with each file's path\n"
+    "                last column with each file's path; a cell beginning with =, +, -, @,\n"
+    "                tab, CR or ' gets a ' before it, so spreadsheets run no formula\n"
+    "  --csv-raw     the same, every cell byte for byte\n"
     "  --summary     the summary message of one FILE, byte for byte (CR LF line breaks)\n"
     "  --dump        also print the hex dump, its character pane decoded for the terminal\n"
     "  --raw-dump    print only the dump text's exact bytes (CP932)\n"
@@ -49,11 +51,14 @@ const char* const kCliUsage =
     "FILE - is standard input, read once: the kind from its first 1024 bytes, the size and\n"
     "digests over all of it. It has no name, so no extension verdict.\n"
     "Text output shows control characters in names and texts escaped (\\n, \\033).\n"
-    "Ctrl-C or SIGTERM ends the run after the last whole result.\n"
+    "Ctrl-C or SIGTERM ends the run after the last whole result (a reader that has stopped\n"
+    "reading is given up, and the line in progress may be lost).\n"
     "\n"
     "Exit status:\n"
     "  0    every file was inspected\n"
-    "  1    a file or folder could not be opened or read, or the output could not be written\n"
+    "  1    a path named no file (nothing there, a folder without -r, a FIFO or device), a\n"
+    "       file, folder or list could not be opened or read, or the output could not be\n"
+    "       written\n"
     "  2    bad usage\n"
     "  3    a file of a --fail-on kind was seen\n"
     "  130  interrupted by Ctrl-C (SIGINT)\n"
@@ -147,6 +152,11 @@ constexpr OptionRow kOptionTable[] = {
      }},
     {"", "--csv", false,
      [](ParseState& s, std::string_view n, std::string_view) {
+       return SetFormat(s, OutputFormat::kCsv, n);
+     }},
+    {"", "--csv-raw", false,
+     [](ParseState& s, std::string_view n, std::string_view) {
+       s.options.csv_raw = true;
        return SetFormat(s, OutputFormat::kCsv, n);
      }},
     {"", "--summary", false,

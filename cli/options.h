@@ -14,6 +14,8 @@ enum class OutputFormat { kText, kJson, kCsv, kSummary, kRawDump };
 struct CliOptions {
   OutputFormat format = OutputFormat::kText;
   bool dump = false;  // text output also shows the hex dump
+  // CSV cells byte for byte, without the apostrophe before those a spreadsheet would run
+  bool csv_raw = false;
   bool recursive = false;
   unsigned jobs = 0;         // 0: one per core
   DigestRequest digests;     // whole-file digests asked for

@@ -70,7 +70,7 @@ void AppendTextBlock(std::string& out, const FileInspection& r, bool with_dump, 
   out += TerminalText(r.path);
   out += '\n';
   if (!r.exists) {
-    line("ファイルがありません", "");
+    line(kMissingText, "");
     return;
   }
   if (r.error) {
@@ -120,19 +120,23 @@ void AppendCsvHeader(std::string& out, bool content) {
   if (content) {
     AppendCsvRecord(out,
                     {kReportHeadings[0], kReportHeadings[1], kReportHeadings[2], kReportHeadings[3],
-                     kReportHeadings[4], kReportHeadings[5], kCsvPathHeading});
+                     kReportHeadings[4], kReportHeadings[5], kCsvPathHeading},
+                    CsvCells::kRaw);
   } else {
-    AppendCsvRecord(out, {kReportHeadings[0], kReportHeadings[1], kReportHeadings[2],
-                          kReportHeadings[3], kReportHeadings[4], kCsvPathHeading});
+    AppendCsvRecord(out,
+                    {kReportHeadings[0], kReportHeadings[1], kReportHeadings[2], kReportHeadings[3],
+                     kReportHeadings[4], kCsvPathHeading},
+                    CsvCells::kRaw);
   }
 }
 
-void AppendCsvRow(std::string& out, const FileInspection& r) {
+void AppendCsvRow(std::string& out, const FileInspection& r, CsvCells cells) {
   if (r.content_asked) {
     AppendCsvRecord(
-        out, {r.name, r.size_text, r.ext, r.description, DigestCell(r), CheckText(r), r.path});
+        out, {r.name, r.size_text, r.ext, r.description, DigestCell(r), CheckText(r), r.path},
+        cells);
   } else {
-    AppendCsvRecord(out, {r.name, r.size_text, r.ext, r.description, DigestCell(r), r.path});
+    AppendCsvRecord(out, {r.name, r.size_text, r.ext, r.description, DigestCell(r), r.path}, cells);
   }
 }
 
@@ -148,12 +152,19 @@ void AppendJsonLine(std::string& out, const FileInspection& r, bool explain) {
   out += '{';
   key("path");
   AppendJsonString(out, r.path);
+  // A path that is not UTF-8 shows U+FFFD in "path"; its bytes, in hex, keep it exact, so no
+  // two different paths come out alike.
+  if (!IsUtf8(r.path)) {
+    key("path_bytes");
+    AppendJsonString(out, HexBytes(r.path));
+  }
   key("name");
   AppendJsonString(out, r.name);
   key("ext");
   AppendJsonString(out, r.ext);
   key("exists");
-  out += boolean(r.exists);
+  // A path that could not be examined may or may not hold a file: nobody can say.
+  out += r.lookup.error_number != 0 ? "null" : boolean(r.exists);
   key("size");
   out += std::to_string(r.size);
   key("size_text");
@@ -165,7 +176,8 @@ void AppendJsonLine(std::string& out, const FileInspection& r, bool explain) {
   key("description");
   AppendJsonString(out, r.description);
   key("ext_matches");
-  out += r.ext_matches ? boolean(*r.ext_matches) : "null";
+  // Without a kind there is nothing for the extension to agree with, as the text block says.
+  out += r.recognised && r.ext_matches ? boolean(*r.ext_matches) : "null";
   key("error");
   if (r.error) {
     AppendJsonString(out, *r.error);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cli/csv.h"
 #include "cli/file_kinds.h"
 
 namespace peruton {
@@ -22,7 +23,7 @@ inline constexpr const char* kCsvPathHeading = "パス";
 // extension, description and digest text; with the content type asked for, also the name's
 // judgement (the check column); then the path as given.
 void AppendCsvHeader(std::string& out, bool content = false);
-void AppendCsvRow(std::string& out, const FileInspection& record);
+void AppendCsvRow(std::string& out, const FileInspection& record, CsvCells cells);
 
 // One JSON object and a line feed (JSON Lines). "errno_name" is the symbolic name of the error's
 // number ("EACCES"), null without one. Digests asked for add "md5", "crc16" and "crc32":

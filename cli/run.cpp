@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -43,9 +44,33 @@ bool CatalogueFileIsThere(const FileSystem& files, const std::string& path, Outp
   return false;
 }
 
+// A path named where a file is wanted that is a folder (without -r, or from a list) or a FIFO,
+// a socket or a device is an error of its own, not a missing file: something is there. It was
+// never opened, as an open or a read of one can wait for ever or never end.
+void NameWhatIsThere(FileInspection& record) {
+  if (record.exists) return;
+  if (record.lookup.folder) {
+    record.error = OpenErrorText(record.path);
+    record.error_number = FolderErrorNumber();
+  } else if (record.lookup.special) {
+    record.error = kNotRegularFileText;
+    record.error_number = 0;
+  } else {
+    return;
+  }
+  record.exists = true;
+}
+
+// The standard-error line of a path where nothing is, as md5sum and cat write it:
+// "peruton-cli: PATH: No such file or directory".
+std::string MissingLine(const FileInspection& record) {
+  if (record.lookup.absent_error == 0) return ErrorLine(record.path + ": " + kMissingText, 0);
+  return ErrorLine(record.path, record.lookup.absent_error);
+}
+
 // Says once, after the rows that went without it, what the codec catalogue could not load.
 void ReportCatalogueNotes(const CodecCatalogue& catalogue, OutputSink& err) {
-  for (const std::string& note : catalogue.LoadNotes()) err.Write("peruton-cli: " + note + "\n");
+  for (const std::string& note : catalogue.LoadNotes()) err.Write(ErrorLine(note, 0));
 }
 
 // Says once what the file-type database and the table of families could not load.
@@ -61,7 +86,7 @@ void AppendRecord(std::string& out, const CliOptions& options, const FileInspect
       AppendJsonLine(out, record, options.explain);
       break;
     case OutputFormat::kCsv:
-      AppendCsvRow(out, record);
+      AppendCsvRow(out, record, options.csv_raw ? CsvCells::kRaw : CsvCells::kNeutralised);
       break;
     case OutputFormat::kRawDump:
       out += record.dump;
@@ -139,8 +164,9 @@ class Run {
   // The run's codec catalogue and the AVI walker over it, shared by the workers and standard
   // input.
   void MakeRiff();
-  // The list of --files-from or --files0-from at `path` ("-": standard input), or null when it
-  // cannot be opened, which is said on standard error.
+  // The list of --files-from or --files0-from at `path` ("-": standard input), read as a stream
+  // whatever it is, or null when it cannot be opened, which is said on standard error as an
+  // error of the run; the arguments are inspected all the same.
   std::unique_ptr<PathList> OpenPathList(const std::string& path);
   int Summary(AviInspector& riff);
   void Inspect(Worker& worker, Slot* const* slots, std::size_t count);
@@ -150,6 +176,10 @@ class Run {
   void Flush();
   void ReportError(const std::string& line);
   int Status();
+  // The path of the list of --files-from or --files0-from; empty without one.
+  const std::string& ListPath() const {
+    return options_.files0_from.empty() ? options_.files_from : options_.files0_from;
+  }
 
   const CliOptions& options_;
   OutputSink& out_;
@@ -199,14 +229,23 @@ int Run::Summary(AviInspector& riff) {
     err_.Write(FileErrorLine(path, e.what(), file_error ? file_error->ErrorNumber() : 0));
     return 1;
   }
+  FileInspection& record = view.Inspection();
+  NameWhatIsThere(record);
+  if (record.error) {
+    err_.Write(FileErrorLine(path, *record.error, record.error_number));
+    return 1;
+  }
+  if (!record.exists) {
+    err_.Write(MissingLine(record));
+    status_ = 1;
+  }
   if (options_.only || options_.fail_on) {
     // The kind of the file the summary shows; standard input has no name to agree or not.
-    FileInspection& record = view.Inspection();
     if (path == "-") record.ext_matches.reset();
     fail_kind_seen_ = OfKinds(options_.fail_on, record);
     if (options_.only && !OfKinds(options_.only, record)) return Status();
   }
-  out_.Write(SummaryText(path, view.Fields()));
+  out_.Write(SummaryText(path, view.Fields(), record.exists));
   return Status();
 }
 
@@ -274,6 +313,7 @@ void Run::Inspect(Worker& worker, Slot* const* slots, std::size_t count) {
     }
     slot.record = InspectPath(worker.inspector, slot.item.path,
                               InspectOptions{options_.digests.Any(), WantsContent(options_)});
+    NameWhatIsThere(slot.record);
     if (!options_.digests.Any()) continue;
     if (slot.record.error) {
       Digest(worker, slot.record);  // not digested: its cell tells so
@@ -315,8 +355,16 @@ void Run::Emit(Slot& slot) {
     ReportError(ErrorLine(FolderErrorText(slot.item.path), slot.item.error_number));
     return;
   }
+  if (slot.item.too_long_entry != 0) {
+    // Named by its place in the list: its bytes were passed over, not kept.
+    ReportError(ErrorLine(ListPath() + (options_.files0_from.empty() ? ": line " : ": entry ") +
+                              std::to_string(slot.item.too_long_entry),
+                          PathTooLongErrorNumber()));
+    return;
+  }
   FileInspection& record = slot.record;
   if (record.error) ReportError(FileErrorLine(record.path, *record.error, record.error_number));
+  if (!record.exists) ReportError(MissingLine(record));
   if (OfKinds(options_.fail_on, record)) fail_kind_seen_ = true;
   if (!options_.only || OfKinds(options_.only, record)) {
     if (sorted_) {
@@ -339,12 +387,13 @@ int Run::Status() {
 std::unique_ptr<PathList> Run::OpenPathList(const std::string& path) {
   std::unique_ptr<InputFile> file;
   try {
-    file = path == "-" ? hooks_.standard_input() : files_.Open(path);
+    file = path == "-" ? hooks_.standard_input() : files_.OpenStream(path);
   } catch (const FileError& e) {
-    err_.Write(ErrorLine(e.what(), e.ErrorNumber()));
+    ReportError(ErrorLine(e.what(), e.ErrorNumber()));
     return nullptr;
   }
-  return std::make_unique<PathList>(std::move(file), options_.files0_from.empty() ? '\n' : '\0');
+  return std::make_unique<PathList>(std::move(file), options_.files0_from.empty() ? '\n' : '\0',
+                                    PathLimit());
 }
 
 int Run::Execute() {
@@ -368,27 +417,47 @@ int Run::Execute() {
       options_.jobs ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
   const JobShape shape =
       FitToOpenFileLimit(asked_jobs, 2 * md5::LaneWidth(md5::ActiveLaneKernel()));
-  const unsigned jobs = shape.jobs;
+  unsigned jobs = shape.jobs;
   std::vector<std::unique_ptr<Worker>> workers;
   const bool keep_dump = options_.dump || options_.format == OutputFormat::kRawDump;
-  for (unsigned i = 0; i < jobs; ++i) {
-    workers.push_back(std::make_unique<Worker>(*riff_, files_));
-    workers.back()->inspector.SetBuildDump(keep_dump);
+  // Memory short for a worker is no failure: the run goes on with those made, at least one.
+  int fewer_error = 0;
+  try {
+    for (unsigned i = 0; i < jobs; ++i) {
+      workers.push_back(std::make_unique<Worker>(*riff_, files_));
+      workers.back()->inspector.SetBuildDump(keep_dump);
+    }
+  } catch (const std::bad_alloc&) {
+    if (workers.empty()) throw;
+    fewer_error = ENOMEM;
+    jobs = static_cast<unsigned>(workers.size());
   }
   if (options_.sort_column >= 0) sorted_.emplace(keep_dump);
   if (options_.format == OutputFormat::kCsv) AppendCsvHeader(text_, WantsContent(options_));
 
   // The paths of --files-from or --files0-from follow those of the arguments.
-  const std::string& list_path =
-      options_.files0_from.empty() ? options_.files_from : options_.files0_from;
+  const std::string& list_path = ListPath();
   std::unique_ptr<PathList> list;
-  if (!list_path.empty() && !(list = OpenPathList(list_path))) return 1;
+  if (!list_path.empty()) list = OpenPathList(list_path);
 
   // With digests the files go to the workers in groups that the batch digester reads side by
   // side; a header read alone takes microseconds, so those go in long runs.
   const std::size_t run = options_.digests.Any() ? shape.group : 64;
-  const std::size_t window = run * std::max<std::size_t>(4, 2 * std::size_t{jobs});
-  std::vector<Slot> slots(window);
+  std::size_t window = run * std::max<std::size_t>(4, 2 * std::size_t{jobs});
+  std::vector<Slot> slots;
+  // The ring of slots shrinks with the memory there is, down to the smallest that keeps every
+  // job busy; fewer jobs then.
+  for (;;) {
+    try {
+      slots.resize(window);
+      break;
+    } catch (const std::bad_alloc&) {
+      if (jobs == 1) throw;
+      fewer_error = ENOMEM;
+      jobs = std::max(jobs / 2, 1u);
+      window = run * std::max<std::size_t>(4, 2 * std::size_t{jobs});
+    }
+  }
   FileWalk walk(options_.files, options_.recursive, list.get());
   RunInOrder(
       jobs,
@@ -408,7 +477,15 @@ int Run::Execute() {
         // Digests take long: the results of each group are shown as soon as they are there.
         if (options_.digests.Any()) Flush();
       },
-      run, window);
+      run, window,
+      [&](unsigned running, int error_number) {
+        // Said once, before any row: the run goes on with the jobs it has.
+        if (running < shape.jobs) {
+          err_.Write(ErrorLine(std::to_string(running) + (running == 1 ? " job" : " jobs") +
+                                   " instead of " + std::to_string(shape.jobs),
+                               error_number != 0 ? error_number : fewer_error));
+        }
+      });
   if (sorted_) {
     sorted_->WriteSorted(options_.sort_column, options_.sort_sign,
                          [&](const FileInspection& record) {
@@ -416,7 +493,8 @@ int Run::Execute() {
                            if (text_.size() >= 1 << 16) Flush();
                          });
   }
-  if (list && list->ReadError() != 0) {
+  // A list cut by an interrupt is no failure of its own: the run ends with the interrupt's status.
+  if (list && list->ReadError() != 0 && !Interrupted(hooks_)) {
     ReportError(ErrorLine(std::string(kReadErrorText) + " (" + list_path + ")", list->ReadError()));
   }
   Flush();

@@ -28,6 +28,7 @@ enum Flag : std::uint16_t {
   kDisguised = 4096,
   kWeak = 8192,
   kFromSignature = 16384,
+  kUnexamined = 32768,  // the path could not be examined
 };
 
 // The packed texts, in this order.
@@ -83,6 +84,7 @@ void SortedRows::Add(const FileInspection& r) {
     if (on) row.flags = static_cast<std::uint16_t>(row.flags | f);
   };
   flag(r.exists, kExists);
+  flag(r.lookup.error_number != 0, kUnexamined);
   flag(r.recognised, kRecognised);
   flag(r.ext_matches.value_or(false), kExtMatches);
   flag(!r.ext_matches, kNoVerdict);
@@ -145,6 +147,7 @@ FileInspection SortedRows::Rebuild(const Row& row) const {
                         : (row.flags & kDisguised) ? NameJudgement::kDisguised
                                                    : NameJudgement::kUnknown;
   r.error_number = row.error_number;
+  if (row.flags & kUnexamined) r.lookup.error_number = row.error_number;
   if (row.flags & kHasDigest) {
     DigestResult digest;
     digest.asked = {(row.flags & kAskedMd5) != 0, (row.flags & kAskedCrc16) != 0,

@@ -52,31 +52,50 @@ bool FileWalk::Enter(const std::string& path, WalkItem& item) {
   return true;
 }
 
-bool PathList::Next(std::string& path) {
+std::optional<PathList::Entry> PathList::EndEntry(std::string& path, bool too_long) {
+  ++entry_;
+  if (separator_ == '\n' && !path.empty() && path.back() == '\r') path.pop_back();
+  if (too_long || path.size() > limit_) return Entry::kTooLong;
+  if (path.empty()) return std::nullopt;
+  if (path == "-") path = "./-";
+  return Entry::kPath;
+}
+
+PathList::Entry PathList::Next(std::string& path) {
   path.clear();
+  bool too_long = false;  // the bytes of this entry are passed over, not kept
+  bool started = false;   // some bytes of this entry were read
   for (;;) {
     if (begin_ == end_) {
-      if (ended_) return !path.empty();
+      if (ended_) return Entry::kEnd;
       begin_ = 0;
       end_ = file_->Read(buffer_.data(), buffer_.size());
       if (end_ == 0) {
         ended_ = true;
         // A list whose read failed stops there: its last piece may be a cut path.
-        if (file_->ReadError() != 0) path.clear();
-        return !path.empty();
+        if (file_->ReadError() != 0 || !started) return Entry::kEnd;
+        if (const auto entry = EndEntry(path, too_long)) return *entry;
+        return Entry::kEnd;
       }
     }
     const char* from = buffer_.data() + begin_;
     const void* found = std::memchr(from, separator_, end_ - begin_);
     const std::size_t length =
         found ? static_cast<std::size_t>(static_cast<const char*>(found) - from) : end_ - begin_;
-    path.append(from, length);
+    started = true;
+    // A line may hold one byte more, the CR of its CR LF end. The comparison cannot overflow:
+    // the path held never passes that.
+    const std::size_t most = separator_ == '\n' ? limit_ + 1 : limit_;
+    if (!too_long && length > most - path.size()) {
+      too_long = true;
+      std::string().swap(path);
+    }
+    if (!too_long) path.append(from, length);
     begin_ += length;
     if (!found) continue;
     ++begin_;  // the separator
-    if (path.empty()) continue;
-    if (path == "-") path = "./-";
-    return true;
+    if (const auto entry = EndEntry(path, too_long)) return *entry;
+    too_long = started = false;
   }
 }
 
@@ -101,8 +120,16 @@ bool FileWalk::Next(WalkItem& item) {
     std::string argument;
     if (next_argument_ < arguments_.size()) {
       argument = arguments_[next_argument_++];
-    } else if (!list_ || !list_->Next(argument)) {
+    } else if (!list_) {
       return false;
+    } else {
+      const PathList::Entry entry = list_->Next(argument);
+      if (entry == PathList::Entry::kEnd) return false;
+      if (entry == PathList::Entry::kTooLong) {
+        item = WalkItem{};
+        item.too_long_entry = list_->EntryNumber();
+        return true;
+      }
     }
     std::error_code ec;
     if (recursive_ && argument != "-" && std::filesystem::is_directory(FsPath(argument), ec)) {

@@ -35,8 +35,8 @@ _peruton_cli() {
   $split && return
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "--json --csv --summary --dump --raw-dump -r --recursive -j --jobs
-      --sort --only --fail-on --content --no-content --explain --files-from --files0-from
+    COMPREPLY=($(compgen -W "--json --csv --csv-raw --summary --dump --raw-dump -r --recursive -j
+      --jobs --sort --only --fail-on --content --no-content --explain --files-from --files0-from
       --md5 --crc16 --crc32 --hash --fourcc --drivers --help -h
       --version --" -- "$cur"))
     return

@@ -53,7 +53,8 @@ int DigestProgressPercent(std::uint64_t position, std::uint64_t size) {
 struct FileDigester::RunState {
   RunState(InputFile& file, bool ahead, DigestSwitches on)
       : size(file.Size()), reader(RunReader(file, ahead, on)) {
-    if (ahead) digests.RunAhead(on);
+    // A reader that could not have its thread reads directly: the CRCs then run here.
+    if (reader.ReadsAhead()) digests.RunAhead(on);
   }
 
   std::uint64_t size;

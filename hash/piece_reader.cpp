@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace peruton {
@@ -154,9 +156,15 @@ PieceReader::PieceReader(InputFile& file, std::size_t piece_size)
     : file_(file), piece_size_(piece_size), buffer_(new std::uint8_t[piece_size]) {}
 
 PieceReader::PieceReader(InputFile& file, std::size_t piece_size, DigestSwitches crcs)
-    : file_(file),
-      piece_size_(piece_size),
-      ahead_(std::make_unique<ReadAheadThread>(file, piece_size, crcs)) {}
+    : file_(file), piece_size_(piece_size) {
+  // A thread or memory that cannot be had is no failure: the file is read directly then.
+  try {
+    ahead_ = std::make_unique<ReadAheadThread>(file, piece_size, crcs);
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  if (!ahead_) buffer_.reset(new std::uint8_t[piece_size]);
+}
 
 PieceReader::~PieceReader() = default;
 
@@ -194,7 +202,9 @@ void PieceReader::ReadAgain(std::uint64_t offset, std::uint8_t* buffer, std::siz
 
 std::optional<FileError> PieceReader::EndFailure(std::optional<std::uint64_t> size_at_open) const {
   if (file_.ReadError() != 0) return FileError(kReadErrorText, file_.ReadError());
-  if (size_at_open && position_ != *size_at_open) return FileError(kFileChangedText, 0);
+  if (size_at_open && (position_ != *size_at_open || file_.ChangedSinceOpen())) {
+    return FileError(kFileChangedText, 0);
+  }
   return std::nullopt;
 }
 

@@ -28,6 +28,7 @@ class PieceReader {
   PieceReader(InputFile& file, std::size_t piece_size);
   // Reads `file` up to 16 pieces ahead on a thread of its own, which also runs the CRCs that
   // `crcs` switches on over each piece as it is read (TakeFinishedCrcs gives their values).
+  // Where that thread or its memory cannot be had, reads directly instead (ReadsAhead false).
   PieceReader(InputFile& file, std::size_t piece_size, DigestSwitches crcs);
   ~PieceReader();
   PieceReader(const PieceReader&) = delete;
@@ -63,6 +64,9 @@ class PieceReader {
   // Every byte handed out so far.
   std::uint64_t Position() const { return position_; }
 
+  // True when a thread reads ahead and runs the CRCs asked for; false when reading directly.
+  bool ReadsAhead() const { return ahead_ != nullptr; }
+
   // Reading ahead: the CRCs after the last piece whose bytes have all been handed out; taken
   // once. Reading directly: none.
   CrcValues TakeFinishedCrcs() { return std::exchange(finished_crcs_, CrcValues{}); }
@@ -74,7 +78,8 @@ class PieceReader {
 
   // Once the pieces have ended, the failure behind them, or nothing when the reads ended as a
   // whole file's do: a read that failed (kReadErrorText with the file's error number), or reads
-  // that delivered fewer or more bytes than `size_at_open` (kFileChangedText). A stream has no
+  // that delivered fewer or more bytes than `size_at_open` or a file changed in place since the
+  // open, its length, modification or change time moved (kFileChangedText). A stream has no
   // size to hold to.
   std::optional<FileError> EndFailure(std::optional<std::uint64_t> size_at_open) const;
 

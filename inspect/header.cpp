@@ -11,7 +11,7 @@ namespace peruton {
 HeaderRead HeaderInspector::ReadHeader(const std::string& path, bool keep_open) {
   HeaderRead read;
   try {
-    const PathLookup found = files_.Lookup(path);
+    const PathLookup& found = read.lookup = files_.Lookup(path);
     // A path that could not be examined may well be there: it is an error, not a missing file.
     read.exists = found.regular_file || found.error_number != 0;
     if (found.error_number != 0) throw FileError(OpenErrorText(path), found.error_number);

@@ -29,6 +29,8 @@ struct HeaderRead {
   std::string description;
   OpenedFile opened;
   std::optional<FileError> error;
+  // What the path was found to be before it was opened.
+  PathLookup lookup;
 };
 
 class HeaderInspector {

@@ -16,7 +16,10 @@ bool IsTerminal(StandardStream stream);
 // Writes all of `text`. Into a file or pipe the bytes go unchanged, with no line-end translation;
 // a Windows console is given the text as UTF-8 decoded to UTF-16 (WriteConsoleW). Returns 0, or
 // the system's error number of the write that failed. A write to a closed pipe ends a POSIX
-// process by SIGPIPE when that signal keeps its default action.
+// process by SIGPIPE when that signal keeps its default action. On POSIX, a write to a pipe,
+// socket or terminal whose reader has stalled is given up once an interrupt caught by
+// CatchInterrupts has come and the reader took nothing for some 200 ms (EINTR): the lines
+// written before stay whole, only a line longer than PIPE_BUF bytes may be cut.
 int WriteStandard(StandardStream stream, std::string_view text);
 
 // Opens the null device on each of the standard descriptors 0, 1 and 2 that is closed, so that no

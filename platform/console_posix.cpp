@@ -1,11 +1,14 @@
 // Standard streams as file descriptors, Ctrl-C as SIGINT and requests to end as SIGTERM,
 // arguments as argv gives them.
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/console.h"
@@ -41,11 +44,27 @@ bool IsTerminal(StandardStream stream) {
 }
 
 int WriteStandard(StandardStream stream, std::string_view text) {
-  // A signal that cuts a write short does not end it: the rest follows, so no line is left half
-  // written.
+  const int fd = Descriptor(stream);
+  // A pipe, socket or terminal whose reader has stopped would hold a write for ever, deaf to
+  // signals (they restart it): there the text goes in pieces of whole lines that fit at once
+  // (PIPE_BUF bytes, which a pipe with room takes whole), each after a wait that an interrupt
+  // ends. A regular file takes it in one write.
+  struct stat st;
+  const bool may_stall = ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode);
   while (!text.empty()) {
-    const ssize_t written = ::write(Descriptor(stream), text.data(), text.size());
+    std::size_t n = text.size();
+    if (may_stall) {
+      if (!WaitForOutput(fd)) return EINTR;
+      if (n > PIPE_BUF) {
+        // A line longer than that goes in pieces; one given up halfway stays cut.
+        const std::size_t line_end = text.substr(0, PIPE_BUF).rfind('\n');
+        n = line_end == std::string_view::npos ? PIPE_BUF : line_end + 1;
+      }
+    }
+    const ssize_t written = ::write(fd, text.data(), n);
     if (written < 0) {
+      // A signal that cuts a write short does not end it: the rest follows, so no line is left
+      // half written.
       if (errno == EINTR) continue;
       return errno;
     }
@@ -84,16 +103,48 @@ void CatchInterrupts(void (*handler)(int)) {
   }
 }
 
-bool WaitForInput(int fd) {
+// How long a write waits for a reader that takes nothing, once an interrupt has come. A reader
+// that reads gets the rest of the output, whole; one that has stalled holds the run no longer.
+constexpr int kStalledReaderGraceMs = 200;
+
+bool WaitForOutput(int fd) {
   if (wake_read < 0) return true;
-  pollfd fds[2] = {{wake_read, POLLIN, 0}, {fd, POLLIN, 0}};
+  pollfd fds[2] = {{fd, POLLOUT, 0}, {wake_read, POLLIN, 0}};
   for (;;) {
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
+      return true;  // the write that follows meets and reports the failure
+    }
+    // Room, or an error the write will meet.
+    if (fds[0].revents != 0) return true;
+    if (fds[1].revents == 0) continue;
+    pollfd out{fd, POLLOUT, 0};
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kStalledReaderGraceMs);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      const int ready = ::poll(&out, 1, static_cast<int>(left.count()));
+      if (ready > 0) return true;
+      if (ready == 0) return false;
+      if (errno != EINTR) return true;
+    }
+  }
+}
+
+bool WaitForInput(int fd) {
+  // Without interrupts caught, the wait is for the descriptor alone: a FIFO with no writer yet
+  // would read as ended at once.
+  const bool watched = wake_read >= 0;
+  pollfd fds[2] = {{fd, POLLIN, 0}, {wake_read, POLLIN, 0}};
+  for (;;) {
+    if (::poll(fds, watched ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
       return true;  // the read that follows meets and reports the failure
     }
-    if (fds[0].revents != 0) return false;
-    if (fds[1].revents != 0) return true;
+    if (watched && fds[1].revents != 0) return false;
+    if (fds[0].revents != 0) return true;
   }
 }
 

@@ -5,10 +5,12 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/console.h"
+#include "platform/interrupt_win32.h"
 #include "platform/utf16.h"
 
 namespace peruton {
@@ -24,6 +26,8 @@ bool IsConsole(HANDLE handle) {
 }
 
 void (*interrupt_handler)(int) = nullptr;
+std::atomic<HANDLE> watched_stream{nullptr};
+std::atomic<bool> interrupt_caught{false};
 
 BOOL WINAPI OnControl(DWORD event) {
   switch (event) {
@@ -39,8 +43,11 @@ BOOL WINAPI OnControl(DWORD event) {
     default:
       return FALSE;
   }
-  // A read of standard input waiting for its writer ends, failed, so the run can end.
+  // A read of standard input or of a list waiting for its writer ends, failed, so the run can
+  // end.
+  interrupt_caught = true;
   ::CancelIoEx(::GetStdHandle(STD_INPUT_HANDLE), nullptr);
+  if (HANDLE stream = watched_stream.load()) ::CancelIoEx(stream, nullptr);
   // After a close, logoff or shutdown the system ends the process as soon as this returns, so it
   // waits here for the run to end it (the system allows some seconds).
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) ::Sleep(INFINITE);
@@ -48,6 +55,14 @@ BOOL WINAPI OnControl(DWORD event) {
 }
 
 }  // namespace
+
+void WatchStreamRead(HANDLE handle) {
+  watched_stream = handle;
+}
+
+bool InterruptCaught() {
+  return interrupt_caught;
+}
 
 bool IsTerminal(StandardStream stream) {
   return IsConsole(Handle(stream));

@@ -40,6 +40,7 @@ std::string ErrorName(int error_number) {
       {ERROR_INVALID_NAME, "ERROR_INVALID_NAME"},
       {ERROR_FILENAME_EXCED_RANGE, "ERROR_FILENAME_EXCED_RANGE"},
       {ERROR_DIRECTORY, "ERROR_DIRECTORY"},
+      {336, "ERROR_DIRECTORY_NOT_SUPPORTED"},  // FolderErrorNumber()
       {ERROR_IO_DEVICE, "ERROR_IO_DEVICE"},
   };
   for (const Name& n : kNames) {

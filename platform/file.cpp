@@ -28,6 +28,7 @@ class ResumedFile final : public InputFile {
     return opened_.file->ReadAt(offset, buffer, n);
   }
   int ReadAtError() const override { return opened_.file->ReadAtError(); }
+  bool ChangedSinceOpen() const override { return opened_.file->ChangedSinceOpen(); }
   std::size_t Read(void* buffer, std::size_t n) override {
     auto* out = static_cast<char*>(buffer);
     const std::size_t from_head = std::min(n, opened_.head.size() - given_);
@@ -62,6 +63,7 @@ class FromStartFile final : public InputFile {
     return file_.ReadAt(offset, buffer, n);
   }
   int ReadAtError() const override { return file_.ReadAtError(); }
+  bool ChangedSinceOpen() const override { return file_.ChangedSinceOpen(); }
 
  private:
   InputFile& file_;

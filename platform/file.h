@@ -56,6 +56,11 @@ class InputFile {
   // The system's error number of the last positioned read that fell short for a failure, 0 when
   // it fell short only at the end of the file or none has.
   virtual int ReadAtError() const { return 0; }
+  // True when the file is no longer as it was at the open: its length, its modification time or
+  // its change time moved (its last-write time on Windows), so that bytes read may mix the old
+  // file and the new one, even where the length came out the same. A stream, and a host that
+  // cannot tell, answer false.
+  virtual bool ChangedSinceOpen() const { return false; }
 };
 
 // A file already open and the bytes already read from its start, handed from one reader to the
@@ -85,7 +90,27 @@ struct PathLookup {
   // is there. 0 when the answer is sure: a regular file, nothing at all, or something else (a
   // folder, a FIFO, a device).
   int error_number = 0;
+  // When the answer is sure and no regular file is there, what is there instead: a folder, or
+  // something else that is no file (a FIFO, a socket, a device); neither when nothing is.
+  bool folder = false;
+  bool special = false;
+  // When nothing is there, the system's error number that said so (ENOENT, ENOTDIR; on Windows
+  // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND); 0 where the file system does not tell.
+  int absent_error = 0;
 };
+
+// The system's error number of a folder named where a file is wanted: EISDIR (POSIX),
+// ERROR_DIRECTORY_NOT_SUPPORTED (Windows).
+int FolderErrorNumber();
+// The text of a path that names a FIFO, a socket or a device where a file is wanted: it is never
+// opened, as an open or a read of one can wait for ever or never end.
+inline constexpr const char* kNotRegularFileText = "not a regular file";
+
+// The longest path, in bytes, that the host's file calls take (PATH_MAX; on Windows 32,767 UTF-16
+// units, as UTF-8), and the system's error number of a longer one (ENAMETOOLONG,
+// ERROR_FILENAME_EXCED_RANGE).
+std::size_t PathLimit();
+int PathTooLongErrorNumber();
 
 // Where files come from. The host's is the real one; tests substitute their own.
 class FileSystem {
@@ -105,6 +130,16 @@ class FileSystem {
   // Opens path read-only; others may read the file while it is open, writers are refused where
   // the host has share modes. Raises FileError(OpenErrorText(path)) when it cannot.
   virtual std::unique_ptr<InputFile> Open(const std::string& path) const = 0;
+  // Opens path read-only as a stream read once from its start, whatever is there: a regular
+  // file, a pipe, a FIFO (/dev/stdin, a process substitution's /dev/fd/63), a terminal or
+  // another device. The open never waits for a FIFO's writer; each read waits for input, and
+  // once an interrupt caught by CatchInterrupts (console.h) has come it fails (EINTR on POSIX),
+  // as the reads of standard input do. Size() is the number of bytes read so far. Raises
+  // FileError(OpenErrorText(path)) with the system's error number when it cannot be opened, and
+  // with FolderErrorNumber() for a folder. The default opens the path as Open does.
+  virtual std::unique_ptr<InputFile> OpenStream(const std::string& path) const {
+    return Open(path);
+  }
   // The same, but no other program may open the file at all while it is open, where the host
   // has share modes; elsewhere it is Open.
   virtual std::unique_ptr<InputFile> OpenUnshared(const std::string& path) const {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
 
 #include "platform/interrupt_posix.h"
 
@@ -12,10 +13,39 @@ namespace peruton {
 
 namespace {
 
+// What tells a file rewritten in place from the one opened: its length and its modification and
+// change times, to the nanosecond where the file system keeps them. The change time also catches
+// a rewrite whose writer set the modification time back (rsync --inplace -t does).
+struct Stamp {
+  off_t size;
+  timespec modified;
+  timespec changed;
+  nlink_t links;
+};
+
+Stamp StampOf(const struct stat& st) {
+  return {st.st_size, st.st_mtim, st.st_ctim, st.st_nlink};
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool SameStamp(const Stamp& a, const Stamp& b) {
+  // A file unlinked or linked meanwhile (another moved over its path, as packages and editors
+  // replace files) has a new change time with its bytes untouched: there the length and the
+  // modification time tell alone.
+  return a.size == b.size && SameTime(a.modified, b.modified) &&
+         (SameTime(a.changed, b.changed) || a.links != b.links);
+}
+
 class PosixFile final : public InputFile {
  public:
   // `size` < 0: a stream, whose size is what has been read; `owned` false leaves fd open.
   PosixFile(int fd, std::int64_t size, bool owned = true) : fd_(fd), size_(size), owned_(owned) {}
+  // A regular file and its stamp at the open.
+  PosixFile(int fd, const struct stat& st)
+      : fd_(fd), size_(static_cast<std::int64_t>(st.st_size)), owned_(true), stamp_(StampOf(st)) {}
   ~PosixFile() override {
     if (owned_) ::close(fd_);
   }
@@ -77,10 +107,18 @@ class PosixFile final : public InputFile {
 
   void AdviseSequential() override { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
+  bool ChangedSinceOpen() const override {
+    if (size_ < 0) return false;
+    struct stat st;
+    // A file that can no longer be examined cannot vouch for what was read.
+    return ::fstat(fd_, &st) != 0 || !SameStamp(stamp_, StampOf(st));
+  }
+
  private:
   int fd_;
   std::int64_t size_;
   bool owned_;
+  Stamp stamp_{};
   std::uint64_t position_ = 0;
   bool failed_ = false;
   int error_ = 0;
@@ -100,10 +138,16 @@ class HostFs final : public FileSystem {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
       // Only these say that nothing is there; any other failure leaves it unknown.
-      if (errno != ENOENT && errno != ENOTDIR) found.error_number = errno;
+      if (errno == ENOENT || errno == ENOTDIR) {
+        found.absent_error = errno;
+      } else {
+        found.error_number = errno;
+      }
       return found;
     }
     found.regular_file = S_ISREG(st.st_mode);
+    found.folder = S_ISDIR(st.st_mode);
+    found.special = !found.regular_file && !found.folder;
     if (found.regular_file) found.size = static_cast<std::uint64_t>(st.st_size);
     return found;
   }
@@ -123,11 +167,43 @@ class HostFs final : public FileSystem {
       throw FileError(OpenErrorText(path), error);
     }
     // Regular files ignore O_NONBLOCK for reads, so it can stay set.
-    return std::make_unique<PosixFile>(fd, static_cast<std::int64_t>(st.st_size));
+    return std::make_unique<PosixFile>(fd, st);
+  }
+
+  std::unique_ptr<InputFile> OpenStream(const std::string& path) const override {
+    // O_NONBLOCK: the open of a FIFO does not wait for a writer; the reads wait in WaitForInput,
+    // which an interrupt ends.
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw FileError(OpenErrorText(path), errno);
+    struct stat st;
+    int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    // A read made once input is there need not fail with EAGAIN for want of more.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (error == 0 && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) error = errno;
+    if (error != 0) {
+      ::close(fd);
+      throw FileError(OpenErrorText(path), error);
+    }
+    return std::make_unique<PosixFile>(fd, -1);
   }
 };
 
 }  // namespace
+
+int FolderErrorNumber() {
+  return EISDIR;
+}
+
+std::size_t PathLimit() {
+  return PATH_MAX;
+}
+
+int PathTooLongErrorNumber() {
+  return ENAMETOOLONG;
+}
 
 const FileSystem& HostFileSystem() {
   static const HostFs fs;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/file.h"
+#include "platform/interrupt_win32.h"
 #include "platform/utf16.h"
 
 namespace peruton {
@@ -12,9 +13,30 @@ namespace {
 // One ReadFile call moves at most this much, well inside its 32-bit count.
 constexpr std::size_t kMaxReadChunk = std::size_t{1} << 30;
 
+// What tells a file rewritten in place from the one opened: its length and last-write time.
+struct Stamp {
+  std::uint64_t size = 0;
+  FILETIME written{};
+};
+
+// The stamp of the open file; false when it is no file on a disk (a folder, pipe or device) or
+// cannot be examined.
+bool StampOf(HANDLE handle, Stamp& stamp) {
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return false;
+  }
+  stamp.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  stamp.written = info.ftLastWriteTime;
+  return true;
+}
+
 class Win32File final : public InputFile {
  public:
-  Win32File(HANDLE handle, std::uint64_t size) : handle_(handle), size_(size) {}
+  Win32File(HANDLE handle, const Stamp& stamp)
+      : handle_(handle), size_(stamp.size), stamp_(stamp) {}
   ~Win32File() override { ::CloseHandle(handle_); }
   Win32File(const Win32File&) = delete;
   Win32File& operator=(const Win32File&) = delete;
@@ -35,6 +57,12 @@ class Win32File final : public InputFile {
     return ReadFrom(offset, buffer, n, read_at_error_);
   }
   int ReadAtError() const override { return read_at_error_; }
+
+  bool ChangedSinceOpen() const override {
+    Stamp now;
+    return !StampOf(handle_, now) || now.size != stamp_.size ||
+           ::CompareFileTime(&now.written, &stamp_.written) != 0;
+  }
 
  private:
   // Every read names its offset (OVERLAPPED on a synchronous handle), so the sequential
@@ -64,6 +92,7 @@ class Win32File final : public InputFile {
 
   HANDLE handle_;
   std::uint64_t size_;
+  Stamp stamp_;
   std::uint64_t position_ = 0;
   // The code of the failed read; every later Read delivers nothing, as a failed device does not
   // come back within one inspection.
@@ -91,17 +120,11 @@ HANDLE OpenHandle(const std::string& path, DWORD access, DWORD share) {
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// True when the handle is a file on a disk rather than a directory, pipe or device; its
-// length goes to *size.
-bool IsRegularHandle(HANDLE handle, std::uint64_t* size) {
-  if (::GetFileType(handle) != FILE_TYPE_DISK) return false;
+// What an open handle that is no file on a disk names: a folder, or something else.
+bool IsFolderHandle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(handle, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return false;
-  }
-  if (size) *size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  return true;
+  return ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 class HostFs final : public FileSystem {
@@ -120,13 +143,21 @@ class HostFs final : public FileSystem {
       // An empty path is no name at all. Only these codes say that nothing is there, or that a
       // pipe is (a pipe whose instances are all taken); any other failure leaves it unknown.
       const DWORD code = path.empty() ? ERROR_FILE_NOT_FOUND : ::GetLastError();
-      if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND &&
-          code != ERROR_INVALID_NAME && code != ERROR_BAD_NETPATH && code != ERROR_PIPE_BUSY) {
+      if (code == ERROR_PIPE_BUSY) {
+        found.special = true;
+      } else if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+                 code == ERROR_INVALID_NAME || code == ERROR_BAD_NETPATH) {
+        found.absent_error = static_cast<int>(code);
+      } else {
         found.error_number = static_cast<int>(code);
       }
       return found;
     }
-    found.regular_file = IsRegularHandle(handle, &found.size);
+    Stamp stamp;
+    found.regular_file = StampOf(handle, stamp);
+    found.size = stamp.size;
+    found.folder = !found.regular_file && IsFolderHandle(handle);
+    found.special = !found.regular_file && !found.folder;
     ::CloseHandle(handle);
     return found;
   }
@@ -138,6 +169,8 @@ class HostFs final : public FileSystem {
   std::unique_ptr<InputFile> OpenUnshared(const std::string& path) const override {
     return OpenShared(path, 0);
   }
+
+  std::unique_ptr<InputFile> OpenStream(const std::string& path) const override;
 
   std::unique_ptr<InputFile> Reshare(std::unique_ptr<InputFile> file,
                                      const std::string& path) const override {
@@ -151,13 +184,13 @@ class HostFs final : public FileSystem {
     if (handle == INVALID_HANDLE_VALUE) {
       throw FileError(OpenErrorText(path), static_cast<int>(::GetLastError()));
     }
-    std::uint64_t size = 0;
-    if (!IsRegularHandle(handle, &size)) {
+    Stamp stamp;
+    if (!StampOf(handle, stamp)) {
       // No system call failed: the path names no regular file.
       ::CloseHandle(handle);
       throw FileError(OpenErrorText(path), 0);
     }
-    return std::make_unique<Win32File>(handle, size);
+    return std::make_unique<Win32File>(handle, stamp);
   }
 };
 
@@ -165,7 +198,18 @@ class HostFs final : public FileSystem {
 // read, and the handle stays open, as it belongs to the process.
 class Win32Stream final : public InputFile {
  public:
-  explicit Win32Stream(HANDLE handle) : handle_(handle) {}
+  // `owned`: the handle is closed with the stream; such a stream (a list) is watched, so that an
+  // interrupt cancels its waiting read as it does standard input's.
+  explicit Win32Stream(HANDLE handle, bool owned = false) : handle_(handle), owned_(owned) {
+    if (owned_) WatchStreamRead(handle_);
+  }
+  ~Win32Stream() override {
+    if (!owned_) return;
+    WatchStreamRead(nullptr);
+    ::CloseHandle(handle_);
+  }
+  Win32Stream(const Win32Stream&) = delete;
+  Win32Stream& operator=(const Win32Stream&) = delete;
 
   std::uint64_t Size() const override { return position_; }
   std::uint64_t Position() const override { return position_; }
@@ -175,6 +219,10 @@ class Win32Stream final : public InputFile {
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < n && error_ == 0) {
+      if (owned_ && InterruptCaught()) {
+        error_ = ERROR_OPERATION_ABORTED;
+        break;
+      }
       DWORD want = static_cast<DWORD>(std::min(n - done, kMaxReadChunk));
       DWORD got = 0;
       if (!::ReadFile(handle_, out + done, want, &got, nullptr)) {
@@ -195,11 +243,39 @@ class Win32Stream final : public InputFile {
 
  private:
   HANDLE handle_;
+  bool owned_;
   std::uint64_t position_ = 0;
   int error_ = 0;
 };
 
 }  // namespace
+
+std::unique_ptr<InputFile> HostFs::OpenStream(const std::string& path) const {
+  // Writers stay allowed: a list may still be written while it is read.
+  HANDLE handle = OpenHandle(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (handle == INVALID_HANDLE_VALUE) {
+    throw FileError(OpenErrorText(path), static_cast<int>(::GetLastError()));
+  }
+  if (IsFolderHandle(handle)) {
+    ::CloseHandle(handle);
+    throw FileError(OpenErrorText(path), FolderErrorNumber());
+  }
+  return std::make_unique<Win32Stream>(handle, true);
+}
+
+std::size_t PathLimit() {
+  return 32767 * 3;  // UTF-16 units of a "\\?\" path, each at most three bytes of UTF-8
+}
+
+int PathTooLongErrorNumber() {
+  return ERROR_FILENAME_EXCED_RANGE;
+}
+
+int FolderErrorNumber() {
+  // "An operation is not supported on a directory." (336): the headers of older toolchains lack
+  // its name.
+  return 336;
+}
 
 std::unique_ptr<InputFile> StandardInput() {
   return std::make_unique<Win32Stream>(::GetStdHandle(STD_INPUT_HANDLE));

@@ -134,7 +134,7 @@ TEST_F(CliAvi, WalkerErrorsAreReportedLikeReadErrors) {
                        ": ｽﾄﾘｰﾑからの読み込みｴﾗｰ\n");
   EXPECT_NE(
       r.out.find("\"recognised\":false,\"type_code\":\"\",\"description\":\"\","
-                 "\"ext_matches\":false,\"error\":\"ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です\",\"errno_name\":null,"
+                 "\"ext_matches\":null,\"error\":\"ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です\",\"errno_name\":null,"
                  "\"content_type\":\"video/x-msvideo\",\"content_name\":\"AVI 動画\","
                  "\"disguised\":false,"),
       std::string::npos)

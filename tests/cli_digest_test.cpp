@@ -10,6 +10,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #endif
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,7 @@
 
 #include "cli_run.h"
 #include "hash/file_digester.h"
+#include "platform/error_text.h"
 #include "testutil.h"
 #include "view/digest_line.h"
 
@@ -55,8 +57,8 @@ TEST(CliDigest, TextShowsTheWindowsHashLine) {
   const std::string digits = dir.Write("digits.txt", "123456789");
   const std::string missing = dir.Path("missing.bin");
   const CliResult r = RunCli(dir, "--hash " + Quote(digits) + " " + Quote(missing));
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "peruton-cli: " + missing + ": " + ErrorReason(ENOENT) + "\n");
   EXPECT_EQ(r.out,
             digits +
                 "\n  種類: 判別できませんでした\n"
@@ -93,7 +95,7 @@ TEST(CliDigest, BatchesGiveEachFileItsOwnDigestsInArgumentOrder) {
   }
   for (const char* jobs : {"1", "2"}) {
     const CliResult r = RunCli(dir, std::string("--hash --jobs ") + jobs + args);
-    EXPECT_EQ(r.status, 0) << jobs;
+    EXPECT_EQ(r.status, 1) << jobs;  // the paths where nothing is
     // Each block as "path|digest line", the line empty for a file that is not there.
     std::string got;
     std::istringstream lines(r.out);
@@ -131,13 +133,13 @@ TEST(CliDigest, JsonHasTheAskedKeysWithNullForAFailedDigest) {
   const std::string digits = dir.Write("d", "123456789");
   const std::string missing = dir.Path("missing");
   const CliResult r = RunCli(dir, "--json --md5 --crc32 " + Quote(digits) + " " + Quote(missing));
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "peruton-cli: " + missing + ": " + ErrorReason(ENOENT) + "\n");
   EXPECT_EQ(r.out,
             "{\"path\":\"" + digits +
                 "\",\"name\":\"d\",\"ext\":\"\",\"exists\":true,\"size\":9,\"size_text\":\"9\","
                 "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":"
-                "false,\"error\":null,\"errno_name\":null,\"md5\":"
+                "null,\"error\":null,\"errno_name\":null,\"md5\":"
                 "\"25f9e794323b453885f5181f1b624d0b\",\"crc32\":"
                 "\"cbf43926\",\"content_type\":\"text/plain\",\"content_name\":"
                 "\"平文テキストドキュメント\",\"disguised\":null,"
@@ -146,7 +148,7 @@ TEST(CliDigest, JsonHasTheAskedKeysWithNullForAFailedDigest) {
                 missing +
                 "\",\"name\":\"missing\",\"ext\":\"\",\"exists\":false,\"size\":0,\"size_text\":"
                 "\"0\",\"recognised\":false,\"type_code\":\"\",\"description\":\"\","
-                "\"ext_matches\":false,\"error\":null,\"errno_name\":null,\"md5\":null,\"crc32\":"
+                "\"ext_matches\":null,\"error\":null,\"errno_name\":null,\"md5\":null,\"crc32\":"
                 "null,\"content_type\":null,\"content_name\":null,\"disguised\":null,"
                 "\"expected_extensions\":[]}\n");
 }
@@ -155,7 +157,7 @@ TEST(CliDigest, CsvDigestCellIsTheListsCell) {
   test::TempDir dir;
   const std::string digits = dir.Write("d", "123456789");
   const CliResult r = RunCli(dir, "--csv --crc16 " + Quote(digits) + " " + Quote(dir.Path("m")));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);  // "m" is not there
   EXPECT_EQ(r.out,
             "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,検査結果,パス\r\n"
             "d,9,,,  CRC16 = 6f91,," +

@@ -4,12 +4,14 @@
 // in-process, cli_units_test the modules.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli_run.h"
+#include "platform/error_text.h"
 #include "testutil.h"
 
 namespace peruton {
@@ -27,8 +29,11 @@ TEST(CliProcess, JsonLinesInArgumentOrder) {
   std::string missing = dir.Path("missing.gif");
   CliResult r = RunCli(dir, "--json " + Quote(zip) + " " + Quote(text) + " " + Quote(missing) +
                                 " " + Quote(dir.Path("")) + " " + Quote(exe));
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  // The missing file and the folder are named on standard error, in their order.
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "peruton-cli: " + missing + ": " + ErrorReason(ENOENT) +
+                       "\nperuton-cli: " + OpenErrorText(dir.Path("")) + ": " +
+                       ErrorReason(FolderErrorNumber()) + "\n");
   const std::string unknown =
       ",\"content_type\":null,\"content_name\":null,\"disguised\":null,"
       "\"expected_extensions\":[]}\n";
@@ -39,19 +44,20 @@ TEST(CliProcess, JsonLinesInArgumentOrder) {
       "\"ext_matches\":true,\"error\":null,\"errno_name\":null" +
       unknown + "{\"path\":\"" + text +
       "\",\"name\":\"notes.txt\",\"ext\":\".txt\",\"exists\":true,\"size\":5,\"size_text\":\"5\","
-      "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":false,"
+      "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":null,"
       "\"error\":null,\"errno_name\":null,\"content_type\":\"text/plain\","
       "\"content_name\":\"平文テキストドキュメント\",\"disguised\":false,"
       "\"expected_extensions\":[\".txt\",\".asc\"]}\n"
       "{\"path\":\"" +
       missing +
       "\",\"name\":\"missing.gif\",\"ext\":\".gif\",\"exists\":false,\"size\":0,\"size_text\":"
-      "\"0\",\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":false,"
+      "\"0\",\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":null,"
       "\"error\":null,\"errno_name\":null" +
       unknown + "{\"path\":\"" + dir.Path("") +
-      "\",\"name\":\"\",\"ext\":\"\",\"exists\":false,\"size\":0,\"size_text\":\"0\","
-      "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":false,"
-      "\"error\":null,\"errno_name\":null" +
+      "\",\"name\":\"\",\"ext\":\"\",\"exists\":true,\"size\":0,\"size_text\":\"0\","
+      "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":null,"
+      "\"error\":\"" +
+      OpenErrorText(dir.Path("")) + "\",\"errno_name\":\"" + ErrorName(FolderErrorNumber()) + "\"" +
       unknown + "{\"path\":\"" + exe +
       "\",\"name\":\"tool.dat\",\"ext\":\".dat\",\"exists\":true,\"size\":2,\"size_text\":\"2\","
       "\"recognised\":true,\"type_code\":\"EXE\",\"description\":\"DOSアプリケーションファイル\","
@@ -81,7 +87,7 @@ TEST(CliProcess, UnreadableFileIsReportedAndTheOthersGoOn) {
             "{\"path\":\"" + short_file +
                 "\",\"name\":\"online\",\"ext\":\"\",\"exists\":true,\"size\":4096,"
                 "\"size_text\":\"4,096\",\"recognised\":false,\"type_code\":\"\","
-                "\"description\":\"\",\"ext_matches\":false,"
+                "\"description\":\"\",\"ext_matches\":null,"
                 "\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\",\"errno_name\":null,"
                 "\"content_type\":null,\"content_name\":null,\"disguised\":null,"
                 "\"expected_extensions\":[]}");

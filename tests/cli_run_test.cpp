@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,8 +53,9 @@ TEST(RunCli, WritesTextBlocksInArgumentOrderWithErrorsBetween) {
   const std::string missing = dir.Path("c.gif");
   for (const char* jobs : {"1", "3"}) {
     RunResult r = RunIn({"--jobs", jobs, zip, txt, missing});
-    EXPECT_EQ(r.status, 0) << jobs;
-    EXPECT_EQ(r.err, "") << jobs;
+    EXPECT_EQ(r.status, 1) << jobs;
+    // ENOENT, and ERROR_FILE_NOT_FOUND on Windows, are both 2.
+    EXPECT_EQ(r.err, "peruton-cli: " + missing + ": " + ErrorReason(2) + "\n") << jobs;
     EXPECT_EQ(
         r.out,
         zip +
@@ -67,6 +69,151 @@ TEST(RunCli, WritesTextBlocksInArgumentOrderWithErrorsBetween) {
   }
 }
 
+// A path is what it is. Where nothing is, its row says so and a line on standard error does, as
+// md5sum's, with status 1; a folder without -r is an error (EISDIR) and a FIFO or a device an
+// error "not a regular file", never opened (the FIFO has no writer: an open or read would
+// hang). In JSON, ext_matches is null where no kind was recognised. Alike alone, in a batch
+// with digests, and sorted.
+TEST(RunCli, APathIsWhatItIs) {
+  test::TempDir dir;
+  const test::Fifo fifo(dir);
+  const std::string folder = dir.Path("folder");
+  std::filesystem::create_directory(test::FsPath(folder));
+  const std::string plain = dir.Write("plain.txt", "hello");
+  const std::string none = dir.Path("none.png");
+  // The system's numbers for nothing there, for a path below a file, and for a folder.
+#ifdef _WIN32
+  const int kNothing = ERROR_FILE_NOT_FOUND, kBelowAFile = ERROR_PATH_NOT_FOUND;
+#else
+  const int kNothing = ENOENT, kBelowAFile = ENOTDIR;
+#endif
+  const std::string folder_errno = "\"" + ErrorName(FolderErrorNumber()) + "\"";
+  const struct {
+    const char* name;
+    std::string path;
+    std::string err;   // the line on standard error
+    std::string json;  // the keys of its JSON row from "exists" to "errno_name"
+  } cases[] = {
+      {"nothing", none, "peruton-cli: " + none + ": " + ErrorReason(kNothing) + "\n",
+       "\"exists\":false,\"size\":0,\"size_text\":\"0\",\"recognised\":false,\"type_code\":"
+       "\"\",\"description\":\"\",\"ext_matches\":null,\"error\":null,\"errno_name\":null"},
+      {"below a file", plain + "/x",
+       "peruton-cli: " + plain + "/x: " + ErrorReason(kBelowAFile) + "\n",
+       "\"exists\":false,\"size\":0,\"size_text\":\"0\",\"recognised\":false,\"type_code\":"
+       "\"\",\"description\":\"\",\"ext_matches\":null,\"error\":null,\"errno_name\":null"},
+      {"folder", folder,
+       "peruton-cli: " + OpenErrorText(folder) + ": " + ErrorReason(FolderErrorNumber()) + "\n",
+       "\"exists\":true,\"size\":0,\"size_text\":\"0\",\"recognised\":false,\"type_code\":"
+       "\"\",\"description\":\"\",\"ext_matches\":null,\"error\":\"" +
+           OpenErrorText(folder) + "\",\"errno_name\":" + folder_errno},
+      {"fifo", fifo.Path(), "peruton-cli: " + fifo.Path() + ": not a regular file\n",
+       "\"exists\":true,\"size\":0,\"size_text\":\"0\",\"recognised\":false,\"type_code\":"
+       "\"\",\"description\":\"\",\"ext_matches\":null,\"error\":\"not a regular file\","
+       "\"errno_name\":null"},
+      {"device", test::kDevicePath,
+       "peruton-cli: " + std::string(test::kDevicePath) + ": not a regular file\n",
+       "\"exists\":true,\"size\":0,\"size_text\":\"0\",\"recognised\":false,\"type_code\":"
+       "\"\",\"description\":\"\",\"ext_matches\":null,\"error\":\"not a regular file\","
+       "\"errno_name\":null"},
+      {"unrecognised file", plain, "",
+       "\"exists\":true,\"size\":5,\"size_text\":\"5\",\"recognised\":false,\"type_code\":"
+       "\"\",\"description\":\"\",\"ext_matches\":null,\"error\":null,\"errno_name\":null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::vector<std::string>& form : {std::vector<std::string>{"--json"},
+                                                 {"--json", "--hash", "-j", "2"},
+                                                 {"--json", "--sort", "name"}}) {
+      RunResult r = RunIn([&] {
+        std::vector<std::string> args = form;
+        args.push_back(c.path);
+        return args;
+      }());
+      EXPECT_EQ(r.status, c.err.empty() ? 0 : 1) << form.size();
+      EXPECT_EQ(r.err, c.err) << form.size();
+      EXPECT_NE(r.out.find(c.json), std::string::npos) << r.out;
+    }
+    // The text block of a path where nothing is keeps its line; the others show their error.
+    RunResult text = RunIn({c.path});
+    EXPECT_EQ(text.err, c.err);
+    const bool absent = c.json.starts_with("\"exists\":false");
+    EXPECT_EQ(text.out.find("  ファイルがありません\n") != std::string::npos, absent) << text.out;
+  }
+  // --only missing keeps listing them; a missing path is status 1 with --fail-on too, as 1 wins
+  // over 3.
+  RunResult only = RunIn({"--only", "missing", "--fail-on", "missing", plain, none, folder});
+  EXPECT_EQ(only.status, 1);
+  EXPECT_EQ(only.out, none + "\n  ファイルがありません\n");
+  // The one-file summary of a path where nothing is says so, with the path.
+  RunResult summary = RunIn({"--summary", none});
+  EXPECT_EQ(summary.status, 1);
+  EXPECT_EQ(summary.out, "ファイルがありません\r\n" + none);
+  EXPECT_EQ(summary.err, cases[0].err);
+  for (const std::string& not_a_file : {folder, fifo.Path()}) {
+    RunResult refused = RunIn({"--summary", not_a_file});
+    EXPECT_EQ(refused.status, 1) << not_a_file;
+    EXPECT_EQ(refused.out, "") << not_a_file;
+    EXPECT_NE(refused.err, "") << not_a_file;
+  }
+}
+
+// A list whose read fails ends there with an error naming it and the reason: the paths read
+// whole before the failure are inspected, the one it cut is not (it would be a wrong path).
+TEST(RunCli, AListCutByAFailedReadEndsWithItsError) {
+  test::TempDir dir;
+  const std::string a = dir.Write("a.zip", "PK"), b = dir.Write("b.zip", "PK");
+  const std::string list = dir.Write("list", a + "\n" + b + "\n");
+  test::FaultyFileSystem files;
+  files.fail_read_at[list] = a.size() + 1 + b.size() / 2;
+  RunHooks hooks;
+  hooks.files = &files;
+  for (const char* option : {"--files-from", "--files0-from"}) {
+    RunResult r = RunIn({"--csv", option, list}, hooks);
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err, "peruton-cli: ｽﾄﾘｰﾑからの読み込みｴﾗｰ (" + list +
+                         "): " + ErrorReason(test::kInjectedReadError) + "\n")
+        << option;
+    // The NUL-ended list has no whole entry before the failure.
+    const bool lines = std::string(option) == "--files-from";
+    EXPECT_EQ(r.out.find(a) != std::string::npos, lines) << r.out;
+    EXPECT_EQ(r.out.find(b), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(dir.Path("b")), std::string::npos) << r.out;
+  }
+}
+
+// Names a spreadsheet would run come out of --csv with an apostrophe before them, and byte for
+// byte from --csv-raw.
+TEST(RunCli, CsvCellsASpreadsheetWouldRunAreMarked) {
+  test::TempDir dir;
+  const struct {
+    const char* name;
+    const char* ext;
+    const char* cell;  // the name's cell from --csv
+  } files[] = {
+      {"=1+1.csv", ".csv", "'=1+1.csv"}, {"-x.zip", ".zip", "'-x.zip"},
+      {"@a.txt", ".txt", "'@a.txt"},     {"+b.txt", ".txt", "'+b.txt"},
+      {"'q.txt", ".txt", "''q.txt"},     {"a=b.txt", ".txt", "a=b.txt"},
+  };
+  std::vector<std::string> args{"--csv"};
+  std::string marked, exact;
+  const std::string heading = "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,パス\r\n";
+  args.push_back("--no-content");  // the check column's texts come from the database, not a name
+  for (const auto& f : files) {
+    const std::string path = dir.Write(f.name, "PK");
+    args.push_back(path);
+    const std::string rest = std::string(",2,") + f.ext + ",ZIP書庫ファイル, ," + path + "\r\n";
+    marked += f.cell + rest;
+    exact += f.name + rest;
+  }
+  const RunResult neutralised = RunIn(args);
+  EXPECT_EQ(neutralised.status, 0);
+  EXPECT_EQ(neutralised.out, heading + marked);
+  args[0] = "--csv-raw";
+  const RunResult raw = RunIn(args);
+  EXPECT_EQ(raw.status, 0);
+  EXPECT_EQ(raw.out, heading + exact);
+}
+
 TEST(RunCli, SortedRowsFollowTheListsOrderWhateverTheRowIds) {
   test::TempDir dir;
   std::vector<std::string> args{"--csv", "--sort", "size:desc", "--jobs", "2"};
@@ -76,7 +223,7 @@ TEST(RunCli, SortedRowsFollowTheListsOrderWhateverTheRowIds) {
   }
   args.push_back(dir.Path("gone"));
   RunResult r = RunIn(args);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,検査結果,パス\r\n"
             "three,3,,, ,," +
@@ -282,6 +429,8 @@ TEST(RunCli, FilesThatFailWhileDigestedAreErrorRows) {
     std::function<void(const std::string& path)> fault;
     const char* text;  // null: the open's text, which names the path
     int error_number;
+    // "exists" in JSON: true where the file was met, null where its path could not be examined
+    const char* exists = "true";
   } cases[] = {
       {"eio-at-0", 5000000, [&](const std::string& p) { files.fail_read_at[p] = 0; },
        kReadErrorText, test::kInjectedReadError},
@@ -297,12 +446,16 @@ TEST(RunCli, FilesThatFailWhileDigestedAreErrorRows) {
        kFileChangedText, 0},
       {"small-longer", 3000, [&](const std::string& p) { files.size_at_open[p] = 2000; },
        kFileChangedText, 0},
+      {"rewritten-in-place", 2000000,
+       [&](const std::string& p) { files.changed_in_place[p] = 1000000; }, kFileChangedText, 0},
+      {"small-rewritten-in-place", 3000,
+       [&](const std::string& p) { files.changed_in_place[p] = 3000; }, kFileChangedText, 0},
       {"no-search", 100, [&](const std::string& p) { files.fail_lookup[p] = EACCES; }, nullptr,
-       EACCES},
+       EACCES, "null"},
       {"too-long", 100, [&](const std::string& p) { files.fail_lookup[p] = ENAMETOOLONG; }, nullptr,
-       ENAMETOOLONG},
+       ENAMETOOLONG, "null"},
       {"no-descriptors", 100, [&](const std::string& p) { files.fail_lookup[p] = EMFILE; }, nullptr,
-       EMFILE},
+       EMFILE, "null"},
       {"open-denied", 100, [&](const std::string& p) { files.fail_open[p] = EACCES; }, nullptr,
        EACCES},
   };
@@ -322,7 +475,7 @@ TEST(RunCli, FilesThatFailWhileDigestedAreErrorRows) {
     ASSERT_NE(at, std::string::npos) << r.out;
     const std::string row = r.out.substr(at, r.out.find('\n', at) - at);
     const std::string text = c.text ? c.text : OpenErrorText(path);
-    EXPECT_NE(row.find("\"exists\":true"), std::string::npos) << row;
+    EXPECT_NE(row.find("\"exists\":" + std::string(c.exists)), std::string::npos) << row;
     EXPECT_NE(row.find("\"error\":\"" + text + "\""), std::string::npos) << row;
     const std::string name = ErrorName(c.error_number);
     EXPECT_NE(row.find(name.empty() ? "\"errno_name\":null" : "\"errno_name\":\"" + name + "\""),
@@ -344,6 +497,11 @@ TEST(RunCli, FilesThatFailWhileDigestedAreErrorRows) {
     for (std::size_t i = 1; i < all.size(); ++i) expect_row(r, i);
     EXPECT_NE(r.out.find("\"md5\":\"d26f822206492156486a1139e6aaae3c\""), std::string::npos)
         << "the good file is digested: " << r.out;
+    // Sorted rows keep what the rows say, a path that could not be examined included.
+    std::vector<std::string> sorted = args;
+    sorted.insert(sorted.begin(), {"--sort", "name"});
+    RunResult by_name = RunIn(sorted, hooks);
+    for (std::size_t i = 1; i < all.size(); ++i) expect_row(by_name, i);
     args.insert(args.begin(), {"--only", "error", "--fail-on", "error"});
     RunResult only = RunIn(args, hooks);
     EXPECT_EQ(only.status, 1);

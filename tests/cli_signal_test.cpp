@@ -132,6 +132,31 @@ class Child {
     return WEXITSTATUS(status);
   }
 
+  // Waits for its end without reading its output: its exit status, or -1 when it did not end
+  // by the deadline or ended by a signal.
+  int WaitUnread() {
+    const auto start = Clock::now();
+    int status = 0;
+    for (;;) {
+      const pid_t got = ::waitpid(pid_, &status, WNOHANG);
+      if (got == pid_) break;
+      if (got < 0 || Clock::now() - start > kDeadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The output it left in the pipe, once it has ended.
+  std::string Rest() {
+    std::string output;
+    char buffer[1 << 16];
+    for (ssize_t got; (got = ::read(out_, buffer, sizeof buffer)) > 0;) {
+      output.append(buffer, static_cast<std::size_t>(got));
+    }
+    return output;
+  }
+
  private:
   pid_t pid_ = -1;
   int out_ = -1;
@@ -240,6 +265,40 @@ TEST_F(CliSignal, EachEndsTheRunWithWholeLinesAndItsStatus) {
                   line.find(",\"errno_name\":null") != std::string::npos && line.ends_with("}"))
           << c.name << ": " << line;
     }
+  }
+}
+
+// No wait outlives a signal: a write to a reader that has stopped reading (the pipe full, as
+// under `| sleep 12`) is given up, and a list that is a FIFO nobody writes to stops waiting. The
+// lines that went out before stay whole.
+TEST_F(CliSignal, NoWaitOutlivesASignal) {
+  const std::string many = dir_.Path("many");
+  const test::Fifo fifo(dir_);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int signal;
+    int status;
+  } cases[] = {
+      {"stalled reader, JSON", {"-r", "--json", many}, SIGTERM, 143},
+      {"stalled reader, digests", {"-r", "--json", "--hash", many}, SIGINT, 130},
+      {"stalled reader, text, 2 jobs", {"-r", "-j2", many}, SIGTERM, 143},
+      {"FIFO list with no writer", {"--files-from", fifo.Path()}, SIGINT, 130},
+      {"FIFO of NUL-ended paths with no writer", {"--files0-from", fifo.Path()}, SIGTERM, 143},
+  };
+  for (const auto& c : cases) {
+    const int input = ::open("/dev/null", O_RDONLY);
+    Child child(c.args, input, dir_.Path("stderr"));
+    ASSERT_TRUE(child.Started()) << c.name;
+    ASSERT_TRUE(child.WaitUntilCatching()) << c.name;
+    // Time to fill the pipe, which is never read, or to wait on the FIFO.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    child.Signal(c.signal);
+    EXPECT_EQ(child.WaitUnread(), c.status) << c.name;
+    ::close(input);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(WholeLines(child.Rest(), lines)) << c.name;
+    EXPECT_EQ(test::Slurp(dir_.Path("stderr")), "") << c.name;
   }
 }
 

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,11 +19,13 @@
 #include "cli/csv.h"
 #include "cli/json.h"
 #include "cli/options.h"
+#include "cli/output.h"
 #include "cli/progress.h"
 #include "cli/run.h"
 #include "cli/sink.h"
 #include "cli/terminal_text.h"
 #include "cli/walk.h"
+#include "platform/error_text.h"
 #include "testutil.h"
 
 namespace peruton {
@@ -61,6 +65,33 @@ TEST(Json, StringsAreEscapedAndAlwaysUtf8) {
   }
 }
 
+// Paths that are not UTF-8 keep their bytes in "path_bytes": two that differ only there, which
+// both show U+FFFD in "path", never print alike; a UTF-8 path has no such key.
+TEST(Json, PathsThatAreNotUtf8KeepTheirBytes) {
+  const struct {
+    const char* name;
+    std::string path;
+    std::string keys;  // from "path" up to "name"
+  } cases[] = {
+      {"utf-8", "ぺるとん.txt", "\"path\":\"ぺるとん.txt\",\"name\""},
+      {"0xfe", "x\xFE.txt",
+       "\"path\":\"x\xEF\xBF\xBD.txt\",\"path_bytes\":\"78fe2e747874\",\"name\""},
+      {"0xff", "x\xFF.txt",
+       "\"path\":\"x\xEF\xBF\xBD.txt\",\"path_bytes\":\"78ff2e747874\",\"name\""},
+      {"cp932", "\x82\xA0",
+       "\"path\":\"\xEF\xBF\xBD\xEF\xBF\xBD\",\"path_bytes\":\"82a0\",\"name\""},
+      {"cut sequence", "a\xE3\x81",
+       "\"path\":\"a\xEF\xBF\xBD\xEF\xBF\xBD\",\"path_bytes\":\"61e381\",\"name\""},
+  };
+  for (const auto& c : cases) {
+    FileInspection record;
+    record.path = c.path;
+    std::string line;
+    AppendJsonLine(line, record);
+    EXPECT_EQ(line.substr(1, c.keys.size()), c.keys) << c.name;
+  }
+}
+
 TEST(TerminalText, ControlCharactersAreEscapedAsLsShowsThem) {
   struct Case {
     const char* name;
@@ -82,6 +113,12 @@ TEST(TerminalText, ControlCharactersAreEscapedAsLsShowsThem) {
       {"NBSP is printable", "\xC2\xA0", "\xC2\xA0"},
       {"lone byte", "a\x9B", "a\\233"},
       {"cp932 bytes", "\x82\xA0", "\\202\\240"},
+      {"right-to-left override", "x\xE2\x80\xAEgpj.exe", "x\\342\\200\\256gpj.exe"},
+      {"isolates and marks", "\xE2\x81\xA6\xE2\x81\xA9\xE2\x80\x8F\xD8\x9C",
+       "\\342\\201\\246\\342\\201\\251\\342\\200\\217\\330\\234"},
+      {"neighbours stay", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5",
+       "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5"},
+      {"a database's name with ESC", "PNG \033[2J画像", "PNG \\033[2J画像"},
 #ifdef _WIN32
       {"backslash is a separator", "C:\\a\\b", "C:\\a\\b"},
 #else
@@ -91,9 +128,40 @@ TEST(TerminalText, ControlCharactersAreEscapedAsLsShowsThem) {
   for (const Case& c : cases) EXPECT_EQ(TerminalText(c.text), c.shown) << c.name;
 }
 
+// Cells a spreadsheet would run as formulas, or whose first character it would drop, get an
+// apostrophe before them; so does one that begins with an apostrophe, so "'=x" and "=x" stay
+// apart. Raw cells stay byte for byte.
+TEST(Csv, CellsASpreadsheetWouldRunAreMarked) {
+  const struct {
+    const char* name;
+    std::string cell;
+    std::string neutralised;
+  } cases[] = {
+      {"formula", "=cmd|' /C calc'!A0.csv", "'=cmd|' /C calc'!A0.csv"},
+      {"plus", "+1.zip", "'+1.zip"},
+      {"minus", "-2.zip", "'-2.zip"},
+      {"at", "@SUM(A1).txt", "'@SUM(A1).txt"},
+      {"tab", "\tx", "'\tx"},
+      {"CR, quoted", "\rx", "\"'\rx\""},
+      {"formula with a comma, quoted", "=1,2", "\"'=1,2\""},
+      {"apostrophe", "'=x", "''=x"},
+      {"inside only", "a=b+c-d@e", "a=b+c-d@e"},
+      {"space first", " =x", " =x"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string neutralised, raw;
+    AppendCsvRecord(neutralised, {c.cell}, CsvCells::kNeutralised);
+    AppendCsvRecord(raw, {c.cell}, CsvCells::kRaw);
+    EXPECT_EQ(neutralised, c.neutralised + "\r\n") << c.name;
+    const bool quoted = c.cell.find_first_of("\",\r\n") != std::string::npos;
+    EXPECT_EQ(raw, (quoted ? "\"" + c.cell + "\"" : c.cell) + "\r\n") << c.name;
+  }
+}
+
 TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {
   std::string out;
-  AppendCsvRecord(out, {"a.zip", "1,234", "say \"hi\"", "line\nbreak", "", " "});
+  AppendCsvRecord(out, {"a.zip", "1,234", "say \"hi\"", "line\nbreak", "", " "}, CsvCells::kRaw);
   EXPECT_EQ(out, "a.zip,\"1,234\",\"say \"\"hi\"\"\",\"line\nbreak\",, \r\n");
 }
 
@@ -338,6 +406,78 @@ TEST(Walk, DirectoriesExpandToTheirRegularFilesSortedByName) {
   for (std::string& file : files) std::replace(file.begin(), file.end(), '\\', '/');
 #endif
   EXPECT_EQ(files, expected);
+}
+
+// A list's bytes handed out `chunk` at a time, as a pipe gives them; reads fail with EIO once
+// `fail_at` bytes were given.
+class ListBytes final : public InputFile {
+ public:
+  ListBytes(std::string bytes, std::size_t chunk, std::size_t fail_at)
+      : bytes_(std::move(bytes)), chunk_(chunk), fail_at_(fail_at) {}
+  std::uint64_t Size() const override { return position_; }
+  std::uint64_t Position() const override { return position_; }
+  std::size_t Read(void* buffer, std::size_t n) override {
+    if (position_ >= fail_at_ && position_ < bytes_.size()) {
+      error_ = EIO;
+      return 0;
+    }
+    n = std::min({n, chunk_, bytes_.size() - position_, fail_at_ - std::min(fail_at_, position_)});
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+  std::size_t ReadAt(std::uint64_t, void*, std::size_t) override { return 0; }
+  int ReadError() const override { return error_; }
+
+ private:
+  std::string bytes_;
+  std::size_t chunk_, fail_at_;
+  std::size_t position_ = 0;
+  int error_ = 0;
+};
+
+// A list's entries: its paths as they are, an entry past the path limit as "#N" (N its number),
+// a failed read as "!EIO" at the end. Alike whatever pieces the bytes come in.
+TEST(PathList, EntriesLineEndsLimitsAndFailures) {
+  using namespace std::string_literals;
+  constexpr std::size_t kLimit = 10;
+  const std::string over(kLimit + 1, 'x'), at(kLimit, 'y');
+  const struct {
+    const char* name;
+    std::string bytes;
+    char separator;
+    std::vector<std::string> entries;
+    std::size_t fail_at = std::string::npos;
+  } cases[] = {
+      {"lines", "a\nb\n", '\n', {"a", "b"}},
+      {"last line without its end", "a\nb", '\n', {"a", "b"}},
+      {"empty lines passed over", "\n\na\n\n\nb\n\n", '\n', {"a", "b"}},
+      {"CR LF", "a\r\nb\r\nc", '\n', {"a", "b", "c"}},
+      {"a CR inside a name stays", "a\rb\n\r\n", '\n', {"a\rb"}},
+      {"NUL-ended", "a\nb\0c\r\0"s, '\0', {"a\nb", "c\r"}},
+      {"dash is a file", "-\n", '\n', {"./-"}},
+      {"at the limit", at + "\n" + at + "\r\n", '\n', {at, at}},
+      {"past the limit", "a\n" + over + "\nb\n", '\n', {"a", "#2", "b"}},
+      {"past the limit at the end", "a\n\n" + over, '\n', {"a", "#3"}},
+      {"very long", "a\n" + std::string(200000, 'z') + "\nb", '\n', {"a", "#2", "b"}},
+      {"cut by a failed read", "a\nbcd\n", '\n', {"a", "!EIO"}, 4},
+      {"failed read at an entry's end", "a\nb\n", '\n', {"a", "!EIO"}, 3},
+      {"failed read at once", "a\n", '\n', {"!EIO"}, 0},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(chunk));
+      PathList list(std::make_unique<ListBytes>(c.bytes, chunk, c.fail_at), c.separator, kLimit);
+      std::vector<std::string> got;
+      std::string path;
+      for (PathList::Entry entry; (entry = list.Next(path)) != PathList::Entry::kEnd;) {
+        got.push_back(entry == PathList::Entry::kPath ? path
+                                                      : "#" + std::to_string(list.EntryNumber()));
+      }
+      if (list.ReadError() != 0) got.push_back("!" + ErrorName(list.ReadError()));
+      EXPECT_EQ(got, c.entries);
+    }
+  }
 }
 
 TEST(ProgressText, ANameShowsItsControlCharactersEscaped) {

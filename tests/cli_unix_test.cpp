@@ -2,10 +2,13 @@
 // --fail-on in every output, and standard input.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,140 @@ TEST(CliUnix, FailedWritesAreReportedAndAClosedPipeEndsQuietly) {
       EXPECT_EQ(r.status, c.status) << c.name;
     }
     EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
+// Runs the bash `script`, in which $CLI is peruton-cli, and collects what it wrote: bash for the
+// process substitutions the cases use.
+CliResult RunBash(const test::TempDir& dir, const std::string& script) {
+  const std::string file = dir.Write("script.sh", "CLI=" + Quote(PERUTON_CLI) + "\n" + script);
+  const std::string out = dir.Path("stdout"), err = dir.Path("stderr");
+  const int raw = std::system(
+      ("bash " + Quote(file) + " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null").c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::Slurp(out), test::Slurp(err)};
+}
+
+// The "path" of each JSON line, in order.
+std::vector<std::string> JsonPaths(const std::string& out) {
+  std::vector<std::string> paths;
+  const std::string key = "{\"path\":\"";
+  for (std::size_t at = 0; (at = out.find(key, at)) != std::string::npos;) {
+    at += key.size();
+    paths.push_back(out.substr(at, out.find('"', at) - at));
+  }
+  return paths;
+}
+
+// Lists come from anywhere, read as streams: a process substitution, /dev/stdin, a FIFO whose
+// writer comes late, a pipe as "-", with LF or CR LF line ends. A list that cannot be opened (a
+// folder, nothing there) is an error naming it and its reason, and the arguments are inspected
+// all the same; an entry longer than a path can be is an error of its own, in bounded memory: a
+// line of 100 MB under a limit of 100 MB of address space.
+TEST(CliUnix, ListsFromAnywhere) {
+  test::TempDir dir;
+  const std::string a = dir.Write("a.zip", "PK"), b = dir.Write("b.txt", "text");
+  const std::string folder = dir.Path("folder");
+  std::filesystem::create_directory(folder);
+  const std::string lines = "printf '%s\\n' " + Quote(a) + " " + Quote(b);
+  const struct {
+    const char* name;
+    std::string script;
+    std::vector<std::string> paths;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"process substitution", "$CLI --json --files-from <(" + lines + ")", {a, b}, 0, ""},
+      {"/dev/stdin with CR LF",
+       "printf '%s\\r\\n' " + Quote(a) + " " + Quote(b) + " | $CLI --json --files-from /dev/stdin",
+       {a, b},
+       0,
+       ""},
+      {"FIFO written late",
+       "mkfifo " + Quote(dir.Path("fifo")) + "; (sleep 0.3; printf '%s\\0' " + Quote(a) + " " +
+           Quote(b) + " >" + Quote(dir.Path("fifo")) + ") & $CLI --json --files0-from " +
+           Quote(dir.Path("fifo")) + "; status=$?; wait; rm " + Quote(dir.Path("fifo")) +
+           "; exit $status",
+       {a, b},
+       0,
+       ""},
+      {"pipe as -, after the arguments",
+       lines + " | $CLI --json --files-from - " + Quote(b),
+       {b, a, b},
+       0,
+       ""},
+      {"a folder as the list",
+       "$CLI --json --files-from " + Quote(folder) + " " + Quote(a),
+       {a},
+       1,
+       "peruton-cli: ﾌｧｲﾙ " + folder + " は開けません: Is a directory\n"},
+      {"no list",
+       "$CLI --json --files-from " + Quote(dir.Path("none")) + " " + Quote(a),
+       {a},
+       1,
+       "peruton-cli: ﾌｧｲﾙ " + dir.Path("none") + " は開けません: No such file or directory\n"},
+      {"a line of 100 MB",
+       "ulimit -v 100000; { printf '%s\\n' " + Quote(a) +
+           "; head -c 100000000 /dev/zero | tr '\\0' x; printf '\\n%s\\n' " + Quote(b) +
+           "; } | $CLI -j 1 --json --files-from -",
+       {a, b},
+       1,
+       "peruton-cli: -: line 2: File name too long\n"},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = RunBash(dir, c.script);
+    EXPECT_EQ(JsonPaths(r.out), c.paths) << c.name;
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
+// A thread that cannot be made is no abort: the run goes on with the jobs it has, at least one,
+// says so once, and every row is what it is without the limit, digests of large files (read
+// ahead on a thread of their own where one can be made) included. No thread at all under a
+// limit of one process (as nobody, since root passes over that limit); a few under a limit of
+// address space that holds only some stacks.
+TEST(CliUnix, FewerJobsWhenThreadsCannotBeMade) {
+  test::TempDir dir;
+  const std::string many = ManyFiles(dir, 40);
+  std::string big(3000000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
+  const std::string big_file = dir.Write("many/big.bin", big);
+  // A folder's files in groups on the lanes, and one large file alone, read ahead.
+  const std::string runs[] = {"-r --json --hash " + Quote(many),
+                              "--json --hash " + Quote(big_file)};
+  const bool can_drop = std::system(
+                            "setpriv --reuid=nobody --regid=nogroup --clear-groups true "
+                            "2>/dev/null") == 0;
+  const struct {
+    const char* name;
+    std::string prefix;
+    const char* jobs;
+    const char* err_pattern;
+  } cases[] = {
+      {"no thread at all",
+       "setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c 'ulimit -u 1; exec \"$0\" "
+       "\"$@\"'",
+       "8", "^peruton-cli: 1 job instead of 8: Resource temporarily unavailable\n$"},
+      // As many jobs as the open-file limit leaves, of which only some get their stacks.
+      {"room for a few stacks", "ulimit -v 150000;", "1024",
+       "^peruton-cli: [0-9]+ jobs? instead of [0-9]+: Resource temporarily unavailable\n$"},
+  };
+  for (const std::string& args : runs) {
+    const CliResult unlimited = RunCli(dir, args);
+    ASSERT_EQ(unlimited.status, 0);
+    ASSERT_EQ(unlimited.err, "");
+    for (const auto& c : cases) {
+      if (c.prefix.starts_with("setpriv") && !can_drop) continue;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+      // The sanitizers reserve terabytes of address space for their shadow memory.
+      if (c.prefix.starts_with("ulimit -v")) continue;
+#endif
+      const CliResult r = RunCli(dir, args + " -j " + c.jobs, c.prefix);
+      EXPECT_EQ(r.status, 0) << c.name << " " << args;
+      EXPECT_EQ(r.out, unlimited.out) << c.name << " " << args;
+      EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err_pattern)))
+          << c.name << " " << args << ": " << r.err;
+    }
   }
 }
 
@@ -197,20 +334,26 @@ TEST_F(KindFixture, OnlyAndFailOnInEveryFormat) {
 TEST_F(KindFixture, FailOnGivesThreeWhenNothingElseFailed) {
   const std::string drivers = "--drivers " + Quote(dir_.Path("drivers.txt")) + " ";
   const std::string clean = drivers + Quote(dir_.Path("scan/1-match.zip")) + " " +
-                            Quote(dir_.Path("scan/2-disguised.jpg")) + " " +
-                            Quote(dir_.Path("5-missing.png"));
+                            Quote(dir_.Path("scan/2-disguised.jpg"));
   struct Case {
     const char* options;
     int status;
     const char* rows;
   } cases[] = {
-      {"--fail-on mismatch", 3, "125"},
-      {"--fail-on missing", 3, "125"},
-      {"--fail-on unrecognised", 0, "125"},
-      {"--fail-on error,unrecognised", 0, "125"},
+      {"--fail-on mismatch", 3, "12"},
+      {"--fail-on missing", 0, "12"},
+      {"--fail-on unrecognised", 0, "12"},
+      {"--fail-on error,unrecognised", 0, "12"},
       {"--only match --fail-on mismatch", 3, "1"},
       {"--json --only unrecognised --fail-on match", 3, ""},
   };
+  // A path where nothing is fails the run as md5sum's does, which wins over 3, and says so.
+  const std::string missing = dir_.Path("5-missing.png");
+  for (const char* options : {"--fail-on missing", "--fail-on mismatch", "--only missing"}) {
+    CliResult r = RunCli(dir_, std::string(options) + " " + clean + " " + Quote(missing));
+    EXPECT_EQ(r.status, 1) << options;
+    EXPECT_EQ(r.err, "peruton-cli: " + missing + ": No such file or directory\n") << options;
+  }
   // The summary of one file is printed or not, and fails, by the same kinds.
   const std::string disguised = drivers + Quote(dir_.Path("scan/2-disguised.jpg"));
   struct SummaryCase {
@@ -361,7 +504,12 @@ TEST(CliUnix, StandardInputHasNoExtensionVerdict) {
        R"("content_name":"Zip アーカイブ","disguised":null,"expected_extensions":[".zip",".zipx"]})"
        "\n"},
       {"text", zip, "-", 0, zip_block},
+      // A cell that begins with "-" is marked as text, standard input's name too; --csv-raw
+      // leaves it bare.
       {"CSV", zip, "--csv -", 0,
+       "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,検査結果,パス\r\n"
+       "'-,4,,ZIP書庫ファイル, ,,'-\r\n"},
+      {"raw CSV", zip, "--csv-raw -", 0,
        "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,検査結果,パス\r\n"
        "-,4,,ZIP書庫ファイル, ,,-\r\n"},
       {"only mismatch", zip, "--only mismatch -", 0, ""},
@@ -388,6 +536,35 @@ TEST(CliUnix, StandardInputHasNoExtensionVerdict) {
 
 // Names with control characters: the text output and standard error show them escaped, so no
 // name can fake a result block or act on the terminal; JSON escapes them its own way.
+// Two names that differ only in bytes that are not UTF-8 never print alike: in JSON their
+// "path" shows U+FFFD and "path_bytes" keeps the bytes, in text each byte is shown in octal,
+// in CSV the bytes go as they are.
+TEST(CliUnix, NamesThatAreNotUtf8NeverPrintAlike) {
+  test::TempDir dir;
+  const std::string fe = dir.Write("x\xFE.txt", "a"), ff = dir.Write("x\xFF.txt", "a");
+  const CliResult json = RunCli(dir, "--json " + Quote(fe) + " " + Quote(ff));
+  EXPECT_EQ(json.status, 0);
+  const std::string hex_dir = [&] {
+    std::string hex;
+    for (const char c : dir.Path("")) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      hex += kHex[static_cast<unsigned char>(c) >> 4];
+      hex += kHex[static_cast<unsigned char>(c) & 15];
+    }
+    return hex;
+  }();
+  EXPECT_NE(json.out.find("\"path_bytes\":\"" + hex_dir + "78fe2e747874\""), std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"path_bytes\":\"" + hex_dir + "78ff2e747874\""), std::string::npos)
+      << json.out;
+  const CliResult text = RunCli(dir, Quote(fe) + " " + Quote(ff));
+  EXPECT_NE(text.out.find(dir.Path("x\\376.txt\n")), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(dir.Path("x\\377.txt\n")), std::string::npos) << text.out;
+  const CliResult csv = RunCli(dir, "--csv " + Quote(fe) + " " + Quote(ff));
+  EXPECT_NE(csv.out.find("\r\nx\xFE.txt,"), std::string::npos);
+  EXPECT_NE(csv.out.find("\r\nx\xFF.txt,"), std::string::npos);
+}
+
 TEST(CliUnix, ControlCharactersInNamesAreEscapedInText) {
   test::TempDir dir;
   const std::string bad_avi = [] {
@@ -409,6 +586,7 @@ TEST(CliUnix, ControlCharactersInNamesAreEscapedInText) {
        "csi\\302\\23331m.zip", "PK"},
       {"backslash", "back\\nslash.zip", "back\\\\nslash.zip", "PK"},
       {"control in the extension", "e.z\x01p", "e.z\\001p", "PK"},
+      {"right-to-left override", "x\xE2\x80\xAEgpj.exe", "x\\342\\200\\256gpj.exe", "MZ"},
       {"damaged, named on stderr", "bad\n.avi", "bad\\n.avi", bad_avi},
   };
   const std::string drivers = "--drivers " + Quote(dir.Write("drivers.txt", "")) + " ";

@@ -128,7 +128,9 @@ inline constexpr int kInjectedReadError = EIO;
 //   bytes before it are delivered, nothing after);
 // - positioned reads of a path listed in `fail_read_at_offset` fail at that offset;
 // - a path listed in `size_at_open` reports that length when opened, as a file would that was
-//   cut or grew between the open and its reads.
+//   cut or grew between the open and its reads;
+// - a path listed in `changed_in_place` reports itself changed since its open once that many
+//   bytes have been read, as a file rewritten in place with the same length would.
 // `opens` counts the opens of each path.
 class FaultyFileSystem final : public FileSystem {
  public:
@@ -138,6 +140,7 @@ class FaultyFileSystem final : public FileSystem {
   std::map<std::string, std::uint64_t> fail_read_at;
   std::map<std::string, std::uint64_t> fail_read_at_offset;
   std::map<std::string, std::uint64_t> size_at_open;
+  std::map<std::string, std::uint64_t> changed_in_place;
 
   bool IsRegularFile(const std::string& path, std::uint64_t* size) const override {
     const PathLookup found = Lookup(path);
@@ -163,9 +166,13 @@ class FaultyFileSystem final : public FileSystem {
     const std::uint64_t read_fails = Find(fail_read_at, path);
     const std::uint64_t read_at_fails = Find(fail_read_at_offset, path);
     const std::uint64_t size = Find(size_at_open, path);
-    if (read_fails == kNever && read_at_fails == kNever && size == kNever) return file;
+    const std::uint64_t changed = Find(changed_in_place, path);
+    if (read_fails == kNever && read_at_fails == kNever && size == kNever && changed == kNever) {
+      return file;
+    }
     const std::uint64_t reported = size == kNever ? file->Size() : size;
-    return std::make_unique<FailingFile>(std::move(file), read_fails, read_at_fails, reported);
+    return std::make_unique<FailingFile>(std::move(file), read_fails, read_at_fails, reported,
+                                         changed);
   }
 
  private:
@@ -179,14 +186,18 @@ class FaultyFileSystem final : public FileSystem {
   class FailingFile final : public InputFile {
    public:
     FailingFile(std::unique_ptr<InputFile> inner, std::uint64_t read_fails,
-                std::uint64_t read_at_fails, std::uint64_t size)
+                std::uint64_t read_at_fails, std::uint64_t size, std::uint64_t changed_at)
         : inner_(std::move(inner)),
           read_fails_(read_fails),
           read_at_fails_(read_at_fails),
-          size_(size) {}
+          size_(size),
+          changed_at_(changed_at) {}
     std::uint64_t Size() const override { return size_; }
     std::uint64_t Position() const override { return inner_->Position(); }
     int ReadError() const override { return failed_ ? kInjectedReadError : 0; }
+    bool ChangedSinceOpen() const override {
+      return inner_->Position() >= changed_at_ || inner_->ChangedSinceOpen();
+    }
     std::size_t Read(void* buffer, std::size_t n) override {
       if (failed_) return 0;
       const std::uint64_t position = inner_->Position();
@@ -214,6 +225,7 @@ class FaultyFileSystem final : public FileSystem {
     std::uint64_t read_fails_;
     std::uint64_t read_at_fails_;
     std::uint64_t size_;
+    std::uint64_t changed_at_;
     bool failed_ = false;
     bool read_at_failed_ = false;
   };

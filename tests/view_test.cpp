@@ -137,15 +137,16 @@ TEST_F(SingleFileViewTest, SummaryText) {
     std::string path = dir.Write(c.name, c.bytes);
     SingleFileView fresh(inspector);
     fresh.InspectFile(path);
-    EXPECT_EQ(SummaryText(path, fresh.Fields()),
+    EXPECT_EQ(SummaryText(path, fresh.Fields(), fresh.Inspection().exists),
               "ファイルチェック完了\r\n" + path + "\r\n\r\n" + c.tail)
         << c.name;
   }
+  // Where no file is, the summary says so rather than that a check was done.
   SingleFileView fresh(inspector);
   std::string missing = dir.Path("missing");
   fresh.InspectFile(missing);
-  EXPECT_EQ(SummaryText(missing, fresh.Fields()),
-            "ファイルチェック完了\r\n" + missing + "\r\n\r\n\r\n");
+  EXPECT_EQ(SummaryText(missing, fresh.Fields(), fresh.Inspection().exists),
+            "ファイルがありません\r\n" + missing);
 }
 
 TEST(DigestLineTest, ShowsTheSwitchedOnTextsInLowerCase) {

@@ -355,8 +355,7 @@ TEST_F(WindowLogicTest, StartWithOneArgumentShowsTheSummary) {
   FakeQuestions asked;
   WindowLogic fresh(asked, host, fs, test::kNoDrivers);
   EXPECT_EQ(fresh.Start({dir.Path("none")}), StartResult::kEnd);
-  EXPECT_EQ(asked.asked, (Texts{"message ぺるとん|ファイルチェック完了\r\n" + dir.Path("none") +
-                                "\r\n\r\n\r\n"}));
+  EXPECT_EQ(asked.asked, (Texts{"message ぺるとん|ファイルがありません\r\n" + dir.Path("none")}));
 }
 
 TEST_F(WindowLogicTest, StartWithSeveralArgumentsListsThemAndSortsLikeOtherBatches) {

@@ -25,6 +25,7 @@ FileInspection InspectPath(HeaderInspector& inspector, const std::string& path,
   if (options.content) file.content = JudgeOpenedFile(path, header.opened);
   if (options.keep_open && !header.error) file.opened = std::move(header.opened);
   file.exists = header.exists;
+  file.lookup = header.lookup;
   file.size = header.size;
   file.recognised = header.recognised;
   file.type_code = std::move(header.type_code);

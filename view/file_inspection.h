@@ -21,6 +21,9 @@ struct FileInspection {
   std::string ext;   // dot included, case kept
   // A regular file is at the path, or may be there (the path could not be examined).
   bool exists = false;
+  // What the lookup of the path found: a regular file; nothing, a folder or something else
+  // that is no file; or no sure answer (its error_number).
+  PathLookup lookup;
   std::int64_t size = 0;
   std::string size_text;
   bool recognised = false;

@@ -58,7 +58,8 @@ void SingleFileView::Digest(FileInspection& file) {
   Changed();
 }
 
-std::string SummaryText(const std::string& argument, const SingleFileFields& fields) {
+std::string SummaryText(const std::string& argument, const SingleFileFields& fields, bool found) {
+  if (!found) return kMissingText + std::string("\r\n") + argument;
   return "ファイルチェック完了\r\n" + argument + "\r\n\r\n" + fields.verdict + "\r\n" +
          fields.kind_panel;
 }

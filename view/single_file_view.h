@@ -72,7 +72,9 @@ class SingleFileView {
 };
 
 // The message of the one-argument mode: heading, path, empty line, verdict text, kind panel,
-// joined by CR LF, with no line break at the end.
-std::string SummaryText(const std::string& argument, const SingleFileFields& fields);
+// joined by CR LF, with no line break at the end. For a path where no file was found (`found`
+// false), kMissingText and the path: a heading that says the check was done would show the
+// fields of no file as if they were one's.
+std::string SummaryText(const std::string& argument, const SingleFileFields& fields, bool found);
 
 }  // namespace peruton

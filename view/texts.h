@@ -10,6 +10,8 @@ inline constexpr const char* kSizeLabel = "Size：";
 inline constexpr const char* kExtensionLabel = "拡張子：";
 // What is said of a file whose kind, or whose content type, could not be named.
 inline constexpr const char* kUnrecognisedText = "判別できませんでした";
+// What is said of a path where no file is.
+inline constexpr const char* kMissingText = "ファイルがありません";
 // Label of the content type: the verdict field's tooltip, the text block's line.
 inline constexpr const char* kContentLabel = "内容: ";
 // The hash field while a digest runs, and when it was cancelled, failed or had no switch on.

@@ -346,6 +346,27 @@ TEST_P(BatchTest, FileGrowingDuringTheRunFails) {
   EXPECT_EQ(got[1].outcome, Outcome::kDigested);
 }
 
+// A file changed in place with its length kept fails as changed in its lane, also when the
+// change is found only after its last read; the file beside it is digested.
+TEST_P(BatchTest, FileChangedInPlaceFailsInItsLane) {
+  const std::string changed = Write("changed", testing::CycleBytes(600000));
+  const std::string other = Write("other", testing::CycleBytes(1000));
+  for (const std::uint64_t changed_at : {std::uint64_t{65536}, std::uint64_t{600000}}) {
+    SCOPED_TRACE(changed_at);
+    test::FaultyFileSystem files;
+    files.changed_in_place[changed] = changed_at;
+    BatchDigester batch(files, GetParam());
+    batch.SetUse(true, true, true);
+    std::vector<BatchDigest> got(2);
+    batch.DigestAll({changed, other}, [&](std::size_t i, BatchDigest d) { got[i] = std::move(d); });
+    EXPECT_EQ(got[0].outcome, Outcome::kFailed);
+    ASSERT_TRUE(got[0].failure.has_value());
+    EXPECT_STREQ(got[0].failure->what(), kFileChangedText);
+    EXPECT_EQ(got[0].md5, "");
+    EXPECT_EQ(got[1].outcome, Outcome::kDigested);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllLaneKernels, BatchTest, ::testing::ValuesIn(md5::kAllLaneKernels),
                          [](const ::testing::TestParamInfo<LaneKernel>& info) {
                            return std::string(md5::LaneKernelName(info.param));

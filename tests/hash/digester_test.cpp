@@ -15,6 +15,12 @@
 #include "tests/hash/hash_vectors.h"
 #include "tests/testutil.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace peruton {
 namespace {
 
@@ -322,6 +328,59 @@ TEST_F(DigesterTest, FileGrowingDuringTheRunFails) {
     for (const Pause& p : pauses_) EXPECT_LE(p.progress, 100);
     ExpectTexts("25F9E794323B453885F5181F1B624D0B", "6F91", "CBF43926");
   }
+}
+
+// A file rewritten in place during its digest, its length kept, was digested as neither its old
+// nor its new self: the run fails with the changed-file text, whether only its bytes, only its
+// modification time or only its change time moved, read directly or ahead. The file left alone
+// is digested.
+TEST_F(DigesterTest, FileChangedInPlaceDuringTheRunFails) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows the digest opens its file denying writers, so nothing can rewrite "
+                  "it during the run (windows_test checks that the writer is refused)";
+#else
+  const struct {
+    const char* name;
+    void (*change)(const std::string& path);
+  } changes[] = {
+      {"BytesRewritten",
+       [](const std::string& path) {
+         const int fd = ::open(path.c_str(), O_WRONLY);
+         ASSERT_GE(fd, 0);
+         EXPECT_EQ(::pwrite(fd, "new bytes", 9, 100), 9);
+         ::close(fd);
+       }},
+      {"ModificationTimeSetBack",
+       [](const std::string& path) {
+         const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+         EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+       }},
+      {"ModeChanged",  // the change time alone moves
+       [](const std::string& path) { EXPECT_EQ(::chmod(path.c_str(), 0600), 0); }},
+      {"LeftAlone", nullptr},
+  };
+  AllOn();
+  for (const std::size_t size : {600000, 2000000}) {  // read directly, read ahead
+    for (const auto& c : changes) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size));
+      const std::vector<std::uint8_t> bytes = testing::CycleBytes(size);
+      const std::string path = WriteFile(c.name + std::to_string(size), bytes);
+      ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+      pauses_.clear();
+      RecordPauses([&](int index) {
+        if (index == 0 && c.change) c.change(path);
+      });
+      EXPECT_EQ(dig_.HashFile(path), c.change == nullptr);
+      if (c.change) {
+        ASSERT_NE(dig_.Failure(), nullptr);
+        EXPECT_STREQ(dig_.Failure()->what(), kFileChangedText);
+        EXPECT_EQ(dig_.Failure()->ErrorNumber(), 0);
+      } else {
+        EXPECT_EQ(dig_.Failure(), nullptr);
+      }
+    }
+  }
+#endif
 }
 
 // A file whose reads end before the length it had at its open, or run past it, fails with the

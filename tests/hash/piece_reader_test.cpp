@@ -95,8 +95,9 @@ TEST(PieceReader, SameBlocksAndPiecesDirectAndAhead) {
 }
 
 // A read failing at byte N ends the pieces after the bytes before it and is the end's failure,
-// with the system's error number; reads that end before or past the length at the open mean
-// the file changed. Alike for direct reads and reads ahead.
+// with the system's error number; reads that end before or past the length at the open, or a
+// file changed in place since the open with its length kept, mean the file changed. Alike for
+// direct reads and reads ahead.
 TEST(PieceReader, HowTheReadsEnded) {
   constexpr std::size_t kSize = 2000000;
   const struct {
@@ -105,6 +106,7 @@ TEST(PieceReader, HowTheReadsEnded) {
     std::uint64_t size_at_open;
     const char* failure;
     int error_number;
+    std::optional<std::uint64_t> changed_at = std::nullopt;
   } cases[] = {
       {"Whole", std::nullopt, kSize, "", 0},
       {"FailsAtOnce", 0, kSize, kReadErrorText, test::kInjectedReadError},
@@ -113,6 +115,9 @@ TEST(PieceReader, HowTheReadsEnded) {
       {"FailsAtTheLastByte", kSize - 1, kSize, kReadErrorText, test::kInjectedReadError},
       {"ShorterThanAtOpen", std::nullopt, kSize + 1, kFileChangedText, 0},
       {"LongerThanAtOpen", std::nullopt, kSize - 1, kFileChangedText, 0},
+      {"ChangedInPlaceMidFile", std::nullopt, kSize, kFileChangedText, 0, 1000000},
+      {"ChangedInPlaceAtTheEnd", std::nullopt, kSize, kFileChangedText, 0, kSize},
+      {"ReadFailureOutranksAChange", 1000000, kSize, kReadErrorText, test::kInjectedReadError, 0},
   };
   test::TempDir dir;
   const std::vector<std::uint8_t> bytes = testing::CycleBytes(kSize);
@@ -121,6 +126,7 @@ TEST(PieceReader, HowTheReadsEnded) {
     test::FaultyFileSystem files;
     if (c.fail_at) files.fail_read_at[path] = *c.fail_at;
     files.size_at_open[path] = c.size_at_open;
+    if (c.changed_at) files.changed_in_place[path] = *c.changed_at;
     for (const bool ahead : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (ahead ? " ahead" : " direct"));
       const auto file = files.Open(path);
