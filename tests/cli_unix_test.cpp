@@ -94,6 +94,12 @@ TEST(CliUnix, ListsFromAnywhere) {
   const std::string folder = dir.Path("folder");
   std::filesystem::create_directory(folder);
   const std::string lines = "printf '%s\\n' " + Quote(a) + " " + Quote(b);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers reserve terabytes of address space for their shadow memory: no cap there.
+  const std::string memory_cap;
+#else
+  const std::string memory_cap = "ulimit -v 100000; ";
+#endif
   const struct {
     const char* name;
     std::string script;
@@ -131,7 +137,7 @@ TEST(CliUnix, ListsFromAnywhere) {
        1,
        "peruton-cli: ﾌｧｲﾙ " + dir.Path("none") + " は開けません: No such file or directory\n"},
       {"a line of 100 MB",
-       "ulimit -v 100000; { printf '%s\\n' " + Quote(a) +
+       memory_cap + "{ printf '%s\\n' " + Quote(a) +
            "; head -c 100000000 /dev/zero | tr '\\0' x; printf '\\n%s\\n' " + Quote(b) +
            "; } | $CLI -j 1 --json --files-from -",
        {a, b},
