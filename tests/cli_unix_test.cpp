@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -169,19 +169,32 @@ TEST(CliUnix, FewerJobsWhenThreadsCannotBeMade) {
   const bool can_drop = std::system(
                             "setpriv --reuid=nobody --regid=nogroup --clear-groups true "
                             "2>/dev/null") == 0;
+  // The one line that says so: "peruton-cli: N job(s) instead of M: <reason>"; N, or 0 when the
+  // line is not that.
+  auto jobs_said = [](const std::string& err) {
+    unsigned running = 0, meant = 0;
+    char word[8] = {};
+    const std::string reason = ": Resource temporarily unavailable\n";
+    if (std::sscanf(err.c_str(), "peruton-cli: %u %7s instead of %u", &running, word, &meant) !=
+            3 ||
+        std::string(word) != (running == 1 ? "job" : "jobs") || running >= meant ||
+        !err.ends_with(reason) || std::count(err.begin(), err.end(), '\n') != 1) {
+      return 0u;
+    }
+    return running;
+  };
   const struct {
     const char* name;
     std::string prefix;
     const char* jobs;
-    const char* err_pattern;
+    unsigned most;  // the jobs said may be at most this many
   } cases[] = {
       {"no thread at all",
        "setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c 'ulimit -u 1; exec \"$0\" "
        "\"$@\"'",
-       "8", "^peruton-cli: 1 job instead of 8: Resource temporarily unavailable\n$"},
+       "8", 1},
       // As many jobs as the open-file limit leaves, of which only some get their stacks.
-      {"room for a few stacks", "ulimit -v 150000;", "1024",
-       "^peruton-cli: [0-9]+ jobs? instead of [0-9]+: Resource temporarily unavailable\n$"},
+      {"room for a few stacks", "ulimit -v 150000;", "1024", 1023},
   };
   for (const std::string& args : runs) {
     const CliResult unlimited = RunCli(dir, args);
@@ -196,8 +209,8 @@ TEST(CliUnix, FewerJobsWhenThreadsCannotBeMade) {
       const CliResult r = RunCli(dir, args + " -j " + c.jobs, c.prefix);
       EXPECT_EQ(r.status, 0) << c.name << " " << args;
       EXPECT_EQ(r.out, unlimited.out) << c.name << " " << args;
-      EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err_pattern)))
-          << c.name << " " << args << ": " << r.err;
+      const unsigned said = jobs_said(r.err);
+      EXPECT_TRUE(said >= 1 && said <= c.most) << c.name << " " << args << ": " << r.err;
     }
   }
 }
