@@ -158,6 +158,10 @@ TEST(CliUnix, ListsFromAnywhere) {
 // limit of one process (as nobody, since root passes over that limit); a few under a limit of
 // address space that holds only some stacks.
 TEST(CliUnix, FewerJobsWhenThreadsCannotBeMade) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers need threads and terabytes of address space of their own "
+                  "(LeakSanitizer's at exit, the shadow memory), which these limits take away";
+#endif
   test::TempDir dir;
   const std::string many = ManyFiles(dir, 40);
   std::string big(3000000, '\0');
@@ -202,10 +206,6 @@ TEST(CliUnix, FewerJobsWhenThreadsCannotBeMade) {
     ASSERT_EQ(unlimited.err, "");
     for (const auto& c : cases) {
       if (c.prefix.starts_with("setpriv") && !can_drop) continue;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-      // The sanitizers reserve terabytes of address space for their shadow memory.
-      if (c.prefix.starts_with("ulimit -v")) continue;
-#endif
       const CliResult r = RunCli(dir, args + " -j " + c.jobs, c.prefix);
       EXPECT_EQ(r.status, 0) << c.name << " " << args;
       EXPECT_EQ(r.out, unlimited.out) << c.name << " " << args;
