@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -94,6 +94,12 @@ TEST(CliUnix, ListsFromAnywhere) {
   const std::string folder = dir.Path("folder");
   std::filesystem::create_directory(folder);
   const std::string lines = "printf '%s\\n' " + Quote(a) + " " + Quote(b);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers reserve terabytes of address space for their shadow memory: no cap there.
+  const std::string memory_cap;
+#else
+  const std::string memory_cap = "ulimit -v 100000; ";
+#endif
   const struct {
     const char* name;
     std::string script;
@@ -131,7 +137,7 @@ TEST(CliUnix, ListsFromAnywhere) {
        1,
        "peruton-cli: ﾌｧｲﾙ " + dir.Path("none") + " は開けません: No such file or directory\n"},
       {"a line of 100 MB",
-       "ulimit -v 100000; { printf '%s\\n' " + Quote(a) +
+       memory_cap + "{ printf '%s\\n' " + Quote(a) +
            "; head -c 100000000 /dev/zero | tr '\\0' x; printf '\\n%s\\n' " + Quote(b) +
            "; } | $CLI -j 1 --json --files-from -",
        {a, b},
@@ -152,6 +158,10 @@ TEST(CliUnix, ListsFromAnywhere) {
 // limit of one process (as nobody, since root passes over that limit); a few under a limit of
 // address space that holds only some stacks.
 TEST(CliUnix, FewerJobsWhenThreadsCannotBeMade) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers need threads and terabytes of address space of their own "
+                  "(LeakSanitizer's at exit, the shadow memory), which these limits take away";
+#endif
   test::TempDir dir;
   const std::string many = ManyFiles(dir, 40);
   std::string big(3000000, '\0');
@@ -163,19 +173,32 @@ TEST(CliUnix, FewerJobsWhenThreadsCannotBeMade) {
   const bool can_drop = std::system(
                             "setpriv --reuid=nobody --regid=nogroup --clear-groups true "
                             "2>/dev/null") == 0;
+  // The one line that says so: "peruton-cli: N job(s) instead of M: <reason>"; N, or 0 when the
+  // line is not that.
+  auto jobs_said = [](const std::string& err) {
+    unsigned running = 0, meant = 0;
+    char word[8] = {};
+    const std::string reason = ": Resource temporarily unavailable\n";
+    if (std::sscanf(err.c_str(), "peruton-cli: %u %7s instead of %u", &running, word, &meant) !=
+            3 ||
+        std::string(word) != (running == 1 ? "job" : "jobs") || running >= meant ||
+        !err.ends_with(reason) || std::count(err.begin(), err.end(), '\n') != 1) {
+      return 0u;
+    }
+    return running;
+  };
   const struct {
     const char* name;
     std::string prefix;
     const char* jobs;
-    const char* err_pattern;
+    unsigned most;  // the jobs said may be at most this many
   } cases[] = {
       {"no thread at all",
        "setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c 'ulimit -u 1; exec \"$0\" "
        "\"$@\"'",
-       "8", "^peruton-cli: 1 job instead of 8: Resource temporarily unavailable\n$"},
+       "8", 1},
       // As many jobs as the open-file limit leaves, of which only some get their stacks.
-      {"room for a few stacks", "ulimit -v 150000;", "1024",
-       "^peruton-cli: [0-9]+ jobs? instead of [0-9]+: Resource temporarily unavailable\n$"},
+      {"room for a few stacks", "ulimit -v 150000;", "1024", 1023},
   };
   for (const std::string& args : runs) {
     const CliResult unlimited = RunCli(dir, args);
@@ -183,15 +206,11 @@ TEST(CliUnix, FewerJobsWhenThreadsCannotBeMade) {
     ASSERT_EQ(unlimited.err, "");
     for (const auto& c : cases) {
       if (c.prefix.starts_with("setpriv") && !can_drop) continue;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-      // The sanitizers reserve terabytes of address space for their shadow memory.
-      if (c.prefix.starts_with("ulimit -v")) continue;
-#endif
       const CliResult r = RunCli(dir, args + " -j " + c.jobs, c.prefix);
       EXPECT_EQ(r.status, 0) << c.name << " " << args;
       EXPECT_EQ(r.out, unlimited.out) << c.name << " " << args;
-      EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err_pattern)))
-          << c.name << " " << args << ": " << r.err;
+      const unsigned said = jobs_said(r.err);
+      EXPECT_TRUE(said >= 1 && said <= c.most) << c.name << " " << args << ": " << r.err;
     }
   }
 }
