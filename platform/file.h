@@ -85,6 +85,8 @@ struct PathLookup {
   // is there. 0 when the answer is sure: a regular file, nothing at all, or something else (a
   // folder, a FIFO, a device).
   int error_number = 0;
+  // Something is there that is no regular file (a folder, a FIFO, a device): not missing.
+  bool other = false;
 };
 
 // Where files come from. The host's is the real one; tests substitute their own.

@@ -104,6 +104,7 @@ class HostFs final : public FileSystem {
       return found;
     }
     found.regular_file = S_ISREG(st.st_mode);
+    found.other = !found.regular_file;
     if (found.regular_file) found.size = static_cast<std::uint64_t>(st.st_size);
     return found;
   }

@@ -124,9 +124,11 @@ class HostFs final : public FileSystem {
           code != ERROR_INVALID_NAME && code != ERROR_BAD_NETPATH && code != ERROR_PIPE_BUSY) {
         found.error_number = static_cast<int>(code);
       }
+      found.other = code == ERROR_PIPE_BUSY;
       return found;
     }
     found.regular_file = IsRegularHandle(handle, &found.size);
+    found.other = !found.regular_file;
     ::CloseHandle(handle);
     return found;
   }
