@@ -12,7 +12,7 @@
 namespace peruton {
 namespace {
 
-enum Flag : std::uint16_t {
+enum Flag : std::uint32_t {
   kExists = 1,
   kRecognised = 2,
   kExtMatches = 4,
@@ -27,6 +27,9 @@ enum Flag : std::uint16_t {
   kAgrees = 2048,
   kDisguised = 4096,
   kWeak = 8192,
+  kAskedSha1 = 16384,
+  kAskedSha256 = 32768,
+  kAskedSha512 = 65536,
 };
 
 // The packed texts, in this order.
@@ -39,6 +42,9 @@ enum Text {
   kMd5,
   kCrc16,
   kCrc32,
+  kSha1,
+  kSha256,
+  kSha512,
   kContentType,
   kContentName,
   kCheck,  // the check column's text, which --sort result orders by
@@ -79,7 +85,7 @@ std::array<std::string_view, kTexts> Unpack(std::string_view packed) {
 void SortedRows::Add(const FileInspection& r) {
   Row row{r.path, {}, r.size, r.error_number, 0};
   auto flag = [&](bool on, Flag f) {
-    if (on) row.flags = static_cast<std::uint16_t>(row.flags | f);
+    if (on) row.flags |= f;
   };
   flag(r.exists, kExists);
   flag(r.recognised, kRecognised);
@@ -93,6 +99,9 @@ void SortedRows::Add(const FileInspection& r) {
   flag(digest.asked.md5, kAskedMd5);
   flag(digest.asked.crc16, kAskedCrc16);
   flag(digest.asked.crc32, kAskedCrc32);
+  flag(digest.asked.sha1, kAskedSha1);
+  flag(digest.asked.sha256, kAskedSha256);
+  flag(digest.asked.sha512, kAskedSha512);
   flag(r.content_asked, kContentAsked);
   flag(r.content.judgement == NameJudgement::kAgrees, kAgrees);
   flag(r.content.judgement == NameJudgement::kDisguised, kDisguised);
@@ -107,6 +116,9 @@ void SortedRows::Add(const FileInspection& r) {
       digest.md5,
       digest.crc16,
       digest.crc32,
+      digest.sha1,
+      digest.sha256,
+      digest.sha512,
       r.content.content.mime,
       r.content.content.description,
       check,
@@ -144,12 +156,16 @@ FileInspection SortedRows::Rebuild(const Row& row) const {
   r.error_number = row.error_number;
   if (row.flags & kHasDigest) {
     DigestResult digest;
-    digest.asked = {(row.flags & kAskedMd5) != 0, (row.flags & kAskedCrc16) != 0,
-                    (row.flags & kAskedCrc32) != 0};
+    digest.asked = {(row.flags & kAskedMd5) != 0,    (row.flags & kAskedCrc16) != 0,
+                    (row.flags & kAskedCrc32) != 0,  (row.flags & kAskedSha1) != 0,
+                    (row.flags & kAskedSha256) != 0, (row.flags & kAskedSha512) != 0};
     digest.ok = row.flags & kDigestOk;
     digest.md5 = texts[kMd5];
     digest.crc16 = texts[kCrc16];
     digest.crc32 = texts[kCrc32];
+    digest.sha1 = texts[kSha1];
+    digest.sha256 = texts[kSha256];
+    digest.sha512 = texts[kSha512];
     digest.line = texts[kDigestCellText];
     r.digest = std::move(digest);
   }
