@@ -87,6 +87,15 @@ TEST(ChecksumLines, OneBlankLinesAndStandardInputKeepTheirRules) {
   EXPECT_EQ(two_blanks_first.Parse(kSha256 + "  a", false).kind, ChecksumLine::Kind::kEntry);
   EXPECT_EQ(two_blanks_first.Parse(kSha256 + " b", false).kind, ChecksumLine::Kind::kMalformed);
 
+  // An SFV line whose name starts with a digest and one blank is a one-blank GNU line where those
+  // are taken (sha256sum reads it so), and an SFV line after a two-blank line.
+  const std::string sfv = kMd5 + " x CBF43926";
+  ChecksumLineReader fresh;
+  EXPECT_EQ(fresh.Parse(sfv, false).algorithm, ChecksumAlgorithm::kMd5);
+  const ChecksumLine as_sfv = two_blanks_first.Parse(sfv, false);
+  EXPECT_EQ(as_sfv.algorithm, ChecksumAlgorithm::kCrc32);
+  EXPECT_EQ(as_sfv.name, kMd5 + " x");
+
   ChecksumLineReader reader;
   EXPECT_EQ(reader.Parse(kSha256 + "  -", true).kind, ChecksumLine::Kind::kMalformed);
   EXPECT_EQ(reader.Parse(kSha256 + "  -", false).kind, ChecksumLine::Kind::kEntry);
