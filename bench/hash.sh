@@ -3,16 +3,21 @@
 # interleaved in the same run, median of several runs each, all files in the page cache:
 #   - one 1 GiB file, every digest alone and together, and a plain copy of it to /dev/null, which
 #     the runs without MD5 are held to;
+#   - the same file's SHA-256 against sha256sum and openssl dgst, and SHA-256, MD5 and CRC-32 in
+#     one pass against the slowest of them alone;
 #   - a batch of 200 files of 4 MiB and one of 20,000 files of 1-64 KiB, with the default jobs;
-#   - the peak memory of peruton-cli --hash on the single file and on the batches.
-# Before timing anything it checks that peruton-cli's digests equal md5sum's and the single-file
-# digester's on every file. Prints the MD5 lane kernel in use and its width.
+#     --check of a SHA256SUMS over the 200 files against sha256sum -c;
+#   - the peak memory of peruton-cli --hash on the single file and on the batches, and of the SHA
+#     pass and the check.
+# Before timing anything it checks that peruton-cli's digests equal md5sum's, sha256sum's and the
+# single-file digester's on every file. Prints the MD5 lane kernel in use and its width, and
+# whether the CPU has SHA extensions (the SHA targets are set for a CPU that has them).
 #   bench/hash.sh [RUNS]   (default 9: the medians of one file move by some 3% from run to run
 #                          with 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
-peruton_install_packages rhash hashdeep time python3
+peruton_install_packages rhash hashdeep time python3 openssl
 peruton_build build
 
 runs=${1:-9}
@@ -58,6 +63,9 @@ def out(cmd):
 
 kernel, width = out([check]).split()
 print(f"MD5 lanes: {kernel}, {width} wide")
+with open("/proc/cpuinfo") as f:
+    sha_ni = " sha_ni" in f.read()
+print(f"SHA extensions (sha_ni): {'yes' if sha_ni else 'no: the SHA targets are set for a CPU with them'}")
 
 # The same digests from every side, so a fast wrong answer cannot pass: peruton-cli against
 # md5sum and against the single-file digester, on every file of every case.
@@ -79,6 +87,21 @@ def check_files(paths, label):
 check_files([data], "1 GiB")
 check_files(batch, "200 files")
 check_files(small, "20,000 files")
+
+# SHA-256 from peruton-cli's single-file run and batch equals sha256sum's; --check of the batch's
+# SHA256SUMS says OK for every file, as sha256sum -c does.
+def sha256sums(paths):
+    return dict(reversed(l.split("  ", 1)) for l in out(["sha256sum"] + paths).splitlines())
+for paths, label in (([data], "1 GiB"), (batch, "200 files")):
+    ours = {json.loads(l)["path"]: json.loads(l)["sha256"]
+            for l in out([cli, "--json", "--sha256", "--md5", "--crc32"] + paths).splitlines()}
+    assert ours == sha256sums(paths), f"{label}: SHA-256 differs from sha256sum"
+    print(f"{label}: SHA-256 equals sha256sum's on all {len(paths)} files")
+sums_file = os.path.join(work, "SHA256SUMS")
+with open(sums_file, "w") as f:
+    f.write(out(["sha256sum"] + batch))
+assert out([cli, "--check", sums_file]) == out(["sha256sum", "-c", sums_file]), "--check differs"
+print("200 files: --check says what sha256sum -c says")
 crc32 = re.search(r"\b([0-9a-f]{8})\b",
                   out(["rhash", "--crc32", data]).lower().splitlines()[-1]).group(1)
 assert f"crc32 = {crc32}" in out([cli, "--hash", data]).lower(), "crc32 differs from rhash"
@@ -114,7 +137,36 @@ rows("1 GiB in the page cache", {
     ("peruton-cli --crc16", "cat > /dev/null", 1.1),
 ])
 
+# The one-pass row is held to the slowest of its three engines alone, whichever that is here.
+sha_rows = {
+    "peruton-cli --sha256": [cli, "--sha256", data],
+    "sha256sum": ["sha256sum", data],
+    "openssl dgst -sha256": ["openssl", "dgst", "-sha256", data],
+    "peruton-cli --sha256 --md5 --crc32": [cli, "--sha256", "--md5", "--crc32", data],
+    "peruton-cli --md5": [cli, "--md5", data],
+    "peruton-cli --crc32": [cli, "--crc32", data],
+}
+median = lib.run_interleaved(sha_rows, runs)
+print(f"1 GiB in the page cache, SHA-256, median of {runs} runs each")
+for name, t in median.items():
+    print(f"  {name:34s} {t*1000:9.1f} ms")
+slowest = max(("peruton-cli --sha256", "peruton-cli --md5", "peruton-cli --crc32"),
+              key=lambda name: median[name])
+ok &= lib.report("  peruton-cli --sha256 / sha256sum", median["peruton-cli --sha256"],
+                 median["sha256sum"], 0.5)
+ok &= lib.report("  peruton-cli --sha256 / openssl dgst -sha256", median["peruton-cli --sha256"],
+                 median["openssl dgst -sha256"], 1.1)
+ok &= lib.report(f"  peruton-cli --sha256 --md5 --crc32 / {slowest}",
+                 median["peruton-cli --sha256 --md5 --crc32"], median[slowest], 1.15)
+
 cores = os.cpu_count()
+rows(f"SHA256SUMS of 200 files of 4 MiB, default jobs ({cores} cores)", {
+    "peruton-cli --check SHA256SUMS": [cli, "--check", sums_file],
+    "sha256sum -c SHA256SUMS": ["sha256sum", "-c", sums_file],
+}, [
+    ("peruton-cli --check SHA256SUMS", "sha256sum -c SHA256SUMS", 0.6),
+])
+
 rows(f"200 files of 4 MiB, default jobs ({cores} cores)", {
     "peruton-cli --hash (200 files)": [cli, "--hash"] + batch,
     "md5sum (200 files)": ["md5sum"] + batch,
@@ -139,10 +191,12 @@ def peak(cmd, label, limit):
     mib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", report).group(1)) / 1024
     good = mib <= limit
     ok &= good
-    print(f"peak memory of peruton-cli --hash, {label}: {mib:.1f} MiB (limit {limit}) {'ok' if good else 'TOO BIG'}")
+    print(f"peak memory of peruton-cli {label}: {mib:.1f} MiB (limit {limit}) {'ok' if good else 'TOO BIG'}")
 
-peak([cli, "--hash", data], "1 GiB", 16)
-peak([cli, "--hash"] + batch, "200 files", 32)
-peak([cli, "--hash"] + small, "20,000 files", 32)
+peak([cli, "--hash", data], "--hash, 1 GiB", 16)
+peak([cli, "--hash"] + batch, "--hash, 200 files", 32)
+peak([cli, "--hash"] + small, "--hash, 20,000 files", 32)
+peak([cli, "--sha256", "--md5", "--crc32", data], "--sha256 --md5 --crc32, 1 GiB", 16)
+peak([cli, "--check", sums_file], "--check, 200 files", 32)
 sys.exit(0 if ok else 1)
 PY

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "view/digest_line.h"
+#include "view/file_digest.h"
 
 namespace peruton {
 
@@ -22,7 +22,7 @@ std::vector<char> DigestGroup(BatchDigester& batch, const DigestRequest& request
   std::vector<char> started(records.size(), 1);
   std::vector<char> cut_short(records.size(), 0);  // by the stop request
   const auto start = progress.Time();
-  batch.SetUse(request.md5, request.crc16, request.crc32);
+  batch.SetUse(request);
   batch.SetStopRequest(stop);
   batch.SetProgressHook(
       [&](std::size_t i, std::uint64_t position, std::uint64_t size, int percent) {
@@ -44,12 +44,8 @@ std::vector<char> DigestGroup(BatchDigester& batch, const DigestRequest& request
           DigestResult result = NotDigested(request);
           result.failure = std::move(digest.failure);
           if (digest.outcome == BatchDigest::Outcome::kDigested) {
-            result.ok = true;
-            result.md5 = Lower(digest.md5);
-            result.crc16 = Lower(digest.crc16);
-            result.crc32 = Lower(digest.crc32);
-            result.line = DigestLine(request.md5, digest.md5, request.crc16, digest.crc16,
-                                     request.crc32, digest.crc32);
+            result = Digested(request, DigestTexts{digest.md5, digest.crc16, digest.crc32,
+                                                   digest.sha1, digest.sha256, digest.sha512});
           }
           TakeDigest(record, std::move(result));
         },

@@ -38,8 +38,24 @@ const char* const kCliUsage =
     "  --files-from FILE   also inspect the paths listed in FILE, one a line (- for standard\n"
     "                      input)\n"
     "  --files0-from FILE  the same, each path ended by a NUL byte\n"
-    "  --md5, --crc16, --crc32  also digest each whole file (one pass for all asked for)\n"
-    "  --hash        all three digests\n"
+    "  --md5, --crc16, --crc32, --sha1, --sha256, --sha512  also digest each whole file\n"
+    "                (one pass for all asked for)\n"
+    "  --hash        MD5, CRC-16 and CRC-32\n"
+    "  --sums[=gnu|bsd|sfv]  print the digests asked for as a checksum file instead of the\n"
+    "                inspection: GNU (HEX  NAME, as sha256sum writes it; one digest), BSD\n"
+    "                tags (SHA256 (NAME) = HEX; any of MD5 and SHA) or SFV (NAME CRC32)\n"
+    "  -c, --check   FILEs are checksum files (GNU, BSD tags or SFV, mixed; - is standard\n"
+    "                input): check the files they name, relative to the current folder, and\n"
+    "                answer as sha256sum -c does (NAME: OK, NAME: FAILED)\n"
+    "  --quiet       with --check or --expect: no line for a file that is OK\n"
+    "  --status      with --check or --expect: print nothing; the exit status tells\n"
+    "  -w, --warn    with --check: warn about each improperly formatted line\n"
+    "  --strict      with --check: improperly formatted lines make the exit status 1\n"
+    "  --ignore-missing  with --check: pass over the files that are not there\n"
+    "  --expect [ALGORITHM:]HEX  digest the one FILE and compare it with HEX: NAME: OK, or\n"
+    "                NAME: FAILED and exit status 1; the algorithm from the number of hex\n"
+    "                digits (8 CRC-32, 32 MD5, 40 SHA-1, 64 SHA-256, 128 SHA-512) or named\n"
+    "                (md5, sha1, sha256, sha512, crc32)\n"
     "  --fourcc FILE   read the FourCC descriptions of AVI codecs from FILE instead of\n"
     "                  fourcc.txt beside the program\n"
     "  --drivers FILE  take the installed codec drivers from FILE, one line each\n"
@@ -58,7 +74,8 @@ const char* const kCliUsage =
     "  0    every file was inspected\n"
     "  1    a path named no file (nothing there, a folder without -r, a FIFO or device), a\n"
     "       file, folder or list could not be opened or read, or the output could not be\n"
-    "       written\n"
+    "       written; with --check or --expect, a digest did not match or a line was not\n"
+    "       understood\n"
     "  2    bad usage\n"
     "  3    a file of a --fail-on kind was seen\n"
     "  130  interrupted by Ctrl-C (SIGINT)\n"
@@ -107,10 +124,13 @@ std::string ParseSort(std::string_view value, int& column, int& sign) {
   return error;
 }
 
-// Where a parse has got to: the output format given so far, for the check that only one is.
+// Where a parse has got to: the output format given so far, for the check that only one is, and
+// which options only --check and --expect take were given.
 struct ParseState {
   CliOptions& options;
   bool format_given = false;
+  std::string check_only{};  // the last option given that belongs to --check alone
+  std::string answer{};      // the last of --quiet and --status given
 };
 
 std::string SetFormat(ParseState& state, OutputFormat format, std::string_view name) {
@@ -128,6 +148,41 @@ std::string TakesFile(std::string_view name, std::string_view value, std::string
   return {};
 }
 
+std::string ParseSums(ParseState& s, std::string_view n, std::string_view v) {
+  if (std::string error = SetFormat(s, OutputFormat::kSums, n); !error.empty()) return error;
+  if (v.empty() || v == "gnu") {
+    s.options.sums = ChecksumStyle::kGnu;
+  } else if (v == "bsd") {
+    s.options.sums = ChecksumStyle::kBsd;
+  } else if (v == "sfv") {
+    s.options.sums = ChecksumStyle::kSfv;
+  } else {
+    return "--sums takes gnu, bsd or sfv";
+  }
+  return {};
+}
+
+// "HEX", the algorithm from its length, or "ALGORITHM:HEX".
+std::string ParseExpect(ParseState& s, std::string_view, std::string_view v) {
+  const std::string error =
+      "--expect takes HEX of 8, 32, 40, 64 or 128 hex digits, or ALGORITHM:HEX with ALGORITHM "
+      "one of md5, sha1, sha256, sha512, crc32";
+  std::optional<ChecksumAlgorithm> algorithm;
+  const std::size_t colon = v.find(':');
+  std::string_view hex = v;
+  if (colon != std::string_view::npos) {
+    algorithm = AlgorithmOfName(v.substr(0, colon));
+    hex = v.substr(colon + 1);
+    if (!algorithm || hex.size() != ChecksumHexLength(*algorithm)) return error;
+  } else {
+    algorithm = AlgorithmOfHexLength(hex.size(), true);
+  }
+  if (!algorithm || !AllHex(hex)) return error;
+  s.options.expect = hex;
+  s.options.expect_algorithm = *algorithm;
+  return {};
+}
+
 std::string TakesKinds(std::string_view name, std::string_view value, KindSet& kinds) {
   if (ParseKinds(value, kinds)) return {};
   return std::string(name) +
@@ -137,12 +192,13 @@ std::string TakesKinds(std::string_view name, std::string_view value, KindSet& k
 
 // One option: its names, whether it takes a value, and what it sets. A value comes from
 // "--name=VALUE", "-jVALUE" or the next argument; an option without its value gets an empty one,
-// so its own message names what it takes.
+// so its own message names what it takes. An optional value comes only from "--name=VALUE".
 struct OptionRow {
   std::string_view short_name;  // "-r", or empty
   std::string_view long_name;   // "--recursive"
   bool takes_value;
   std::string (*apply)(ParseState& state, std::string_view name, std::string_view value);
+  bool optional_value = false;
 };
 
 constexpr OptionRow kOptionTable[] = {
@@ -193,9 +249,65 @@ constexpr OptionRow kOptionTable[] = {
      }},
     {"", "--hash", false,
      [](ParseState& s, std::string_view, std::string_view) {
-       s.options.digests = {true, true, true};
+       s.options.digests.md5 = s.options.digests.crc16 = s.options.digests.crc32 = true;
        return std::string();
      }},
+    {"", "--sha1", false,
+     [](ParseState& s, std::string_view, std::string_view) {
+       s.options.digests.sha1 = true;
+       return std::string();
+     }},
+    {"", "--sha256", false,
+     [](ParseState& s, std::string_view, std::string_view) {
+       s.options.digests.sha256 = true;
+       return std::string();
+     }},
+    {"", "--sha512", false,
+     [](ParseState& s, std::string_view, std::string_view) {
+       s.options.digests.sha512 = true;
+       return std::string();
+     }},
+    {"", "--sums", false, ParseSums, true},
+    {"-c", "--check", false,
+     [](ParseState& s, std::string_view, std::string_view) {
+       s.options.check = true;
+       return std::string();
+     }},
+    // The last of --quiet, --status and --warn given wins, as in sha256sum.
+    {"", "--quiet", false,
+     [](ParseState& s, std::string_view n, std::string_view) {
+       s.options.check_options.quiet = true;
+       s.options.check_options.status = s.options.check_options.warn = false;
+       s.answer = n;
+       return std::string();
+     }},
+    {"", "--status", false,
+     [](ParseState& s, std::string_view n, std::string_view) {
+       s.options.check_options.status = true;
+       s.options.check_options.quiet = s.options.check_options.warn = false;
+       s.answer = n;
+       return std::string();
+     }},
+    {"-w", "--warn", false,
+     [](ParseState& s, std::string_view n, std::string_view) {
+       s.options.check_options.warn = true;
+       s.options.check_options.quiet = s.options.check_options.status = false;
+       s.check_only = n;
+       return std::string();
+     }},
+    {"", "--strict", false,
+     [](ParseState& s, std::string_view n, std::string_view) {
+       s.options.check_options.strict = true;
+       s.check_only = n;
+       return std::string();
+     }},
+    {"", "--ignore-missing", false,
+     [](ParseState& s, std::string_view n, std::string_view) {
+       s.options.check_options.ignore_missing = true;
+       s.check_only = n;
+       return std::string();
+     }},
+    {"", "--expect", true, ParseExpect},
     {"", "--fourcc", true,
      [](ParseState& s, std::string_view n, std::string_view v) {
        return TakesFile(n, v, s.options.fourcc_file);
@@ -274,6 +386,54 @@ const OptionRow* FindShortOption(char letter) {
   return nullptr;
 }
 
+// The usage message for --check or --expect with options that belong to the inspection, or for
+// the options of checking without either; an empty text when they fit.
+std::string CheckChecking(const ParseState& state) {
+  const CliOptions& options = state.options;
+  const bool checking = options.check || !options.expect.empty();
+  if (!checking) {
+    const std::string& given = !state.check_only.empty() ? state.check_only : state.answer;
+    if (!given.empty()) return given + " belongs to --check and --expect";
+    return {};
+  }
+  if (options.check && !options.expect.empty()) return "--check cannot be combined with --expect";
+  if (!options.check && !state.check_only.empty()) return state.check_only + " belongs to --check";
+  const char* mode = options.check ? "--check" : "--expect";
+  if (state.format_given || options.dump || options.recursive || options.sort_column >= 0 ||
+      options.only || options.fail_on || options.explain || !options.files_from.empty() ||
+      !options.files0_from.empty() || options.digests.Any()) {
+    return std::string(mode) + " takes only --quiet, --status" +
+           (options.check ? ", --warn, --strict, --ignore-missing" : "") + " and --jobs";
+  }
+  if (!options.expect.empty() && options.files.size() != 1)
+    return "--expect takes exactly one FILE";
+  return {};
+}
+
+// What --sums=STYLE asks for: the form, and the digests it writes (CRC-32 for SFV).
+std::string CheckSums(CliOptions& options) {
+  if (options.format != OutputFormat::kSums) return {};
+  DigestRequest& d = options.digests;
+  const int shas = int{d.md5} + int{d.sha1} + int{d.sha256} + int{d.sha512};
+  switch (options.sums) {
+    case ChecksumStyle::kSfv:
+      if (d.md5 || d.crc16 || d.AnySha()) return "--sums=sfv holds CRC-32 alone";
+      d.crc32 = true;
+      return {};
+    case ChecksumStyle::kGnu:
+      if (d.crc16 || d.crc32)
+        return "--sums=gnu holds MD5 or SHA digests; CRC-32 goes to --sums=sfv";
+      if (shas != 1) return "--sums=gnu holds one digest: --md5, --sha1, --sha256 or --sha512";
+      return {};
+    case ChecksumStyle::kBsd:
+      if (d.crc16 || d.crc32)
+        return "--sums=bsd holds MD5 and SHA digests; CRC-32 goes to --sums=sfv";
+      if (shas == 0) return "--sums=bsd needs a digest: --md5, --sha1, --sha256 or --sha512";
+      return {};
+  }
+  return {};
+}
+
 // The usage message for options that do not fit together, or an empty text.
 std::string CheckCombination(const CliOptions& options) {
   if (options.help || options.version) return {};
@@ -335,7 +495,9 @@ std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& optio
       const OptionRow* row = FindLongOption(arg, value);
       if (!row) return "unknown option: " + std::string(arg.substr(0, arg.find('=')));
       const std::string_view name = row->long_name;
-      if (!row->takes_value && value) return std::string(name) + " takes no value";
+      if (!row->takes_value && !row->optional_value && value) {
+        return std::string(name) + " takes no value";
+      }
       if (row->takes_value && !value) value = next_value(i);
       std::string error = row->apply(state, name, value.value_or(""));
       if (!error.empty()) return error;
@@ -353,6 +515,8 @@ std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& optio
       if (row->takes_value) break;
     }
   }
+  if (std::string error = CheckChecking(state); !error.empty()) return error;
+  if (std::string error = CheckSums(options); !error.empty()) return error;
   return CheckCombination(options);
 }
 

@@ -5,11 +5,21 @@
 #include <vector>
 
 #include "cli/file_kinds.h"
+#include "hash/checksum_lines.h"
 #include "view/file_digest.h"
 
 namespace peruton {
 
-enum class OutputFormat { kText, kJson, kCsv, kSummary, kRawDump };
+enum class OutputFormat { kText, kJson, kCsv, kSummary, kRawDump, kSums };
+
+// How --check and --expect answer, as `sha256sum -c` does.
+struct CheckOptions {
+  bool quiet = false;           // no line for a file that is OK
+  bool status = false;          // no output at all: the exit status tells
+  bool warn = false;            // a warning for each improperly formatted line
+  bool strict = false;          // improperly formatted lines make the exit status 1
+  bool ignore_missing = false;  // files that are not there are passed over
+};
 
 struct CliOptions {
   OutputFormat format = OutputFormat::kText;
@@ -17,8 +27,14 @@ struct CliOptions {
   // CSV cells byte for byte, without the apostrophe before those a spreadsheet would run
   bool csv_raw = false;
   bool recursive = false;
-  unsigned jobs = 0;         // 0: one per core
-  DigestRequest digests;     // whole-file digests asked for
+  unsigned jobs = 0;                         // 0: one per core
+  DigestRequest digests;                     // whole-file digests asked for
+  ChecksumStyle sums = ChecksumStyle::kGnu;  // the checksum-file form of --sums
+  bool check = false;                        // FILEs are checksum files whose files are checked
+  CheckOptions check_options;
+  // --expect: the digest the one FILE must have, and the algorithm it is of.
+  std::string expect;
+  ChecksumAlgorithm expect_algorithm = ChecksumAlgorithm::kSha256;
   std::string fourcc_file;   // replaces fourcc.txt beside the program when set
   std::string drivers_file;  // replaces the host's driver list when set: one driver line a line
   int sort_column = -1;      // analysis-list column to sort the rows by; -1: argument order

@@ -204,6 +204,9 @@ void AppendJsonLine(std::string& out, const FileInspection& r, bool explain) {
     digest(r.digest->asked.md5, "md5", r.digest->md5);
     digest(r.digest->asked.crc16, "crc16", r.digest->crc16);
     digest(r.digest->asked.crc32, "crc32", r.digest->crc32);
+    digest(r.digest->asked.sha1, "sha1", r.digest->sha1);
+    digest(r.digest->asked.sha256, "sha256", r.digest->sha256);
+    digest(r.digest->asked.sha512, "sha512", r.digest->sha512);
   }
   if (r.content_asked) {
     const ContentType& content = r.content.content;

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/check.h"
 #include "cli/file_kinds.h"
 #include "cli/group_digest.h"
 #include "cli/output.h"
 #include "cli/sorted_rows.h"
 #include "cli/stdin_input.h"
+#include "cli/sums.h"
 #include "cli/terminal_text.h"
 #include "cli/walk.h"
 #include "content/families.h"
@@ -80,8 +82,12 @@ void ReportContentNotes(OutputSink& err) {
   for (const std::string& note : notes) err.Write("peruton-cli: " + TerminalText(note) + "\n");
 }
 
-void AppendRecord(std::string& out, const CliOptions& options, const FileInspection& record) {
+// Appends the record in the output form asked for. False when the form cannot hold it (a name
+// that an SFV file cannot hold): nothing of it was written.
+bool AppendRecord(std::string& out, const CliOptions& options, const FileInspection& record) {
   switch (options.format) {
+    case OutputFormat::kSums:
+      return AppendSumsLines(out, options.sums, options.digests, record);
     case OutputFormat::kJson:
       AppendJsonLine(out, record, options.explain);
       break;
@@ -94,15 +100,12 @@ void AppendRecord(std::string& out, const CliOptions& options, const FileInspect
     default:
       AppendTextBlock(out, record, options.dump, options.explain);
   }
+  return true;
 }
 
-// Names the failure of standard output on standard error, except a closed pipe, which ends
-// quietly: its reader has all it wanted. Returns status 1.
-int ReportOutputFailure(const OutputSink& out, OutputSink& err) {
-  if (out.Error() != EPIPE) {
-    err.Write("peruton-cli: cannot write to standard output: " + ErrorReason(out.Error()) + "\n");
-  }
-  return 1;
+// The error line of a record that --sums could not write.
+std::string UnwritableLine(const FileInspection& record) {
+  return ErrorLine(record.path + ": an SFV file cannot hold this name", 0);
 }
 
 // How many jobs run, and how many files a job's group holds open at once.
@@ -364,13 +367,15 @@ void Run::Emit(Slot& slot) {
   }
   FileInspection& record = slot.record;
   if (record.error) ReportError(FileErrorLine(record.path, *record.error, record.error_number));
+  // A missing path is an error on standard error in every form, a checksum file's included (it
+  // gets no line there, as in sha256sum).
   if (!record.exists) ReportError(MissingLine(record));
   if (OfKinds(options_.fail_on, record)) fail_kind_seen_ = true;
   if (!options_.only || OfKinds(options_.only, record)) {
     if (sorted_) {
       sorted_->Add(record);  // written once all are in
     } else {
-      AppendRecord(text_, options_, record);
+      if (!AppendRecord(text_, options_, record)) ReportError(UnwritableLine(record));
       if (text_.size() >= 1 << 16) Flush();
     }
   }
@@ -489,7 +494,9 @@ int Run::Execute() {
   if (sorted_) {
     sorted_->WriteSorted(options_.sort_column, options_.sort_sign,
                          [&](const FileInspection& record) {
-                           AppendRecord(text_, options_, record);
+                           if (!AppendRecord(text_, options_, record)) {
+                             ReportError(UnwritableLine(record));
+                           }
                            if (text_.size() >= 1 << 16) Flush();
                          });
   }
@@ -504,6 +511,13 @@ int Run::Execute() {
 
 }  // namespace
 
+int ReportOutputFailure(const OutputSink& out, OutputSink& err) {
+  if (out.Error() != EPIPE) {
+    err.Write("peruton-cli: cannot write to standard output: " + ErrorReason(out.Error()) + "\n");
+  }
+  return 1;
+}
+
 int ReportUsageError(const std::string& message, OutputSink& err) {
   // The message may quote an argument, which may hold anything.
   err.Write("peruton-cli: " + TerminalText(message) +
@@ -517,6 +531,8 @@ int RunCli(const CliOptions& options, OutputSink& out, OutputSink& err, const Ru
         out.Write(options.help ? std::string(kCliUsage) : "peruton-cli " PERUTON_VERSION "\n");
     return written ? 0 : ReportOutputFailure(out, err);
   }
+  if (options.check) return RunCheck(options, out, err, hooks);
+  if (!options.expect.empty()) return RunExpect(options, out, err, hooks);
   return Run(options, out, err, hooks).Execute();
 }
 

@@ -40,6 +40,10 @@ struct RunHooks {
 // a closed pipe); else 3 when a file of a --fail-on kind was seen; else 0.
 int RunCli(const CliOptions& options, OutputSink& out, OutputSink& err, const RunHooks& hooks);
 
+// Names the failure of standard output on `err`, except a closed pipe, which ends quietly: its
+// reader has all it wanted. Returns status 1.
+int ReportOutputFailure(const OutputSink& out, OutputSink& err);
+
 // Writes the message of bad usage and where to find the usage text to `err`; returns status 2.
 int ReportUsageError(const std::string& message, OutputSink& err);
 

@@ -12,7 +12,7 @@
 namespace peruton {
 namespace {
 
-enum Flag : std::uint16_t {
+enum Flag : std::uint32_t {
   kExists = 1,
   kRecognised = 2,
   kExtMatches = 4,
@@ -29,6 +29,9 @@ enum Flag : std::uint16_t {
   kWeak = 8192,
   kFromSignature = 16384,
   kUnexamined = 32768,  // the path could not be examined
+  kAskedSha1 = 65536,
+  kAskedSha256 = 131072,
+  kAskedSha512 = 262144,
 };
 
 // The packed texts, in this order.
@@ -41,6 +44,9 @@ enum Text {
   kMd5,
   kCrc16,
   kCrc32,
+  kSha1,
+  kSha256,
+  kSha512,
   kContentType,
   kContentName,
   kCheck,  // the check column's text, which --sort result orders by
@@ -81,7 +87,7 @@ std::array<std::string_view, kTexts> Unpack(std::string_view packed) {
 void SortedRows::Add(const FileInspection& r) {
   Row row{r.path, {}, r.size, r.error_number, 0};
   auto flag = [&](bool on, Flag f) {
-    if (on) row.flags = static_cast<std::uint16_t>(row.flags | f);
+    if (on) row.flags |= f;
   };
   flag(r.exists, kExists);
   flag(r.lookup.error_number != 0, kUnexamined);
@@ -96,6 +102,9 @@ void SortedRows::Add(const FileInspection& r) {
   flag(digest.asked.md5, kAskedMd5);
   flag(digest.asked.crc16, kAskedCrc16);
   flag(digest.asked.crc32, kAskedCrc32);
+  flag(digest.asked.sha1, kAskedSha1);
+  flag(digest.asked.sha256, kAskedSha256);
+  flag(digest.asked.sha512, kAskedSha512);
   flag(r.content_asked, kContentAsked);
   flag(r.content.judgement == NameJudgement::kAgrees, kAgrees);
   flag(r.content.judgement == NameJudgement::kDisguised, kDisguised);
@@ -111,6 +120,9 @@ void SortedRows::Add(const FileInspection& r) {
       digest.md5,
       digest.crc16,
       digest.crc32,
+      digest.sha1,
+      digest.sha256,
+      digest.sha512,
       r.content.content.mime,
       r.content.content.description,
       check,
@@ -150,12 +162,16 @@ FileInspection SortedRows::Rebuild(const Row& row) const {
   if (row.flags & kUnexamined) r.lookup.error_number = row.error_number;
   if (row.flags & kHasDigest) {
     DigestResult digest;
-    digest.asked = {(row.flags & kAskedMd5) != 0, (row.flags & kAskedCrc16) != 0,
-                    (row.flags & kAskedCrc32) != 0};
+    digest.asked = {(row.flags & kAskedMd5) != 0,    (row.flags & kAskedCrc16) != 0,
+                    (row.flags & kAskedCrc32) != 0,  (row.flags & kAskedSha1) != 0,
+                    (row.flags & kAskedSha256) != 0, (row.flags & kAskedSha512) != 0};
     digest.ok = row.flags & kDigestOk;
     digest.md5 = texts[kMd5];
     digest.crc16 = texts[kCrc16];
     digest.crc32 = texts[kCrc32];
+    digest.sha1 = texts[kSha1];
+    digest.sha256 = texts[kSha256];
+    digest.sha512 = texts[kSha512];
     digest.line = texts[kDigestCellText];
     r.digest = std::move(digest);
   }

@@ -30,7 +30,7 @@ class SortedRows {
     std::string texts;  // the packed texts, each a length and its bytes
     std::int64_t size;
     std::int32_t error_number;
-    std::uint16_t flags;
+    std::uint32_t flags;
   };
   FileInspection Rebuild(const Row& row) const;
 

@@ -6,7 +6,6 @@
 
 #include "hash/piece_reader.h"
 #include "hash/running_digests.h"
-#include "view/digest_line.h"
 
 namespace peruton {
 namespace {
@@ -43,37 +42,35 @@ StandardInputCopy ReadStandardInput(InputFile& in, const DigestRequest& request,
                                     const std::atomic<bool>* interrupted) {
   StandardInputCopy copy;
   copy.digest = NotDigested(request);
-  RunningDigests digests(request);
-  PieceReader reader(in, kPieceSize);
-  for (;;) {
-    // Looked at before every read, which may wait for the writer: an interrupt is seen within
-    // one piece, as the pause schedule's 520 KiB would not be.
-    if (interrupted && interrupted->load(std::memory_order_relaxed)) {
-      copy.interrupted = true;
+  try {
+    RunningDigests digests(request);
+    PieceReader reader(in, kPieceSize);
+    for (;;) {
+      // Looked at before every read, which may wait for the writer: an interrupt is seen within
+      // one piece, as the pause schedule's 520 KiB would not be.
+      if (interrupted && interrupted->load(std::memory_order_relaxed)) {
+        copy.interrupted = true;
+        return copy;
+      }
+      std::size_t got = 0;
+      const std::uint8_t* piece = reader.NextPiece(got);
+      if (got == 0) break;
+      const std::size_t keep = std::min(got, kStandardInputHead - copy.head.size());
+      copy.head.append(reinterpret_cast<const char*>(piece), keep);
+      digests.Update(piece, got);
+    }
+    copy.size = reader.Position();
+    // A stream has no length to hold to: only a failed read spoils it.
+    if (auto failure = reader.EndFailure(std::nullopt)) {
+      copy.error = std::move(failure);
       return copy;
     }
-    std::size_t got = 0;
-    const std::uint8_t* piece = reader.NextPiece(got);
-    if (got == 0) break;
-    const std::size_t keep = std::min(got, kStandardInputHead - copy.head.size());
-    copy.head.append(reinterpret_cast<const char*>(piece), keep);
-    digests.Update(piece, got);
+    if (!request.Any()) return copy;
+    copy.digest = Digested(request, digests.Finish());
+  } catch (const std::exception& e) {
+    // A SHA engine that the library refused: the stream's digests are not to be had.
+    copy.error = FileError(e.what(), 0);
   }
-  copy.size = reader.Position();
-  // A stream has no length to hold to: only a failed read spoils it.
-  if (auto failure = reader.EndFailure(std::nullopt)) {
-    copy.error = std::move(failure);
-    return copy;
-  }
-  if (!request.Any()) return copy;
-  const DigestTexts texts = digests.Finish();
-  DigestResult& digest = copy.digest;
-  digest.md5 = Lower(texts.md5);
-  digest.crc16 = Lower(texts.crc16);
-  digest.crc32 = Lower(texts.crc32);
-  digest.ok = true;
-  digest.line =
-      DigestLine(request.md5, digest.md5, request.crc16, digest.crc16, request.crc32, digest.crc32);
   return copy;
 }
 

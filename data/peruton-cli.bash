@@ -1,5 +1,5 @@
-# bash completion for peruton-cli: its options, the words of --sort, --only and --fail-on, and
-# file names elsewhere.
+# bash completion for peruton-cli: its options, the words of --sort, --only, --fail-on and
+# --sums, and file names elsewhere.
 _peruton_cli() {
   local cur prev words cword split
   # ":" stays inside a word, so "--sort name:d" completes as one word.
@@ -11,8 +11,15 @@ _peruton_cli() {
       _filedir
       return
       ;;
-    -j | --jobs)
+    -j | --jobs | --expect)
       return
+      ;;
+    --sums)
+      # Only as --sums=STYLE: a blank after --sums starts a FILE.
+      if $split; then
+        COMPREPLY=($(compgen -W "gnu bsd sfv" -- "$cur"))
+        return
+      fi
       ;;
     --sort)
       local columns="name size ext description hash result"
@@ -37,7 +44,8 @@ _peruton_cli() {
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--json --csv --csv-raw --summary --dump --raw-dump -r --recursive -j
       --jobs --sort --only --fail-on --content --no-content --explain --files-from --files0-from
-      --md5 --crc16 --crc32 --hash --fourcc --drivers --help -h
+      --md5 --crc16 --crc32 --hash --sha1 --sha256 --sha512 --sums -c --check --quiet --status
+      -w --warn --strict --ignore-missing --expect --fourcc --drivers --help -h
       --version --" -- "$cur"))
     return
   fi

@@ -93,6 +93,19 @@ void WriteCrcSeeds(const std::filesystem::path& root) {
   write("zero_register", std::string(4, '\0') + Cycle(300));
 }
 
+void WriteChecksumLineSeeds(const std::filesystem::path& root) {
+  SeedWriter write(root, "fuzz_checksum_lines");
+  const std::string sha256(64, 'a');
+  write("gnu", "\x02" + sha256 + "  a.txt\n" + sha256 + " *b c\r\n# comment\n\n");
+  write("one_blank", "\x02" + sha256 + " a\n" + sha256 + "  b\n");
+  write("escaped",
+        "\x02\\" + sha256 + "  a\\nb\\\\c\n\\SHA1 (x\\ry) = " + std::string(40, 'b') + "\n");
+  write("bsd", "\x02MD5 (a (1)) = " + std::string(32, 'C') +
+                   "\nSHA512(x) = " + std::string(128, 'd') + "\n");
+  write("sfv", "\x02; cksfv\nb c.txt CBF43926\n");
+  write("stdin_dash", "\x01" + sha256 + "  -\n");
+}
+
 // The 16-bit big-endian values fuzz_md5_lanes reads: the stream count, then for each stream its
 // length (below 200, or a multiple of 4 when the top bit is set) and its piece length.
 std::string Values16(std::initializer_list<std::uint16_t> values) {
@@ -220,5 +233,6 @@ int main(int argc, char** argv) {
   WriteFourccSeeds(root);
   WriteMimeCacheSeeds(root);
   WriteMd5LaneSeeds(root);
+  WriteChecksumLineSeeds(root);
   return 0;
 }

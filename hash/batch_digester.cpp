@@ -64,7 +64,7 @@ class BatchDigester::Run {
     std::uint64_t size = 0;
     std::optional<PieceReader> reader;  // of `file`, read directly: the lanes are the overlap
     PauseSchedule pauses;
-    std::optional<RunningDigests> crcs;  // MD5 runs in the lane
+    std::optional<RunningDigests> digests;  // every engine but MD5, which runs in the lane
   };
   enum class Fed { kMore, kEnded, kStopped };
 
@@ -98,6 +98,29 @@ class BatchDigester::Run {
     }
   }
 
+  // The digests of the lane's file, whose reads have all been fed and compressed.
+  BatchDigest Finished(std::size_t lane) {
+    DigestTexts texts;
+    try {
+      texts = lanes_[lane].digests->Finish();
+    } catch (const std::exception& e) {  // a SHA engine the library refused
+      return Failed(FileError(e.what(), 0));
+    }
+    if (owner_.use_.md5) {
+      std::uint8_t bytes[16];
+      md5_.Final(lane, bytes);
+      texts.md5 = HexUpper(bytes, 16);
+    }
+    BatchDigest digest{BatchDigest::Outcome::kDigested};
+    digest.md5 = std::move(texts.md5);
+    digest.crc16 = std::move(texts.crc16);
+    digest.crc32 = std::move(texts.crc32);
+    digest.sha1 = std::move(texts.sha1);
+    digest.sha256 = std::move(texts.sha256);
+    digest.sha512 = std::move(texts.sha512);
+    return digest;
+  }
+
   // Ends the lane's file with `digest`, or, without one, with its digests when its reads ended
   // as a whole file's do.
   void EndFile(std::size_t lane, std::optional<BatchDigest> digest = std::nullopt) {
@@ -106,16 +129,7 @@ class BatchDigester::Run {
       if (auto failure = l.reader->EndFailure(l.size)) {
         digest = Failed(*failure);
       } else {
-        digest = BatchDigest{BatchDigest::Outcome::kDigested};
-        DigestTexts texts = l.crcs->Finish();
-        if (owner_.use_.md5) {
-          std::uint8_t bytes[16];
-          md5_.Final(lane, bytes);
-          texts.md5 = HexUpper(bytes, 16);
-        }
-        digest->md5 = std::move(texts.md5);
-        digest->crc16 = std::move(texts.crc16);
-        digest->crc32 = std::move(texts.crc32);
+        digest = Finished(lane);
       }
     }
     // A file that ends otherwise drops the blocks its lane still holds.
@@ -149,7 +163,9 @@ class BatchDigester::Run {
       l.size = l.file->Size();
       l.reader.emplace(*l.file, kPieceSize);
       l.pauses = PauseSchedule();
-      l.crcs.emplace(DigestSwitches{false, owner_.use_.crc16, owner_.use_.crc32});
+      DigestSwitches others = owner_.use_;
+      others.md5 = false;
+      l.digests.emplace(others);
       md5_.Init(lane);
       return true;
     }
@@ -176,7 +192,7 @@ class BatchDigester::Run {
     std::size_t n = 0;
     const std::uint8_t* piece = l.reader->NextPiece(n);
     if (n > 0) {
-      l.crcs->UpdateCrcs(piece, n);
+      l.digests->UpdateAllButMd5(piece, n);
       if (owner_.use_.md5) md5_.Give(lane, piece, n);
     }
     const std::uint64_t position = l.reader->Position();
@@ -204,6 +220,10 @@ BatchDigester::BatchDigester(const FileSystem& files, md5::LaneKernel kernel)
 
 void BatchDigester::SetUse(bool md5, bool crc16, bool crc32) {
   use_ = DigestSwitches{md5, crc16, crc32};
+}
+
+void BatchDigester::SetUse(DigestSwitches on) {
+  use_ = on;
 }
 
 std::size_t BatchDigester::Width() const {

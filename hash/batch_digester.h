@@ -1,5 +1,5 @@
-// Digests of many files at once: one MD5 lane per file on the widest lane kernel, CRC-16 and
-// CRC-32 of each piece right after it is read, while it is in cache.
+// Digests of many files at once: one MD5 lane per file on the widest lane kernel, CRC-16, CRC-32
+// and the SHA engines of each piece right after it is read, while it is in cache.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +25,7 @@ struct BatchDigest {
   };
   Outcome outcome = Outcome::kNotStarted;
   // Upper-case hex digits of the digests asked for, when digested.
-  std::string md5{}, crc16{}, crc32{};
+  std::string md5{}, crc16{}, crc32{}, sha1{}, sha256{}, sha512{};
   // Why a failed file failed, when the system said so: an open or read that failed, a path that
   // could not be examined, a length that moved while it was read. Empty for a path that is
   // surely no regular file, and when no digest was asked for.
@@ -41,6 +41,7 @@ class BatchDigester {
 
   // The digests to compute. With none on, DigestAll reads nothing and every file fails.
   void SetUse(bool md5, bool crc16, bool crc32);
+  void SetUse(DigestSwitches on);
   // Files digested side by side.
   std::size_t Width() const;
 

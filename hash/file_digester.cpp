@@ -24,10 +24,24 @@ constexpr std::size_t kReadSize = 32 * kBlockSize;
 // more than the copy it takes off the digest's path.
 constexpr std::uint64_t kReadAheadFrom = 4 * kReadSize;
 
-// The reader of one run: ahead on a thread of its own, which also runs the CRCs that are on,
-// or directly.
-PieceReader RunReader(InputFile& file, bool ahead, DigestSwitches crcs) {
-  if (ahead) return PieceReader(file, kReadSize, crcs);
+// The engines a reading thread runs beside the digest's own thread: the CRCs, and the SHA
+// engines too when MD5 keeps the digest's thread busy, so that MD5 and SHA run side by side.
+// Without MD5 the SHA engines stay on the digest's thread while the reading thread copies the
+// next pieces.
+DigestSwitches AheadEngines(DigestSwitches on) {
+  DigestSwitches ahead{false, on.crc16, on.crc32};
+  if (on.md5) {
+    ahead.sha1 = on.sha1;
+    ahead.sha256 = on.sha256;
+    ahead.sha512 = on.sha512;
+  }
+  return ahead;
+}
+
+// The reader of one run: ahead on a thread of its own, which also runs AheadEngines, or
+// directly.
+PieceReader RunReader(InputFile& file, bool ahead, DigestSwitches on) {
+  if (ahead) return PieceReader(file, kReadSize, AheadEngines(on));
   return PieceReader(file, kReadSize);
 }
 
@@ -48,13 +62,14 @@ int DigestProgressPercent(std::uint64_t position, std::uint64_t size) {
 //
 // A CRC that is on when a file is read ahead is run by the reading thread instead ("ahead"),
 // over each piece while it is still in that core's cache: at the end of each piece the state
-// takes the reader's value. It stays so for the whole run whatever its switch does, so switched
-// off and on again it has nothing to catch up.
+// takes the reader's value. A SHA engine beside MD5 likewise, its state taken once at the end.
+// Such an engine stays so for the whole run whatever its switch does, so switched off and on
+// again it has nothing to catch up.
 struct FileDigester::RunState {
   RunState(InputFile& file, bool ahead, DigestSwitches on)
       : size(file.Size()), reader(RunReader(file, ahead, on)) {
-    // A reader that could not have its thread reads directly: the CRCs then run here.
-    if (reader.ReadsAhead()) digests.RunAhead(on);
+    // A reader that could not have its thread reads directly: its engines then run here.
+    if (ahead && reader.ReadsAhead()) digests.RunAhead(AheadEngines(on));
   }
 
   std::uint64_t size;
@@ -131,9 +146,10 @@ bool FileDigester::DigestBlocks(RunState& run) {
 bool FileDigester::Stream(InputFile& file, DigestTexts& texts) {
   try {
     file.AdviseSequential();
-    // Only MD5 is slow enough to gain from a reading thread: CRCs alone run at many times the
-    // speed of the copy out of the system's cache, so they read the way a plain copy does.
-    RunState run(file, file.Size() >= kReadAheadFrom && use_.md5, use_);
+    // Only MD5 and SHA are slow enough to gain from a reading thread: CRCs alone run at many
+    // times the speed of the copy out of the system's cache, so they read the way a plain copy
+    // does.
+    RunState run(file, file.Size() >= kReadAheadFrom && (use_.md5 || use_.AnySha()), use_);
     CatchUpAll(run);  // at the start this only starts the engines
 
     const bool completed = DigestBlocks(run);
@@ -144,7 +160,9 @@ bool FileDigester::Stream(InputFile& file, DigestTexts& texts) {
       failure_.reset();
       return false;
     }
-    // The ahead CRCs took the reader's values after the last piece when the end was read.
+    // The ahead CRCs took the reader's values after the last piece when the end was read; the
+    // ahead SHA engines are taken now.
+    if (RunningDigests* ahead = run.reader.AheadDigestsAtEnd()) run.digests.TakeAheadShas(*ahead);
     CatchUpAll(run);
     texts = run.digests.Finish(use_);
     return true;
@@ -181,9 +199,12 @@ bool FileDigester::HashOpenedFile(OpenedFile opened) {
 
 bool FileDigester::TakeResults(const DigestTexts& texts) {
   failure_.reset();  // a run nested in one of this run's pauses may have failed
-  if (use_.md5) md5_text_ = texts.md5;
-  if (use_.crc16) crc16_text_ = texts.crc16;
-  if (use_.crc32) crc32_text_ = texts.crc32;
+  if (use_.md5) texts_.md5 = texts.md5;
+  if (use_.crc16) texts_.crc16 = texts.crc16;
+  if (use_.crc32) texts_.crc32 = texts.crc32;
+  if (use_.sha1) texts_.sha1 = texts.sha1;
+  if (use_.sha256) texts_.sha256 = texts.sha256;
+  if (use_.sha512) texts_.sha512 = texts.sha512;
   return true;
 }
 

@@ -1,5 +1,6 @@
-// FileDigester: streams a whole file once through the switched-on engines (MD5, CRC-16, CRC-32)
-// in 8192-byte blocks, pausing every 65 blocks for the host, with progress and cancel.
+// FileDigester: streams a whole file once through the switched-on engines (MD5, CRC-16, CRC-32,
+// SHA-1, SHA-256, SHA-512) in 8192-byte blocks, pausing every 65 blocks for the host, with
+// progress and cancel.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,15 @@ class FileDigester {
   void SetUseCrc16(bool on) { use_.crc16 = on; }
   bool UseCrc32() const { return use_.crc32; }
   void SetUseCrc32(bool on) { use_.crc32 = on; }
+  bool UseSha1() const { return use_.sha1; }
+  void SetUseSha1(bool on) { use_.sha1 = on; }
+  bool UseSha256() const { return use_.sha256; }
+  void SetUseSha256(bool on) { use_.sha256 = on; }
+  bool UseSha512() const { return use_.sha512; }
+  void SetUseSha512(bool on) { use_.sha512 = on; }
+  // All six switches at once.
+  DigestSwitches Switches() const { return use_; }
+  void SetSwitches(DigestSwitches on) { use_ = on; }
 
   // Asks a running HashFile to stop after the current pause. A run clears the request when it
   // starts, so a Cancel made while nothing runs does not affect the next run.
@@ -55,9 +65,12 @@ class FileDigester {
   // was on, and for a path that is surely no regular file.
   const FileError* Failure() const { return failure_ ? &*failure_ : nullptr; }
 
-  const std::string& Md5Text() const { return md5_text_; }      // 32 upper-case hex digits
-  const std::string& Crc16Text() const { return crc16_text_; }  // 4 upper-case hex digits
-  const std::string& Crc32Text() const { return crc32_text_; }  // 8 upper-case hex digits
+  const std::string& Md5Text() const { return texts_.md5; }        // 32 upper-case hex digits
+  const std::string& Crc16Text() const { return texts_.crc16; }    // 4 upper-case hex digits
+  const std::string& Crc32Text() const { return texts_.crc32; }    // 8 upper-case hex digits
+  const std::string& Sha1Text() const { return texts_.sha1; }      // 40 upper-case hex digits
+  const std::string& Sha256Text() const { return texts_.sha256; }  // 64
+  const std::string& Sha512Text() const { return texts_.sha512; }  // 128
 
   // Called at every pause (after every 65 blocks of 8192 bytes), after progress_ is set to the
   // pause's value, so Progress() read inside the hook gives it (the first pause of a file of
@@ -88,9 +101,7 @@ class FileDigester {
   bool cancel_requested_ = false;
   int progress_ = 0;
   DigestSwitches use_;
-  std::string md5_text_;
-  std::string crc16_text_;
-  std::string crc32_text_;
+  DigestTexts texts_;  // the last text of each engine
   PauseHook pause_hook_;
   const FileSystem* files_;
   std::optional<FileError> failure_;

@@ -16,20 +16,24 @@ namespace {
 constexpr std::size_t kAheadPieces = 16;
 constexpr std::size_t kRefillAt = kAheadPieces / 2;
 
+DigestSwitches AllButMd5(DigestSwitches on) {
+  on.md5 = false;
+  return on;
+}
+
 }  // namespace
 
 // Reads up to kAheadPieces pieces ahead of the digest, so that the copy out of the system's cache
-// runs beside the digest work; the CRCs asked for are run there too, over each piece as it is
-// read, while it is still in that core's cache. A read that delivers nothing is not taken as the
-// end until it is made again with every piece before it given up, as a direct read would be
-// made: a file that grows during a pause is read to its new end all the same. The file is used
-// by one thread at a time, so positioned reads (between Hold and Resume) never meet a Read.
+// runs beside the digest work; the engines asked for (the CRCs, and the SHA engines beside MD5)
+// are run there too, over each piece as it is read, while it is still in that core's cache. A read
+// that delivers nothing is not taken as the end until it is made again with every piece before it
+// given up, as a direct read would be made: a file that grows during a pause is read to its new end
+// all the same. The file is used by one thread at a time, so positioned reads (between Hold and
+// Resume) never meet a Read.
 class ReadAheadThread {
  public:
-  ReadAheadThread(InputFile& file, std::size_t piece_size, DigestSwitches crcs)
-      : file_(file),
-        piece_size_(piece_size),
-        running_(DigestSwitches{false, crcs.crc16, crcs.crc32}) {
+  ReadAheadThread(InputFile& file, std::size_t piece_size, DigestSwitches ahead)
+      : file_(file), piece_size_(piece_size), running_(AllButMd5(ahead)) {
     for (auto& piece : pieces_) piece.bytes.reset(new std::uint8_t[piece_size_]);
     thread_ = std::thread([this] { ReadLoop(); });
   }
@@ -70,6 +74,12 @@ class ReadAheadThread {
 
   // The CRCs over every byte up to the end of the piece given last.
   CrcValues CrcsAfterPiece() const { return given_crcs_; }
+
+  // The thread's digests over every byte read, once the reads have ended without a failure.
+  RunningDigests* DigestsAtEnd() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return ended_ && !failure_ ? &running_ : nullptr;
+  }
 
   // Keeps the thread off the file until Resume, for positioned reads of the caller.
   void Hold() {
@@ -114,7 +124,13 @@ class ReadAheadThread {
       } catch (...) {
         failure = std::current_exception();
       }
-      running_.Update(piece.bytes.get(), n);
+      if (!failure) {
+        try {
+          running_.Update(piece.bytes.get(), n);
+        } catch (...) {
+          failure = std::current_exception();  // a SHA engine the library refused
+        }
+      }
       piece.crcs = running_.Crcs();
       lock.lock();
       reading_ = false;
@@ -155,11 +171,11 @@ class ReadAheadThread {
 PieceReader::PieceReader(InputFile& file, std::size_t piece_size)
     : file_(file), piece_size_(piece_size), buffer_(new std::uint8_t[piece_size]) {}
 
-PieceReader::PieceReader(InputFile& file, std::size_t piece_size, DigestSwitches crcs)
+PieceReader::PieceReader(InputFile& file, std::size_t piece_size, DigestSwitches ahead)
     : file_(file), piece_size_(piece_size) {
   // A thread or memory that cannot be had is no failure: the file is read directly then.
   try {
-    ahead_ = std::make_unique<ReadAheadThread>(file, piece_size, crcs);
+    ahead_ = std::make_unique<ReadAheadThread>(file, piece_size, ahead);
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }
@@ -179,6 +195,10 @@ void PieceReader::TakePiece() {
   }
   offset_ = 0;
   end_ = filled_ == 0;
+}
+
+RunningDigests* PieceReader::AheadDigestsAtEnd() {
+  return ahead_ && end_ ? ahead_->DigestsAtEnd() : nullptr;
 }
 
 void PieceReader::ReadAgain(std::uint64_t offset, std::uint8_t* buffer, std::size_t n) {

@@ -26,10 +26,11 @@ class PieceReader {
 
   // Reads `file` when a piece is asked for, `piece_size` bytes a read.
   PieceReader(InputFile& file, std::size_t piece_size);
-  // Reads `file` up to 16 pieces ahead on a thread of its own, which also runs the CRCs that
-  // `crcs` switches on over each piece as it is read (TakeFinishedCrcs gives their values).
-  // Where that thread or its memory cannot be had, reads directly instead (ReadsAhead false).
-  PieceReader(InputFile& file, std::size_t piece_size, DigestSwitches crcs);
+  // Reads `file` up to 16 pieces ahead on a thread of its own, which also runs the engines but
+  // MD5 that `ahead` switches on over each piece as it is read (TakeFinishedCrcs gives the CRCs'
+  // values, AheadDigestsAtEnd the SHA engines). Where that thread or its memory cannot be had,
+  // reads directly instead (ReadsAhead false).
+  PieceReader(InputFile& file, std::size_t piece_size, DigestSwitches ahead);
   ~PieceReader();
   PieceReader(const PieceReader&) = delete;
   PieceReader& operator=(const PieceReader&) = delete;
@@ -70,6 +71,11 @@ class PieceReader {
   // Reading ahead: the CRCs after the last piece whose bytes have all been handed out; taken
   // once. Reading directly: none.
   CrcValues TakeFinishedCrcs() { return std::exchange(finished_crcs_, CrcValues{}); }
+
+  // Reading ahead, once the pieces have ended without a failed read: the reading thread's digest
+  // state, whose engines have taken every byte read (RunningDigests::TakeAheadShas takes its SHA
+  // engines). Null otherwise.
+  RunningDigests* AheadDigestsAtEnd();
 
   // Fills `buffer` with the `n` bytes of the file from `offset` by positioned reads, with the
   // thread reading ahead kept off the file meanwhile. Raises FileError(kReadErrorText) when the

@@ -2,6 +2,8 @@
 #include "hash/running_digests.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 
 #include "hash/hex.h"
 
@@ -10,6 +12,16 @@ namespace {
 
 // Bytes read again per call when an engine catches up.
 constexpr std::size_t kCatchUpChunk = 256 * 1024;
+
+constexpr ShaAlgorithm kShaAlgorithms[] = {ShaAlgorithm::kSha1, ShaAlgorithm::kSha256,
+                                           ShaAlgorithm::kSha512};
+
+// The finished SHA digest of `context` as upper-case hex.
+std::string FinishSha(ShaContext& context) {
+  std::uint8_t digest[kMaxShaDigestSize];
+  context.Final(digest);
+  return HexUpper(digest, ShaDigestSize(context.Algorithm()));
+}
 
 }  // namespace
 
@@ -20,13 +32,27 @@ RunningDigests::RunningDigests(DigestSwitches on) : on_(on) {
 }
 
 bool RunningDigests::Switched(DigestSwitches on, int engine) {
-  return engine == kMd5 ? on.md5 : engine == kCrc16 ? on.crc16 : on.crc32;
+  switch (engine) {
+    case kMd5:
+      return on.md5;
+    case kCrc16:
+      return on.crc16;
+    case kCrc32:
+      return on.crc32;
+    case kSha1:
+      return on.sha1;
+    case kSha256:
+      return on.sha256;
+    default:
+      return on.sha512;
+  }
 }
 
 void RunningDigests::Start(int engine) {
   if (engine == kMd5) Md5().Init(md5_);
   if (engine == kCrc16) Crc16().Init(crc16_);
   if (engine == kCrc32) Crc32().Init(crc32_);
+  if (engine >= kSha1) shas_[engine - kSha1].emplace(kShaAlgorithms[engine - kSha1]);
   engines_[engine].started = true;
   engines_[engine].fed = 0;
 }
@@ -35,6 +61,7 @@ void RunningDigests::Feed(int engine, const std::uint8_t* bytes, std::size_t n) 
   if (engine == kMd5) Md5().Update(md5_, bytes, n);
   if (engine == kCrc16) Crc16().Update(crc16_, bytes, n);
   if (engine == kCrc32) Crc32().Update(crc32_, bytes, n);
+  if (engine >= kSha1) shas_[engine - kSha1]->Update(bytes, n);
   engines_[engine].fed += n;
 }
 
@@ -68,10 +95,12 @@ void RunningDigests::CatchUp(DigestSwitches on, const Reread& reread) {
   }
 }
 
-void RunningDigests::RunAhead(DigestSwitches crcs) {
-  for (const int engine : {kCrc16, kCrc32}) {
-    if (!Switched(crcs, engine)) continue;
-    Start(engine);
+void RunningDigests::RunAhead(DigestSwitches ahead) {
+  for (int engine = kCrc16; engine < kEngines; ++engine) {
+    if (!Switched(ahead, engine)) continue;
+    // A SHA engine run ahead gets its context from the reader at the end.
+    if (engine < kSha1) Start(engine);
+    engines_[engine].started = true;
     engines_[engine].ahead = true;
   }
 }
@@ -79,6 +108,15 @@ void RunningDigests::RunAhead(DigestSwitches crcs) {
 void RunningDigests::TakeAhead(const CrcValues& values) {
   if (engines_[kCrc16].ahead && values.crc16) crc16_ = values.crc16_value;
   if (engines_[kCrc32].ahead && values.crc32) crc32_ = values.crc32_value;
+}
+
+void RunningDigests::TakeAheadShas(RunningDigests& reader) {
+  for (int engine = kSha1; engine < kEngines; ++engine) {
+    if (engines_[engine].ahead && reader.shas_[engine - kSha1]) {
+      shas_[engine - kSha1] = std::move(reader.shas_[engine - kSha1]);
+      reader.shas_[engine - kSha1].reset();
+    }
+  }
 }
 
 CrcValues RunningDigests::Crcs() const {
@@ -101,6 +139,14 @@ DigestTexts RunningDigests::Finish(DigestSwitches on) {
     Crc32 engine;
     engine.Final(crc32_);
     texts.crc32 = engine.HashText();
+  }
+  std::string* sha_texts[] = {&texts.sha1, &texts.sha256, &texts.sha512};
+  for (int engine = kSha1; engine < kEngines; ++engine) {
+    if (!Switched(on, engine)) continue;
+    std::optional<ShaContext>& context = shas_[engine - kSha1];
+    if (!context) throw std::logic_error("a SHA digest run ahead was not taken from its reader");
+    *sha_texts[engine - kSha1] = FinishSha(*context);
+    context.reset();
   }
   return texts;
 }

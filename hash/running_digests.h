@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "hash/crc16.h"
 #include "hash/crc32.h"
 #include "hash/md5.h"
+#include "hash/sha.h"
 
 namespace peruton {
 
@@ -19,12 +21,16 @@ struct DigestSwitches {
   bool md5 = false;
   bool crc16 = false;
   bool crc32 = false;
-  bool Any() const { return md5 || crc16 || crc32; }
+  bool sha1 = false;
+  bool sha256 = false;
+  bool sha512 = false;
+  bool AnySha() const { return sha1 || sha256 || sha512; }
+  bool Any() const { return md5 || crc16 || crc32 || AnySha(); }
 };
 
 // Finished digests as upper-case hex texts; empty for the engines that were off.
 struct DigestTexts {
-  std::string md5, crc16, crc32;
+  std::string md5, crc16, crc32, sha1, sha256, sha512;
 };
 
 // CRC values kept apart from a run's state, by a reader that runs them on its own thread.
@@ -42,13 +48,16 @@ class RunningDigests {
   explicit RunningDigests(DigestSwitches on = {});
 
   // Feeds the next `n` bytes of the stream to every engine of `on` that does not run ahead, in
-  // the order MD5, CRC-16, CRC-32; those engines must be started and caught up (Lagging false).
-  // Every byte counts in Fed(), whichever engines take it.
+  // the order MD5, CRC-16, CRC-32, SHA-1, SHA-256, SHA-512; those engines must be started and
+  // caught up (Lagging false). Every byte counts in Fed(), whichever engines take it. Raises
+  // what a SHA engine raises.
   void Update(DigestSwitches on, const std::uint8_t* bytes, std::size_t n);
   void Update(const std::uint8_t* bytes, std::size_t n) { Update(on_, bytes, n); }
-  // The same for the CRCs alone, for a caller that runs MD5 elsewhere (the lanes).
-  void UpdateCrcs(const std::uint8_t* bytes, std::size_t n) {
-    Update(DigestSwitches{false, on_.crc16, on_.crc32}, bytes, n);
+  // The same for every engine but MD5, for a caller that runs MD5 elsewhere (the lanes).
+  void UpdateAllButMd5(const std::uint8_t* bytes, std::size_t n) {
+    DigestSwitches others = on_;
+    others.md5 = false;
+    Update(others, bytes, n);
   }
 
   // True when an engine of `on` that does not run ahead is not started or has missed bytes of
@@ -61,16 +70,20 @@ class RunningDigests {
   // stream so far. Raises what `reread` raises.
   void CatchUp(DigestSwitches on, const Reread& reread);
 
-  // The CRCs that `crcs` switches on are run by a reader from the start of the stream: they are
-  // started now, take the reader's values through TakeAhead, and are never fed or caught up here
-  // for the rest of the run.
-  void RunAhead(DigestSwitches crcs);
+  // The engines but MD5 that `ahead` switches on are run by a reader from the start of the
+  // stream: they take the reader's values (the CRCs through TakeAhead, the SHA engines through
+  // TakeAheadShas at the end), and are never fed or caught up here for the rest of the run.
+  void RunAhead(DigestSwitches ahead);
   // Takes the values of the CRCs that run ahead from `values`, where it holds them.
   void TakeAhead(const CrcValues& values);
+  // Takes the SHA engines that run ahead from `reader`, the reader's own state, once it has fed
+  // them the whole stream.
+  void TakeAheadShas(RunningDigests& reader);
   // The running values of the started CRCs.
   CrcValues Crcs() const;
 
-  // Finishes the engines of `on`, which must be caught up; they take no further bytes.
+  // Finishes the engines of `on`, which must be caught up; they take no further bytes. Raises
+  // what a SHA engine raises, and std::logic_error for a SHA engine run ahead and not taken.
   DigestTexts Finish(DigestSwitches on);
   DigestTexts Finish() { return Finish(on_); }
 
@@ -78,7 +91,7 @@ class RunningDigests {
   std::uint64_t Fed() const { return fed_; }
 
  private:
-  enum EngineIndex { kMd5, kCrc16, kCrc32, kEngines };
+  enum EngineIndex { kMd5, kCrc16, kCrc32, kSha1, kSha256, kSha512, kEngines };
   struct Engine {
     bool started = false;
     bool ahead = false;
@@ -93,6 +106,7 @@ class RunningDigests {
   Md5Context md5_{};
   Crc16Value crc16_ = 0;
   Crc32Value crc32_ = 0;
+  std::optional<ShaContext> shas_[3];  // SHA-1, SHA-256, SHA-512, while started
   std::uint64_t fed_ = 0;
   std::unique_ptr<std::uint8_t[]> scratch_;  // for catching up, allocated when first needed
 };

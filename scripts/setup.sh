@@ -13,6 +13,8 @@ PERUTON_PACKAGES=(
   dpkg-dev lintian mandoc man-db bash-completion
   # the files of many kinds the content-type test and bench make with real tools
   python3 imagemagick ffmpeg p7zip-full zstd file gcc-mingw-w64-x86-64-posix
+  # SHA-1, SHA-256 and SHA-512 (libcrypto); cksfv reads back the SFV files of --sums in a test
+  libssl-dev cksfv
 )
 
 # The plain build that run.sh and test.sh share in build/. Every option is given, so nothing

@@ -8,6 +8,7 @@
 #   view      <- inspect, hash, riff, content, platform
 #   app       <- view and below, Qt
 #   cli       <- view and below, never app, never Qt
+# and OpenSSL's and CNG's headers only in their SHA adapters in hash/.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT ROOT)
@@ -25,6 +26,9 @@ set(allowed_cli cli view inspect hash riff content platform)
 set(layers platform hash riff content inspect view app cli)
 # The one file outside app/ that may include Qt headers: the database adapter.
 set(qt_adapter content/qt_mime_database.cpp)
+# The SHA engines' libraries, each seen by its one adapter in hash/.
+set(openssl_adapter hash/sha_openssl.cpp)
+set(cng_adapter hash/sha_cng.cpp)
 
 set(violations "")
 foreach(layer IN LISTS layers)
@@ -37,6 +41,14 @@ foreach(layer IN LISTS layers)
         if(NOT layer STREQUAL "app" AND NOT source STREQUAL qt_adapter)
           list(APPEND violations "${source}: Qt header <${header}> outside app/")
         endif()
+        continue()
+      endif()
+      if(header MATCHES "^openssl/" AND NOT source STREQUAL openssl_adapter)
+        list(APPEND violations "${source}: <${header}> outside ${openssl_adapter}")
+        continue()
+      endif()
+      if(header MATCHES "^bcrypt\\.h$" AND NOT source STREQUAL cng_adapter)
+        list(APPEND violations "${source}: <${header}> outside ${cng_adapter}")
         continue()
       endif()
       if(NOT line MATCHES "\"")

@@ -568,8 +568,14 @@ TEST(RunCli, SortedRowsKeepEveryByte) {
                                           dir.Write("b.zip", "PK\3\4"), dir.Path("c-missing.gif"),
                                           dir.Write("d, \"odd\".jpg", "MZ"),
                                           dir.Write("e.txt", std::string(300, 'y'))};
-  for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
-           {"--json", "--hash"}, {"--csv", "--crc32"}, {"--dump"}, {"--md5"}, {}}) {
+  for (const std::vector<std::string>& options :
+       std::vector<std::vector<std::string>>{{"--json", "--hash"},
+                                             {"--csv", "--crc32"},
+                                             {"--dump"},
+                                             {"--md5"},
+                                             {},
+                                             {"--json", "--sha1", "--sha256", "--sha512"},
+                                             {"--sums=bsd", "--sha512", "--md5"}}) {
     std::vector<std::string> plain = options;
     plain.insert(plain.end(), files.begin(), files.end());
     std::vector<std::string> sorted = options;

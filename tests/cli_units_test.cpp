@@ -275,6 +275,99 @@ TEST(Options, DigestsDoNotGoWithTheSummaryOrTheRawDump) {
   EXPECT_TRUE(options.digests.md5 && options.digests.crc16 && options.digests.crc32);
 }
 
+// The SHA digests, the checksum-file forms of --sums and the options of checking: what each
+// sets, and the combinations that are refused with the message that says why.
+TEST(Options, DigestsSumsCheckAndExpect) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> args;
+    std::string error;  // empty: accepted
+    DigestSwitches digests = {};
+    ChecksumStyle sums = ChecksumStyle::kGnu;
+  } cases[] = {
+      {"ShaSwitches", {"--sha1", "--sha512", "a"}, "", {false, false, false, true, false, true}},
+      {"HashKeepsItsThree", {"--hash", "--sha256", "a"}, "", {true, true, true, false, true}},
+      {"SumsGnu", {"--sums", "--sha256", "a"}, "", {false, false, false, false, true}},
+      {"SumsBsdSeveral",
+       {"--sums=bsd", "--md5", "--sha1", "a"},
+       "",
+       {true, false, false, true},
+       ChecksumStyle::kBsd},
+      {"SumsSfvImpliesCrc32", {"--sums=sfv", "a"}, "", {false, false, true}, ChecksumStyle::kSfv},
+      {"SumsGnuTwoDigests",
+       {"--sums", "--md5", "--sha1", "a"},
+       "--sums=gnu holds one digest: --md5, --sha1, --sha256 or --sha512"},
+      {"SumsGnuNone",
+       {"--sums", "a"},
+       "--sums=gnu holds one digest: --md5, --sha1, --sha256 or --sha512"},
+      {"SumsGnuCrc",
+       {"--sums", "--crc32", "a"},
+       "--sums=gnu holds MD5 or SHA digests; CRC-32 goes to --sums=sfv"},
+      {"SumsSfvSha", {"--sums=sfv", "--sha256", "a"}, "--sums=sfv holds CRC-32 alone"},
+      {"SumsBadStyle", {"--sums=md5", "a"}, "--sums takes gnu, bsd or sfv"},
+      // "bsd" is a FILE here: the style comes only after "=".
+      {"SumsValueNotTaken", {"--sums", "bsd", "--sha256"}, "", {false, false, false, false, true}},
+      {"SumsAndJson",
+       {"--json", "--sums", "--sha256", "a"},
+       "--sums cannot be combined with another output format"},
+      {"Check", {"-c", "--quiet", "--strict", "--ignore-missing", "SUMS"}, ""},
+      {"CheckAndDigests",
+       {"--check", "--sha256", "SUMS"},
+       "--check takes only --quiet, --status, --warn, --strict, --ignore-missing and --jobs"},
+      {"CheckAndJson",
+       {"--check", "--json", "SUMS"},
+       "--check takes only --quiet, --status, --warn, --strict, --ignore-missing and --jobs"},
+      {"StrictAlone", {"--strict", "a"}, "--strict belongs to --check and --expect"},
+      {"QuietAlone", {"--quiet", "a"}, "--quiet belongs to --check and --expect"},
+      {"Expect",
+       {"--expect",
+        "sha256:"
+        "e3b0c44298fc1c149afbf4c8996fb924"
+        "27ae41e4649b934ca495991b7852b855",
+        "--status", "a"},
+       ""},
+      {"ExpectTwoFiles", {"--expect", "cbf43926", "a", "b"}, "--expect takes exactly one FILE"},
+      {"ExpectAndWarn", {"--expect", "cbf43926", "--warn", "a"}, "--warn belongs to --check"},
+      {"ExpectAndCheck",
+       {"--expect", "cbf43926", "--check", "a"},
+       "--check cannot be combined with --expect"},
+      {"ExpectBadLength",
+       {"--expect", "abcdef", "a"},
+       "--expect takes HEX of 8, 32, 40, 64 or 128 hex digits, or ALGORITHM:HEX with ALGORITHM "
+       "one of md5, sha1, sha256, sha512, crc32"},
+      {"ExpectNotHex",
+       {"--expect", "cbf4392g", "a"},
+       "--expect takes HEX of 8, 32, 40, 64 or 128 hex digits, or ALGORITHM:HEX with ALGORITHM "
+       "one of md5, sha1, sha256, sha512, crc32"},
+      {"ExpectNameAndLengthDisagree",
+       {"--expect", "md5:cbf43926", "a"},
+       "--expect takes HEX of 8, 32, 40, 64 or 128 hex digits, or ALGORITHM:HEX with ALGORITHM "
+       "one of md5, sha1, sha256, sha512, crc32"},
+  };
+  for (const Case& c : cases) {
+    CliOptions options;
+    EXPECT_EQ(Parse(c.args, options), c.error) << c.name;
+    if (!c.error.empty()) continue;
+    const DigestSwitches& d = options.digests;
+    EXPECT_EQ(std::vector<bool>({d.md5, d.crc16, d.crc32, d.sha1, d.sha256, d.sha512}),
+              std::vector<bool>({c.digests.md5, c.digests.crc16, c.digests.crc32, c.digests.sha1,
+                                 c.digests.sha256, c.digests.sha512}))
+        << c.name;
+    if (options.format == OutputFormat::kSums) {
+      EXPECT_EQ(options.sums, c.sums) << c.name;
+    }
+  }
+  CliOptions options;
+  ASSERT_EQ(Parse({"--expect", "CBF43926", "a"}, options), "");
+  EXPECT_EQ(options.expect_algorithm, ChecksumAlgorithm::kCrc32);
+  EXPECT_EQ(options.expect, "CBF43926");
+  // The last of --quiet, --status and --warn given is the one that holds.
+  CliOptions check;
+  ASSERT_EQ(Parse({"-c", "--status", "--warn", "SUMS"}, check), "");
+  EXPECT_TRUE(check.check_options.warn);
+  EXPECT_FALSE(check.check_options.status);
+}
+
 TEST(Options, CatalogueFiles) {
   struct Case {
     std::vector<const char*> args;

@@ -62,6 +62,11 @@ check "fourcc takes a file" "$dir/fourcc-old.txt $dir/fourcc.txt" \
 check "a FILE argument" "$dir/other" \
   "$(complete_line "peruton-cli --json $dir/ot" peruton-cli --json "$dir/ot")"
 check "jobs takes a number" "" "$(complete_line 'peruton-cli -j ' peruton-cli -j '')"
+check "sums styles after =" "bsd" "$(complete_line 'peruton-cli --sums=b' peruton-cli --sums = b)"
+check "a FILE after --sums" "$dir/other" \
+  "$(complete_line "peruton-cli --sums $dir/ot" peruton-cli --sums "$dir/ot")"
+check "expect takes a digest" "" "$(complete_line 'peruton-cli --expect ' peruton-cli --expect '')"
+check "check options" "--check" "$(complete_line 'peruton-cli --che' peruton-cli --che)"
 
 # The options the program's own help names, long and short.
 completed=" $(complete_line 'peruton-cli -' peruton-cli -) "

@@ -102,5 +102,45 @@ TEST(DigestPipeline, SameDigestsAndSameReadFailureForAllThreeRuns) {
   }
 }
 
+// The SHA engines take the same road: the three runs give the same SHA digests, beside MD5 and
+// without it, and the same failure for a read that fails.
+TEST(DigestPipeline, SameShaDigestsAndSameReadFailureForAllThreeRuns) {
+  constexpr std::size_t kSize = 2000000;
+  test::TempDir dir;
+  const std::vector<std::uint8_t> bytes = testing::CycleBytes(kSize);
+  const std::string path = dir.Write("f", {bytes.begin(), bytes.end()});
+  for (const DigestSwitches on : {DigestSwitches{false, false, false, true, true, true},
+                                  DigestSwitches{true, false, true, false, true, false}}) {
+    SCOPED_TRACE(on.md5 ? "beside MD5" : "SHA alone");
+    for (const std::optional<std::uint64_t> at : {std::optional<std::uint64_t>(), {1000000}}) {
+      test::FaultyFileSystem files;
+      if (at) files.fail_read_at[path] = *at;
+      std::vector<std::string> outcomes;
+      FileDigester single(files);
+      single.SetSwitches(on);
+      outcomes.push_back(single.HashFile(path)
+                             ? single.Sha1Text() + single.Sha256Text() + single.Sha512Text()
+                             : single.Failure()->what());
+      BatchDigester batch(files);
+      batch.SetUse(on);
+      batch.DigestAll({path}, [&](std::size_t, BatchDigest d) {
+        outcomes.push_back(d.outcome == BatchDigest::Outcome::kDigested
+                               ? d.sha1 + d.sha256 + d.sha512
+                               : d.failure->what());
+      });
+      const StandardInputCopy copy = ReadStandardInput(*files.Open(path), on, nullptr);
+      outcomes.push_back(copy.digest.ok
+                             ? Upper(copy.digest.sha1 + copy.digest.sha256 + copy.digest.sha512)
+                             : copy.error->what());
+      ASSERT_EQ(outcomes.size(), 3u);
+      const std::size_t hex_digits =
+          (on.sha1 ? 40u : 0u) + (on.sha256 ? 64u : 0u) + (on.sha512 ? 128u : 0u);
+      EXPECT_EQ(outcomes[0].size(), at ? std::string(kReadErrorText).size() : hex_digits);
+      EXPECT_EQ(outcomes[1], outcomes[0]);
+      EXPECT_EQ(outcomes[2], outcomes[0]);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace peruton

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The manual pages render with no warning: mandoc's lint at every level, and man with groff's
-# warnings on as lintian runs it. Skipped (status 77) where mandoc or man is missing.
+# warnings on as lintian runs it; given peruton-cli, every option its --help names is in its
+# manual page. Skipped (status 77) where mandoc or man is missing.
 set -uo pipefail
 source=$1
+cli=${2:-}
 for tool in mandoc man; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (scripts/setup.sh installs it)"
@@ -30,5 +32,17 @@ for page in "$source"/docs/man/*.1; do
     fi
   done
 done
+if [ -n "$cli" ]; then
+  help=$("$cli" --help) || { echo "FAIL: $cli --help"; exit 1; }
+  for option in $(grep -oE '(^|[ ,])--?[a-z][a-z0-9-]*' <<<"$help" | tr -d ' ,' | sort -u); do
+    # The page writes each hyphen of an option as \-.
+    if grep -qF -- "${option//-/\\-}" "$source/docs/man/peruton-cli.1"; then
+      passed=$((passed + 1))
+    else
+      echo "FAIL: $option from --help is not in peruton-cli.1"
+      failed=$((failed + 1))
+    fi
+  done
+fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -3,8 +3,7 @@
 
 namespace peruton {
 
-std::string DigestLine(bool md5_on, const std::string& md5, bool crc16_on, const std::string& crc16,
-                       bool crc32_on, const std::string& crc32) {
+std::string DigestLine(const DigestSwitches& on, const DigestTexts& texts) {
   auto lower = [](std::string text) {
     for (char& c : text) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -12,15 +11,19 @@ std::string DigestLine(bool md5_on, const std::string& md5, bool crc16_on, const
     return text;
   };
   std::string line;
-  if (md5_on) line += "  MD5 = " + lower(md5);
-  if (crc16_on) line += "  CRC16 = " + lower(crc16);
-  if (crc32_on) line += "  CRC32 = " + lower(crc32);
+  if (on.md5) line += "  MD5 = " + lower(texts.md5);
+  if (on.crc16) line += "  CRC16 = " + lower(texts.crc16);
+  if (on.crc32) line += "  CRC32 = " + lower(texts.crc32);
+  if (on.sha1) line += "  SHA1 = " + lower(texts.sha1);
+  if (on.sha256) line += "  SHA256 = " + lower(texts.sha256);
+  if (on.sha512) line += "  SHA512 = " + lower(texts.sha512);
   return line;
 }
 
 std::string DigestLine(const FileDigester& digester) {
-  return DigestLine(digester.UseMd5(), digester.Md5Text(), digester.UseCrc16(),
-                    digester.Crc16Text(), digester.UseCrc32(), digester.Crc32Text());
+  return DigestLine(digester.Switches(),
+                    DigestTexts{digester.Md5Text(), digester.Crc16Text(), digester.Crc32Text(),
+                                digester.Sha1Text(), digester.Sha256Text(), digester.Sha512Text()});
 }
 
 }  // namespace peruton

@@ -9,12 +9,11 @@
 namespace peruton {
 
 // The hash line the views show after HashFile returned true: for each switch that is on, in the
-// order MD5, CRC-16, CRC-32, "  MD5 = ", "  CRC16 = " or "  CRC32 = " followed by that text in
-// lower case.
+// order MD5, CRC-16, CRC-32, SHA-1, SHA-256, SHA-512, "  MD5 = ", "  CRC16 = ", "  CRC32 = ",
+// "  SHA1 = ", "  SHA256 = " or "  SHA512 = " followed by that text in lower case.
 std::string DigestLine(const FileDigester& digester);
 // The same line from the texts themselves (upper- or lower-case), for digests not made by a
 // FileDigester.
-std::string DigestLine(bool md5_on, const std::string& md5, bool crc16_on, const std::string& crc16,
-                       bool crc32_on, const std::string& crc32);
+std::string DigestLine(const DigestSwitches& on, const DigestTexts& texts);
 
 }  // namespace peruton

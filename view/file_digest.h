@@ -17,8 +17,9 @@ using DigestRequest = DigestSwitches;
 struct DigestResult {
   DigestRequest asked;
   bool ok = false;
-  std::string md5, crc16, crc32;  // lower-case hex of the digests asked for, when ok
-  std::string line;               // the hash line, or kCancelledText
+  // Lower-case hex of the digests asked for, when ok.
+  std::string md5, crc16, crc32, sha1, sha256, sha512;
+  std::string line;  // the hash line, or kCancelledText
   // Why the digest failed, when it did not merely stop: an open or read that failed, or a file
   // whose length moved while it was read. Such a file is an error row.
   std::optional<FileError> failure;
@@ -33,6 +34,10 @@ DigestResult DigestFile(FileDigester& digester, const DigestRequest& request, Op
 // The same with the switches of `digester` as they stand when it starts; the hash line follows
 // switches changed during the run's pauses.
 DigestResult DigestOpened(FileDigester& digester, OpenedFile opened);
+
+// The result of finished digests `texts` (upper- or lower-case) of the engines `asked`: ok, with
+// their lower-case texts and hash line.
+DigestResult Digested(const DigestRequest& asked, const DigestTexts& texts);
 
 // The result of a file that was not digested (its header could not be read, or the run was
 // interrupted before it).
