@@ -2,6 +2,7 @@
 // several become rows of the analysis list.
 #include <QApplication>
 
+#include "app/drawn_icons.h"
 #include "app/main_window.h"
 #include "platform/console.h"
 

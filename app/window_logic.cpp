@@ -24,6 +24,12 @@ std::string ErrorMessage(const std::exception& error) {
   return WithReason(error.what(), file_error ? file_error->ErrorNumber() : 0);
 }
 
+std::string FileErrorMessage(const std::string& path, const std::exception& error) {
+  const std::string message = ErrorMessage(error);
+  if (message.find(path) != std::string::npos) return message;
+  return path + ": " + message;
+}
+
 WindowLogic::WindowLogic(UserQuestions& questions, WindowHost& host, const FileSystem& files,
                          const DriverListSource& drivers)
     : avi_inspector_(drivers, files),
@@ -34,7 +40,7 @@ WindowLogic::WindowLogic(UserQuestions& questions, WindowHost& host, const FileS
       host_(host) {
   list_inspector_.SetBuildDump(false);
   view_.process_events = [this] { host_.ProcessEvents(); };
-  view_.hashing_down = [this] { return hash_down_; };
+  view_.hashing_down = [this] { return hash_down_ && DigestChosen(); };
   digester_.SetPauseHook([this](std::uint64_t, std::uint64_t) {
     host_.ProcessEvents();
     host_.Sleep(kPauseSleep);
@@ -44,23 +50,24 @@ WindowLogic::WindowLogic(UserQuestions& questions, WindowHost& host, const FileS
 
 StartResult WindowLogic::Start(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return StartResult::kRunWindow;
-  try {
-    if (arguments.size() == 1) {
+  if (arguments.size() == 1) {
+    try {
       InspectFile(arguments[0]);
-      questions_.ShowMessage(kAppTitle, SummaryText(arguments[0], view_.Fields()));
-      return StartResult::kEnd;
+    } catch (const std::exception& e) {
+      questions_.ShowError(kAppTitle, FileErrorMessage(arguments[0], e));
+      return StartResult::kFailed;
     }
-    SetBusy(true);
-    for (const std::string& path : arguments) AddListRow(path);
-    SetPage(Page::kList);
-    SetBusy(false);
-    // Like the other batches, so that a click on a heading sorts these rows too.
-    list_.SetAllSignsPositive();
-    return StartResult::kRunWindow;
-  } catch (const std::exception& e) {
-    questions_.ShowError(kAppTitle, ErrorMessage(e));
-    return StartResult::kFailed;
+    questions_.ShowMessage(kAppTitle, SummaryText(arguments[0], view_.Fields()));
+    return StartResult::kEnd;
   }
+  SetBusy(true);
+  for (const std::string& path : arguments) AddListRow(path);
+  SetPage(Page::kList);
+  SetBusy(false);
+  NoteFailedRows();
+  // Like the other batches, so that a click on a heading sorts these rows too.
+  list_.SetAllSignsPositive();
+  return StartResult::kRunWindow;
 }
 
 void WindowLogic::LoadFiles() {
@@ -71,7 +78,7 @@ void WindowLogic::LoadFiles() {
     ClearList();
     if (chosen->size() == 1) {
       SetPage(Page::kDump);
-      InspectFile(chosen->front());
+      ShowOneFile(chosen->front());
     } else {
       RunBatch(*chosen, true);
     }
@@ -102,14 +109,45 @@ void WindowLogic::LoadOneFile(const std::string& path) {
   BeginLoad();
   Guarded([this, &path] {
     SetPage(Page::kDump);
-    InspectFile(path);
+    ShowOneFile(path);
   });
+}
+
+void WindowLogic::ShowOneFile(const std::string& path) {
+  try {
+    InspectFile(path);
+  } catch (const std::exception& e) {
+    SetBusy(false);
+    questions_.ShowError(kAppTitle, FileErrorMessage(path, e));
+    return;
+  }
+  if (!view_.Inspection().exists) {
+    SetBusy(false);
+    questions_.ShowError(kAppTitle, path + ": " + kMissingText);
+  }
 }
 
 void WindowLogic::ClearList() {
   listed_paths_.clear();
   shown_sort_.reset();
+  failed_rows_ = 0;
+  SetListNote({});
   list_.Clear();
+}
+
+void WindowLogic::NoteFailedRows() {
+  if (failed_rows_ == 0) {
+    SetListNote({});
+    return;
+  }
+  SetListNote(std::to_string(list_.Rows().size()) + " 件中 " + std::to_string(failed_rows_) +
+              " 件を検査できませんでした");
+}
+
+void WindowLogic::SetListNote(std::string note) {
+  if (note == list_note_) return;
+  list_note_ = std::move(note);
+  list_note_changed.Emit();
 }
 
 void WindowLogic::SortByColumn(int column) {
@@ -121,6 +159,14 @@ void WindowLogic::SortByColumn(int column) {
   } else {
     shown_sort_ = SortIndicator{column, static_cast<SortDirection>(sign)};
   }
+}
+
+bool WindowLogic::DigestChosen() const {
+  return digester_.UseMd5() || digester_.UseCrc16() || digester_.UseCrc32();
+}
+
+std::string WindowLogic::HashHint() const {
+  return hash_down_ && !DigestChosen() ? kChooseDigestHint : kHashHint;
 }
 
 std::string WindowLogic::VerdictNote() const {
@@ -141,6 +187,7 @@ void WindowLogic::RunBatch(const std::vector<std::string>& paths, bool events_be
   }
   list_.SetBatchRunning(false);
   list_.SetAllSignsPositive();
+  NoteFailedRows();
 }
 
 void WindowLogic::Guarded(const std::function<void()>& load) {
@@ -170,16 +217,20 @@ void WindowLogic::Exit() {
 void WindowLogic::SetHashing(bool down) {
   hash_down_ = down;
   hashing_changed.Emit(down);
+  hash_hint_changed.Emit();
 }
 
 void WindowLogic::SetMd5(bool down) {
   digester_.SetUseMd5(down);
+  hash_hint_changed.Emit();
 }
 void WindowLogic::SetCrc16(bool down) {
   digester_.SetUseCrc16(down);
+  hash_hint_changed.Emit();
 }
 void WindowLogic::SetCrc32(bool down) {
   digester_.SetUseCrc32(down);
+  hash_hint_changed.Emit();
 }
 
 void WindowLogic::ShowProgress() {
@@ -192,16 +243,27 @@ void WindowLogic::InspectFile(const std::string& path) {
 }
 
 void WindowLogic::AddListRow(const std::string& path) {
-  const bool digest = hash_down_ && !cancelled_;
+  const bool digest = hash_down_ && !cancelled_ && DigestChosen();
   FileInspection file = InspectPath(list_inspector_, path, InspectOptions{digest, true});
-  if (file.error) throw FileError(*file.error, file.error_number);
+  // A file whose header could not be read is not digested; its cell says so.
+  if (digest && (file.error || !file.exists)) {
+    TakeDigest(file, NotDigested({digester_.UseMd5(), digester_.UseCrc16(), digester_.UseCrc32()}));
+  }
   std::array<std::string, 4> cells = ListCells(file);
-  if (digest) cells[kDigestCell] = kHashingText;
-  const std::size_t row = list_.Append(file.name, std::move(cells), CheckText(file));
+  if (digest && !file.digest) cells[kDigestCell] = kHashingText;
+  std::string failure = FailureText(file);
+  if (!failure.empty()) ++failed_rows_;
+  const std::size_t row = list_.Append(file.name, std::move(cells), CheckText(file),
+                                       std::move(failure), NeedsLook(file));
   listed_paths_.emplace(list_.Rows()[row].id, path);
-  if (!digest) return;
+  if (file.digest || !digest) return;
   TakeDigest(file, DigestOpened(digester_, std::move(file.opened)));
   list_.SetCell(row, kDigestCell, DigestCell(file));
+  // A read that failed or a file that changed while it was digested.
+  if (file.error) {
+    ++failed_rows_;
+    list_.SetFailure(row, FailureText(file));
+  }
 }
 
 void WindowLogic::BeginLoad() {

@@ -71,6 +71,13 @@ inline constexpr const char* kExtensionDisagrees = "拡張子が一致しませ�
 // The message shown for an error: its text and, for a file error that carries one, ": " and
 // the system's reason in the user's language, as the command line's error line has it.
 std::string ErrorMessage(const std::exception& error);
+// The same for the file at `path`, the path put first unless the text names it already.
+std::string FileErrorMessage(const std::string& path, const std::exception& error);
+
+// The hashing switch's tooltip, and what it says while it is down with no digest chosen.
+inline constexpr const char* kHashHint = "ハッシュ値の算出とチェックを行う";
+inline constexpr const char* kChooseDigestHint =
+    "ハッシュ値の算出とチェックを行う\nMD5・CRC16・CRC32 のどれかを選んでください";
 
 // What start-up does after the arguments were handled.
 enum class StartResult { kRunWindow, kEnd, kFailed };
@@ -86,8 +93,9 @@ class WindowLogic {
   WindowLogic& operator=(const WindowLogic&) = delete;
 
   // Chooses the mode by the number of arguments. None: kRunWindow. One: inspects it, shows the
-  // summary message, kEnd. Several: lists them, opens on the list tab, sets every sort sign to
-  // +1, kRunWindow. An error of a file is shown and gives kFailed.
+  // summary message, kEnd; an error of the file is shown with its name and gives kFailed.
+  // Several: lists them, each file its row whatever befalls the others, opens on the list tab,
+  // sets every sort sign to +1, kRunWindow.
   StartResult Start(const std::vector<std::string>& arguments);
 
   // Load button: open dialog, then one file on the dump tab or a batch on the list.
@@ -115,9 +123,17 @@ class WindowLogic {
   // The verdict field's tooltip: kExtensionAgrees or kExtensionDisagrees by its colour, empty
   // while the field shows no description.
   std::string VerdictNote() const;
+  // True when a digest is switched on: with none, hashing computes nothing.
+  bool DigestChosen() const;
+  // The hashing switch's tooltip: kChooseDigestHint while it is down with no digest chosen.
+  std::string HashHint() const;
+  // What the status bar says of the list once a load has ended: how many of its files could
+  // not be inspected ("4 件中 1 件を検査できませんでした"); empty when all were.
+  const std::string& ListNote() const { return list_note_; }
 
-  // Shows one file (dump tab fields) / appends one row for it. FileError passes through.
+  // Shows one file (dump tab fields); FileError passes through.
   void InspectFile(const std::string& path);
+  // Appends one row for the file; a file that could not be inspected gets a row that says why.
   void AddListRow(const std::string& path);
 
   // A load started (true) or ended (false).
@@ -128,6 +144,9 @@ class WindowLogic {
   Signal<bool> hashing_changed;
   // A load made a page active; the user may switch pages freely in between.
   Signal<Page> page_changed;
+  // The list's note (ListNote) or the hashing switch's hint (HashHint) changed.
+  Signal<> list_note_changed;
+  Signal<> hash_hint_changed;
 
   bool Busy() const { return busy_; }
   Page ActivePage() const { return page_; }
@@ -162,6 +181,12 @@ class WindowLogic {
   void ClearList();
   // Busy state of a load of the dump tab's one file, then that file shown.
   void LoadOneFile(const std::string& path);
+  // Shows one file of a load on the dump tab; an error or a missing file is reported with its
+  // path.
+  void ShowOneFile(const std::string& path);
+  void SetListNote(std::string note);
+  // The list's note for the rows of the load that ended.
+  void NoteFailedRows();
 
   bool cancelled_ = false;
   int remaining_ = 0;
@@ -176,6 +201,9 @@ class WindowLogic {
   // The path each row of the list was added from, by row id.
   std::unordered_map<std::uint64_t, std::string> listed_paths_;
   std::optional<SortIndicator> shown_sort_;
+  // Rows of the list that could not be inspected.
+  std::size_t failed_rows_ = 0;
+  std::string list_note_;
   UserQuestions& questions_;
   WindowHost& host_;
   bool busy_ = false;

@@ -10,6 +10,7 @@
 #include "app/colours.h"
 #include "app/window_logic.h"
 #include "app/window_placement.h"
+#include "avi_builder.h"
 #include "fake_questions.h"
 #include "platform/error_text.h"
 #include "platform/text.h"
@@ -250,8 +251,14 @@ TEST_F(WindowLogicTest, SingleFileDigestLineAndItsFailures) {
   HashingOn(false, false, true);
   logic.InspectFile(digits);
   EXPECT_EQ(logic.View().Fields().hash, "  CRC32 = cbf43926");
+  // With no digest chosen nothing is computed: no cancel word where nothing was cancelled.
   HashingOn(false, false, false);
   logic.InspectFile(digits);
+  EXPECT_EQ(logic.View().Fields().hash, "");
+  const std::string large = Large("large.bin");
+  fs.fail_read_at[large] = 300000;
+  HashingOn(true, false, false);
+  logic.InspectFile(large);
   EXPECT_EQ(logic.View().Fields().hash, "キャンセル！！");
   logic.SetHashing(false);
   logic.InspectFile(digits);
@@ -271,14 +278,24 @@ TEST_F(WindowLogicTest, EachFileIsOpenedOnceWithItsDigest) {
   EXPECT_EQ(fs.opens[two], 1);
 }
 
-TEST_F(WindowLogicTest, HashingOnWithoutSwitchesGivesCancelledRowsAndMissingFilesToo) {
+// The cancel word stands for a cancel or a failure only: with no digest chosen the digest cells
+// stay blank and the hashing switch asks for a digest.
+TEST_F(WindowLogicTest, NoDigestChosenComputesNothingAndTheSwitchSaysSo) {
+  int hints = 0;
+  logic.hash_hint_changed.Connect([&] { ++hints; });
+  EXPECT_EQ(logic.HashHint(), kHashHint);
   HashingOn(true, false, false);
+  EXPECT_EQ(logic.HashHint(), kHashHint);
   std::string a = dir.Write("a.bin", "abc");
   EXPECT_TRUE(logic.DropFiles({a, dir.Path("gone.bin")}));
   EXPECT_EQ(Column(4), (Texts{"  MD5 = 900150983cd24fb0d6963f7d28e17f72", "キャンセル！！"}));
   logic.SetMd5(false);
+  EXPECT_EQ(logic.HashHint(), kChooseDigestHint);
   EXPECT_TRUE(logic.DropFiles({a, a}));
-  EXPECT_EQ(Column(4), (Texts{"キャンセル！！", "キャンセル！！"}));
+  EXPECT_EQ(Column(4), (Texts{" ", " "}));
+  logic.SetHashing(false);
+  EXPECT_EQ(logic.HashHint(), kHashHint);
+  EXPECT_EQ(hints, 6);
 }
 
 TEST_F(WindowLogicTest, HashToggleResizesTheResultPanel) {
@@ -305,27 +322,104 @@ TEST_F(WindowLogicTest, TimerShowsFilesLeftAndDigestProgress) {
   EXPECT_EQ(captions, (Texts{"処理中... 3(100%)", "処理中... 2(100%)", "処理中... 1(100%)"}));
 }
 
-TEST_F(WindowLogicTest, AnErrorInABatchIsReportedAndLeavesTheWindowUsable) {
-  std::string a = dir.Write("a.bin", "1"), bad = dir.Write("bad.bin", "2"),
-              c = dir.Write("c.bin", "3");
-  fs.fail_open[bad] = 0;  // no error number
-  questions.answers = {Texts{a, bad, c}};
-  logic.LoadFiles();
-  EXPECT_EQ(questions.asked.back(), "error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません");
-  EXPECT_EQ(Column(0), (Texts{"a.bin"}));
-  EXPECT_FALSE(logic.Busy());
-  EXPECT_FALSE(logic.List().BatchRunning());
+// One bad file costs its own row only: a file that cannot be opened or read, an AVI whose walk
+// fails and a path where nothing is each get a row that says why, the batch goes on, and the
+// status bar's note counts them. No message box interrupts a batch.
+TEST_F(WindowLogicTest, EveryFileOfABatchGetsItsRow) {
+  const std::string a = dir.Write("a.bin", "1"), unopenable = dir.Write("bad.bin", "2"),
+                    unreadable = dir.Write("short.exe", "MZ" + std::string(100, '\0')),
+                    avi = dir.Write("zero.avi", test::avi(8, 8, test::strl("vids", "XVID", 0, 25))),
+                    missing = dir.Path("gone.png"), c = dir.Write("c.zip", "PK\x03\x04");
+  fs.fail_open[unopenable] = EACCES;
+  fs.fail_read_at[unreadable] = 10;
+  const Texts paths = {a, unopenable, unreadable, avi, missing, c};
+  const Texts failures = {
+      "",
+      "エラー: ﾌｧｲﾙ " + unopenable + " は開けません: " + ErrorReason(EACCES),
+      "エラー: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + ErrorReason(test::kInjectedReadError),
+      "エラー: ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です",
+      "ファイルがありません",
+      ""};
+  int notes = 0;
+  logic.list_note_changed.Connect([&] { ++notes; });
+  // By the dialog, by a drop and from the command line alike.
+  for (int load = 0; load < 3; ++load) {
+    FakeQuestions asked;
+    WindowLogic fresh(asked, host, fs, test::kNoDrivers);
+    if (load == 0) {
+      asked.answers = {paths};
+      fresh.LoadFiles();
+    } else if (load == 1) {
+      EXPECT_TRUE(fresh.DropFiles(paths));
+    } else {
+      EXPECT_EQ(fresh.Start(paths), StartResult::kRunWindow);
+    }
+    EXPECT_EQ(asked.asked, (load == 0 ? Texts{"dialog"} : Texts{})) << load;
+    ASSERT_EQ(fresh.List().Rows().size(), paths.size()) << load;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const ReportRow& row = fresh.List().Rows()[i];
+      EXPECT_EQ(row.name, FileNameOf(paths[i])) << load;
+      EXPECT_EQ(row.failure, failures[i]) << load;
+      EXPECT_EQ(row.CheckCell(), failures[i].empty() ? row.check : failures[i]) << load;
+      EXPECT_EQ(row.attention, !failures[i].empty()) << load << " " << i;
+    }
+    EXPECT_EQ(fresh.List().Rows()[1].cells[0], "1");  // its size from the folder's entry
+    EXPECT_EQ(fresh.ListNote(), "6 件中 4 件を検査できませんでした") << load;
+    EXPECT_FALSE(fresh.Busy());
+    EXPECT_FALSE(fresh.List().BatchRunning());
+  }
+  // The note goes with the rows it counted and stays away when every file was inspected.
+  EXPECT_TRUE(logic.DropFiles({a, missing}));
+  EXPECT_EQ(logic.ListNote(), "2 件中 1 件を検査できませんでした");
+  EXPECT_TRUE(logic.DropFiles({a, c}));
+  EXPECT_EQ(logic.ListNote(), "");
+  EXPECT_EQ(notes, 2);
+}
 
-  fs.fail_read_at[c] = 0;
-  EXPECT_TRUE(logic.DropFiles({c}));
-  EXPECT_EQ(questions.asked.back(),
-            "error ぺるとん|ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + ErrorReason(test::kInjectedReadError));
-  EXPECT_EQ(logic.View().Fields().title, c);
-  EXPECT_FALSE(logic.Busy());
+// A read that fails while a row's file is digested turns its row into an error row.
+TEST_F(WindowLogicTest, ARowWhoseDigestFailsBecomesAnErrorRow) {
+  const std::string a = Large("a.bin"), b = Large("b.bin");
+  fs.fail_read_at[b] = 300000;
+  HashingOn(true, false, false);
+  EXPECT_TRUE(logic.DropFiles({a, b}));
+  EXPECT_EQ(Column(4)[0].substr(0, 8), "  MD5 = ");
+  EXPECT_EQ(Column(4)[0].size(), 40u);
+  EXPECT_EQ(Column(4)[1], "キャンセル！！");
+  EXPECT_EQ(logic.List().Rows()[1].failure,
+            "エラー: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + ErrorReason(test::kInjectedReadError));
+  EXPECT_TRUE(logic.List().Rows()[1].attention);
+  EXPECT_EQ(logic.ListNote(), "2 件中 1 件を検査できませんでした");
+}
 
-  questions.answers = {Texts{a, a}};
-  logic.LoadFiles();
-  EXPECT_EQ(Column(0), (Texts{"a.bin", "a.bin"}));
+// Showing a file that cannot be shown leaves nothing of the file before and says why, in the
+// status bar's kind panel (the view's problem) and in a message naming the path.
+TEST_F(WindowLogicTest, AFileThatCannotBeShownSaysWhyWithItsPath) {
+  const std::string zip = dir.Write("a.zip", "PK\x03\x04"), bad = dir.Write("bad.exe", "MZ12");
+  fs.fail_read_at[bad] = 0;
+  for (const std::string& path : {dir.Path("gone.png"), bad}) {
+    EXPECT_TRUE(logic.DropFiles({zip}));
+    ASSERT_EQ(logic.View().Fields().verdict, "ZIP書庫ファイル");
+    EXPECT_TRUE(logic.DropFiles({path}));
+    const bool missing = path != bad;
+    EXPECT_EQ(questions.asked.back(),
+              "error ぺるとん|" + path + ": " +
+                  (missing ? "ファイルがありません"
+                           : "ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + ErrorReason(test::kInjectedReadError)));
+    EXPECT_EQ(logic.View().Fields().title, "ぺるとん");
+    EXPECT_EQ(logic.View().Fields().verdict, "");
+    EXPECT_EQ(logic.View().Fields().size_panel, "Size：");
+    EXPECT_EQ(logic.View().Fields().ext_panel, "拡張子：");
+    EXPECT_FALSE(logic.View().Fields().problem.empty());
+    EXPECT_FALSE(logic.Busy());
+  }
+  // Through the dialog, and from a row of the list whose file has gone since.
+  const std::string gone = dir.Write("gone.zip", "PK\x03\x04");
+  EXPECT_TRUE(logic.DropFiles({zip, gone}));
+  std::filesystem::remove(test::FsPath(gone));
+  EXPECT_TRUE(logic.ShowListedFile(1));
+  EXPECT_EQ(questions.asked.back(), "error ぺるとん|" + gone + ": ファイルがありません");
+  EXPECT_EQ(logic.View().Fields().verdict, "");
+  EXPECT_EQ(logic.List().Rows().size(), 2u);
 }
 
 TEST_F(WindowLogicTest, StartWithNoArgumentRunsTheWindow) {
@@ -386,27 +480,42 @@ TEST_F(WindowLogicTest, FileErrorsShowTheSystemsReason) {
 
   const std::string bad = dir.Write("bad.bin", "1");
   fs.fail_open[bad] = EACCES;
-  const std::string shown = "error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません: " + reason;
+  const std::string text = "ﾌｧｲﾙ " + bad + " は開けません: " + reason;
   EXPECT_TRUE(logic.DropFiles({bad}));
-  EXPECT_EQ(questions.asked.back(), shown);
+  EXPECT_EQ(questions.asked.back(), "error ぺるとん|" + text);
   questions.answers = {Texts{dir.Write("ok.bin", "1"), bad}};
   logic.LoadFiles();
-  EXPECT_EQ(questions.asked.back(), shown);
+  EXPECT_EQ(logic.List().Rows().back().failure, "エラー: " + text);
   FakeQuestions asked;
   WindowLogic fresh(asked, host, fs, test::kNoDrivers);
   EXPECT_EQ(fresh.Start({bad}), StartResult::kFailed);
-  EXPECT_EQ(asked.asked, (Texts{shown}));
+  EXPECT_EQ(asked.asked, (Texts{"error ぺるとん|" + text}));
 }
 
-TEST_F(WindowLogicTest, StartUpErrorIsShownAndFails) {
-  std::string bad = dir.Write("bad.bin", "1");
+// The one-file mode reports an error with the file's name, also where the system's text has
+// none; several files always open the window.
+TEST_F(WindowLogicTest, StartUpErrorNamesTheFile) {
+  const std::string bad = dir.Write("bad.bin", "1"), unreadable = dir.Write("short.bin", "12"),
+                    avi = dir.Write("zero.avi", test::avi(8, 8, test::strl("vids", "XVID", 0, 25)));
   fs.fail_open[bad] = 0;  // no error number
-  EXPECT_EQ(logic.Start({bad}), StartResult::kFailed);
-  EXPECT_EQ(questions.asked, (Texts{"error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません"}));
+  fs.fail_read_at[unreadable] = 0;
+  const std::pair<std::string, std::string> cases[] = {
+      {bad, "ﾌｧｲﾙ " + bad + " は開けません"},
+      {unreadable,
+       unreadable + ": ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + ErrorReason(test::kInjectedReadError)},
+      {avi, avi + ": ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です"},
+  };
+  for (const auto& [path, shown] : cases) {
+    FakeQuestions asked;
+    WindowLogic fresh(asked, host, fs, test::kNoDrivers);
+    EXPECT_EQ(fresh.Start({path}), StartResult::kFailed);
+    EXPECT_EQ(asked.asked, (Texts{"error ぺるとん|" + shown}));
+  }
   FakeQuestions asked;
   WindowLogic fresh(asked, host, fs, test::kNoDrivers);
-  EXPECT_EQ(fresh.Start({dir.Write("ok.bin", "1"), bad}), StartResult::kFailed);
-  EXPECT_EQ(asked.asked, (Texts{"error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません"}));
+  EXPECT_EQ(fresh.Start({dir.Write("ok.bin", "1"), bad}), StartResult::kRunWindow);
+  EXPECT_TRUE(asked.asked.empty());
+  EXPECT_EQ(fresh.List().Rows().size(), 2u);
 }
 
 // A path of 4095 bytes names a file; a longer path that begins with it cannot be examined (the
@@ -432,12 +541,11 @@ TEST_F(WindowLogicTest, LongPathsAreNotCut) {
   ASSERT_FALSE(questions.asked.empty());
   EXPECT_EQ(questions.asked.back(),
             "error ぺるとん|ﾌｧｲﾙ " + path + "more は開けません: " + ErrorReason(ENAMETOOLONG));
-  // In a batch the error ends the load after the rows before it, as any error of a file does.
+  // In a batch it is a row of its own that says so.
   logic.DropFiles({path, path + "x"});
-  EXPECT_EQ(questions.asked.back(),
-            "error ぺるとん|ﾌｧｲﾙ " + path + "x は開けません: " + ErrorReason(ENAMETOOLONG));
-  EXPECT_EQ(Column(0), (Texts{std::string(FileNameOf(path))}));
-  EXPECT_EQ(Column(1), (Texts{"4"}));
+  EXPECT_EQ(Column(1), (Texts{"4", "0"}));
+  EXPECT_EQ(logic.List().Rows()[1].failure,
+            "エラー: ﾌｧｲﾙ " + path + "x は開けません: " + ErrorReason(ENAMETOOLONG));
 }
 
 TEST_F(WindowLogicTest, ARowOfTheListOpensOnTheDumpTabAsASingleFileLoadWould) {

@@ -36,7 +36,9 @@
 #include <map>
 #include <set>
 
+#include "app/dump_view.h"
 #include "app/main_window.h"
+#include "app/widgets.h"
 #include "fake_questions.h"
 #include "testutil.h"
 #include "window_widgets.h"
@@ -554,7 +556,7 @@ class WindowTest : public QObject {
     Click(test::Widget<QToolButton>(*form, "loadButton"));
     const QString shown = test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText();
     QVERIFY(shown.startsWith(QStringLiteral("50 4B 03 04 82 A0 30 31 ")));
-    const DumpMap& map = form->DumpBytes();
+    const DumpMap& map = test::Widget<DumpView>(*form, "dumpView")->Bytes();
     using Ranges = std::set<std::pair<int, int>>;
     auto hex = [&](std::size_t first, std::size_t last) {
       return std::pair<int, int>(int(map.HexRange(first).begin), int(map.HexRange(last).end));
@@ -568,7 +570,7 @@ class WindowTest : public QObject {
     // A click on the second digit of byte 2 in the hex pane.
     QWidget* viewport = test::Widget<QPlainTextEdit>(*form, "dumpView")->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, DumpPoint(int(map.HexRange(2).begin) + 1));
-    QCOMPARE(form->DumpCursor().Cursor(), std::size_t(2));
+    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().Cursor(), std::size_t(2));
     QCOMPARE(DumpMarks(true), (Ranges{hex(2, 2), pane(2, 2)}));
     QCOMPARE(DumpMarks(false), (Ranges{hex(2, 2), pane(2, 2)}));
     QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->textCursor().position(),
@@ -578,8 +580,8 @@ class WindowTest : public QObject {
     // Shift and a click on あ in the character pane: bytes 2 to 4, the caret in that pane.
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier,
                       DumpPoint(int(map.PaneRange(4).begin)));
-    QCOMPARE(form->DumpCursor().SelectionBegin(), std::size_t(2));
-    QCOMPARE(form->DumpCursor().SelectionLength(), std::size_t(3));
+    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().SelectionBegin(), std::size_t(2));
+    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().SelectionLength(), std::size_t(3));
     QCOMPARE(DumpMarks(true), (Ranges{hex(2, 4), pane(2, 4)}));
     QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->textCursor().position(),
              int(map.PaneRange(4).begin));
@@ -589,14 +591,14 @@ class WindowTest : public QObject {
     // Keys: down a line with Shift, across the line break in both panes.
     QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Down,
                     Qt::ShiftModifier);
-    QCOMPARE(form->DumpCursor().Cursor(), std::size_t(20));
+    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().Cursor(), std::size_t(20));
     QCOMPARE(DumpMarks(true), (Ranges{hex(2, 15), pane(2, 15), hex(16, 20)}));
     QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(3))->text(),
              QStringLiteral("オフセット: 0x0014 (20)  選択: 19 バイト"));
     QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Home,
                     Qt::ControlModifier);
     QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Right);
-    QCOMPARE(form->DumpCursor().Cursor(), std::size_t(1));
+    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().Cursor(), std::size_t(1));
     QCOMPARE(DumpMarks(true), (Ranges{hex(1, 1), pane(1, 1)}));
 
     // A drag from the hex pane into the character pane.
@@ -606,8 +608,8 @@ class WindowTest : public QObject {
                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &move);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, DumpPoint(int(map.PaneRange(9).begin)));
-    QCOMPARE(form->DumpCursor().SelectionBegin(), std::size_t(6));
-    QCOMPARE(form->DumpCursor().SelectionLength(), std::size_t(4));
+    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().SelectionBegin(), std::size_t(6));
+    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().SelectionLength(), std::size_t(4));
     QCOMPARE(DumpMarks(true), (Ranges{hex(6, 9), pane(6, 9)}));
     // The dump itself is as it was.
     QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText(), shown);

@@ -43,8 +43,9 @@ void AnalysisList::Clear() {
 }
 
 std::size_t AnalysisList::Append(std::string name, std::array<std::string, 4> cells,
-                                 std::string check) {
-  rows_.push_back(ReportRow{next_id_++, std::move(name), std::move(cells), std::move(check)});
+                                 std::string check, std::string failure, bool attention) {
+  rows_.push_back(ReportRow{next_id_++, std::move(name), std::move(cells), std::move(check),
+                            std::move(failure), attention});
   const std::size_t index = rows_.size() - 1;
   row_added.Emit(index);
   return index;
@@ -54,6 +55,13 @@ void AnalysisList::SetCell(std::size_t index, std::size_t cell, std::string text
   assert(index < rows_.size() && cell < 4);
   rows_[index].cells[cell] = std::move(text);
   cell_changed.Emit(index, cell);
+}
+
+void AnalysisList::SetFailure(std::size_t index, std::string failure) {
+  assert(index < rows_.size());
+  rows_[index].failure = std::move(failure);
+  rows_[index].attention = true;
+  cell_changed.Emit(index, kCheckCell);
 }
 
 void AnalysisList::SortByColumn(int column) {

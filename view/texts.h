@@ -15,5 +15,7 @@ inline constexpr const char* kContentLabel = "内容: ";
 // The hash field while a digest runs, and when it was cancelled, failed or had no switch on.
 inline constexpr const char* kHashingText = "ハッシュ値算出中...";
 inline constexpr const char* kCancelledText = "キャンセル！！";
+// What is said of a path where no file is.
+inline constexpr const char* kMissingText = "ファイルがありません";
 
 }  // namespace peruton

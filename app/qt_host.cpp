@@ -1,0 +1,72 @@
+// The real dialogs, message boxes, event queue and timer behind the window logic's seams.
+#include "app/qt_host.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QThread>
+#include <QTimer>
+
+#include "app/qt_convert.h"
+
+namespace peruton {
+
+namespace {
+
+// Message boxes break lines at LF; the CR of a CR LF would show as a stray mark.
+QString MessageText(const std::string& text) {
+  QString shown = ToQString(text);
+  shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  return shown;
+}
+
+}  // namespace
+
+// Paths are UTF-8 inside the program on every host (on Windows, QFile::encodeName would give the
+// ANSI code page, which cannot hold every name).
+std::optional<std::vector<std::string>> DialogQuestions::ChooseFiles() {
+  QFileDialog* dialog = dialog_();
+  const int result = dialog->exec();
+  // A completion list still open when the dialog closed would stay on top of the window and
+  // take its next click.
+  for (QCompleter* completer : dialog->findChildren<QCompleter*>()) completer->popup()->hide();
+  if (result != QDialog::Accepted) return std::nullopt;
+  std::vector<std::string> paths;
+  for (const QString& path : dialog->selectedFiles()) paths.push_back(path.toStdString());
+  return paths;
+}
+
+void DialogQuestions::ShowMessage(const std::string& title, const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, ToQString(title), MessageText(text), QMessageBox::Ok);
+  box.exec();
+}
+
+void DialogQuestions::ShowError(const std::string& title, const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, ToQString(title), MessageText(text), QMessageBox::Ok,
+                  window_.isVisible() ? &window_ : nullptr);
+  box.exec();
+}
+
+void EventLoopHost::ProcessEvents() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void EventLoopHost::Sleep(std::chrono::milliseconds duration) {
+  QThread::msleep(static_cast<unsigned long>(duration.count()));
+}
+
+void EventLoopHost::CloseWindow() {
+  window_.close();
+}
+
+void EventLoopHost::StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) {
+  auto* timer = new QTimer(&window_);
+  timer->setObjectName(QStringLiteral("progressTimer"));
+  timer->setInterval(interval);
+  QObject::connect(timer, &QTimer::timeout, &window_, std::move(tick));
+  timer->start();
+}
+
+}  // namespace peruton

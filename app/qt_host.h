@@ -1,0 +1,43 @@
+// What the Qt window gives its logic: the real open dialog and message boxes, and the real event
+// queue, sleep, progress timer and closing of the window.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "app/window_logic.h"
+
+class QFileDialog;
+
+namespace peruton {
+
+class DialogQuestions final : public UserQuestions {
+ public:
+  // `dialog` gives the window's open dialog, made when first asked for.
+  DialogQuestions(QWidget& window, std::function<QFileDialog*()> dialog)
+      : window_(window), dialog_(std::move(dialog)) {}
+
+  std::optional<std::vector<std::string>> ChooseFiles() override;
+  // Without a parent the box is centred on the screen, as the one-argument summary wants.
+  void ShowMessage(const std::string& title, const std::string& text) override;
+  void ShowError(const std::string& title, const std::string& text) override;
+
+ private:
+  QWidget& window_;
+  std::function<QFileDialog*()> dialog_;
+};
+
+class EventLoopHost final : public WindowHost {
+ public:
+  explicit EventLoopHost(QWidget& window) : window_(window) {}
+  void ProcessEvents() override;
+  void Sleep(std::chrono::milliseconds duration) override;
+  void CloseWindow() override;
+  // The timer is the window's child named "progressTimer".
+  void StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) override;
+
+ private:
+  QWidget& window_;
+};
+
+}  // namespace peruton
