@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <cmath>
 #include <memory>
@@ -84,6 +85,14 @@ void DumpView::ShowDump(const std::string& dump) {
   setPlainText(ToQString(map_.ShownText()));
   cursor_.Reset(map_.ByteCount());
   ShowCursor();
+}
+
+int DumpView::WholeLineWidth() const {
+  // 16 bytes of "XX ", two blanks, 16 characters of the pane and its closing blank.
+  constexpr int kColumns = 16 * 3 + 2 + 16 + 1;
+  const qreal text = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0')) * kColumns;
+  return int(std::ceil(text + 2 * document()->documentMargin())) + 2 * frameWidth() +
+         style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 1;
 }
 
 void DumpView::SetSelectionColours(const SelectionColours& colours) {

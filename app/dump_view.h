@@ -22,6 +22,9 @@ class DumpView final : public QPlainTextEdit {
 
   // Shows `dump` (CP932 bytes as the header reader built them); the cursor starts on byte 0.
   void ShowDump(const std::string& dump);
+  // The width that shows a whole line of the dump (16 bytes in hex and in the character pane)
+  // without wrapping it: text, margins, frame and vertical scroll bar.
+  int WholeLineWidth() const;
   // Colours of the selection, redrawn at once.
   void SetSelectionColours(const SelectionColours& colours);
 

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -30,6 +31,7 @@
 #include "app/dump_view.h"
 #include "app/qt_convert.h"
 #include "app/qt_host.h"
+#include "app/value_panel.h"
 #include "app/widgets.h"
 #include "app/window_placement.h"
 
@@ -240,9 +242,21 @@ void MainWindow::BuildDumpPage() {
   dump_tab->setContentsMargins(0, 0, 0, 0);
   dump_tab->setSpacing(0);
 
-  dumpView = new DumpView(dumpPage);
+  // The dump and, at its right, the value inspector, which the user can narrow or widen.
+  auto* split = new QSplitter(Qt::Horizontal, dumpPage);
+  split->setObjectName(QStringLiteral("dumpSplit"));
+  split->setChildrenCollapsible(false);
+  dumpView = new DumpView(split);
   dumpView->setObjectName(QStringLiteral("dumpView"));
-  dump_tab->addWidget(dumpView, 1);
+  valuePanel = new ValuePanel(split);
+  valuePanel->setObjectName(QStringLiteral("valuePanel"));
+  split->addWidget(dumpView);
+  split->addWidget(valuePanel);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
+  // The dump keeps its lines whole; the inspector has the rest of the window's width.
+  split->setSizes({dumpView->WholeLineWidth(), kWindowWidth - dumpView->WholeLineWidth()});
+  dump_tab->addWidget(split, 1);
 
   resultPanel = new QWidget(dumpPage);
   resultPanel->setObjectName(QStringLiteral("resultPanel"));
@@ -330,7 +344,10 @@ void MainWindow::Bind() {
     if (index >= 0) logic.ShowListedFile(std::size_t(index));
   });
 
-  connect(dumpView, &DumpView::cursorMoved, this, [this] { ShowByteCursor(); });
+  connect(dumpView, &DumpView::cursorMoved, this, [this] {
+    ShowByteCursor();
+    valuePanel->ShowValues(dumpView->BytesFromCursor());
+  });
 
   logic.busy_changed.Connect([this](bool busy) { ShowBusy(busy); });
   logic.progress_changed.Connect(

@@ -24,6 +24,7 @@ namespace peruton {
 class DumpView;
 class FocusRing;
 class StatusPanel;
+class ValuePanel;
 
 // Loads Qt's own Japanese texts (dialogs, message-box buttons) whatever the locale; false when
 // the translation is not installed.
@@ -107,6 +108,8 @@ class MainWindow : public QMainWindow {
   QWidget* dumpPage;
   QWidget* listPage;
   DumpView* dumpView;
+  // The value inspector at the dump's right, following its cursor.
+  ValuePanel* valuePanel;
   QWidget* resultPanel;
   QLineEdit* verdictField;
   // The verdict's sign inside its field: a check mark when the extension agrees, a warning sign

@@ -13,6 +13,8 @@ PERUTON_PACKAGES=(
   dpkg-dev lintian mandoc man-db bash-completion
   # the files of many kinds the content-type test and bench make with real tools
   python3 imagemagick ffmpeg p7zip-full zstd file gcc-mingw-w64-x86-64-posix
+  # the window's screenshots (tests/screenshots.sh): a display and a window manager
+  xvfb xauth twm
 )
 
 # The plain build that run.sh and test.sh share in build/. Every option is given, so nothing

@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "app/main_window.h"
+#include "avi_builder.h"
 #include "testutil.h"
 #include "window_widgets.h"
 
@@ -127,6 +128,9 @@ int main(int argc, char* argv[]) {
           "invoice.pdf",
           Sample("MZ" + std::string(62, '\0') + "This program cannot be run in DOS mode", 81920)),
       dir.Write("holiday.jpg", Sample("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n", 40960)),
+      // A file the header walk fails on, and a path where nothing is: rows that say why.
+      dir.Write("clip.avi", peruton::test::avi(8, 8, peruton::test::strl("vids", "XVID", 0, 25))),
+      dir.Path("gone.png"),
   };
   form.Logic().DropFiles(batch);
   QHeaderView* header = peruton::test::Widget<QTreeWidget>(form, "analysisList")->header();
