@@ -77,6 +77,12 @@ void GiveRoom(QToolButton* button) {
   if (needed > button->width()) button->setFixedWidth(needed);
 }
 
+// The page tabs with a bar that rings its focused tab.
+class PageTabs final : public QTabWidget {
+ public:
+  explicit PageTabs(QWidget* parent) : QTabWidget(parent) { setTabBar(new FocusTabBar(this)); }
+};
+
 QWidget* Gap(QWidget* parent, int width) {
   auto* gap = new QWidget(parent);
   gap->setFixedWidth(width);
@@ -142,7 +148,24 @@ QFileDialog* MainWindow::OpenDialog() {
     // Qt's own dialog, so that it speaks Japanese like the window whatever the desktop's dialog.
     openDialog->setOption(QFileDialog::DontUseNativeDialog);
   }
+  FitDialogToScreen(openDialog);
   return openDialog;
+}
+
+// Qt's own dialog asks for a size of its own, which on a small screen at a large scale is taller
+// than the screen: it is held to the available area, a usual frame included, and centred there.
+void MainWindow::FitDialogToScreen(QDialog* dialog) {
+  const QScreen* screen = this->screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const FrameMargins frame{8, 40, 8, 8};
+  dialog->setMaximumSize(area.width() - frame.left - frame.right,
+                         area.height() - frame.top - frame.bottom);
+  const QSize wanted = dialog->size().expandedTo(dialog->sizeHint());
+  const WindowPlacement placed = PlaceWindow({area.x(), area.y(), area.width(), area.height()},
+                                             wanted.width(), wanted.height(), frame);
+  dialog->resize(placed.width, placed.height);
+  dialog->move(placed.x, placed.y);
 }
 
 void MainWindow::BuildToolBar() {
@@ -206,18 +229,25 @@ void MainWindow::BuildToolBar() {
   toolBar->addWidget(strip);
 }
 
+// The size and extension panels keep their widths, widened where the font needs more for a
+// size of 13 characters or a longer extension; the kind panel asks for its 300 pixels but gives
+// way on a narrow window, so that the cursor panel always holds its longest text whole.
 void MainWindow::BuildStatusBar() {
-  static constexpr int kWidths[3] = {120, 90, 300};
   for (int i = 0; i < 4; ++i) {
     statusPanels[i] = new StatusPanel(this);
     statusPanels[i]->setObjectName(QStringLiteral("statusPanels%1").arg(i));
-    if (i < 3) {
-      statusPanels[i]->setFixedWidth(kWidths[i]);
-      statusBar()->addWidget(statusPanels[i]);
-    } else {
-      statusBar()->addWidget(statusPanels[i], 1);
-    }
   }
+  statusPanels[0]->setFixedWidth(
+      std::max(120, statusPanels[0]->widthFor(QStringLiteral("Size：2,147,483,648"))));
+  statusPanels[1]->setFixedWidth(
+      std::max(90, statusPanels[1]->widthFor(QStringLiteral("拡張子：.jpeg"))));
+  statusPanels[2]->setPreferredWidth(300);
+  statusPanels[3]->setMinimumWidth(
+      statusPanels[3]->widthFor(QStringLiteral("オフセット: 0x03FF (1023)  選択: 1024 バイト")));
+  statusBar()->addWidget(statusPanels[0]);
+  statusBar()->addWidget(statusPanels[1]);
+  statusBar()->addWidget(statusPanels[2]);
+  statusBar()->addWidget(statusPanels[3], 1);
   listNote = new StatusPanel(this);
   listNote->setObjectName(QStringLiteral("listNote"));
   statusBar()->addPermanentWidget(listNote);
@@ -225,7 +255,7 @@ void MainWindow::BuildStatusBar() {
 }
 
 void MainWindow::BuildPages() {
-  pageTabs = new QTabWidget(this);
+  pageTabs = new PageTabs(this);
   pageTabs->setObjectName(QStringLiteral("pageTabs"));
   setCentralWidget(pageTabs);
   BuildDumpPage();
@@ -300,7 +330,9 @@ void MainWindow::BuildListPage() {
   QStringList headings;
   for (const char* heading : kReportHeadings) headings << QString::fromUtf8(heading);
   analysisList->setHeaderLabels(headings);
-  static constexpr int kColumnWidths[6] = {200, 80, 50, 200, 200, 100};
+  // 検査結果 is wider than the 100 pixels it once had without texts, to hold a judgement
+  // ("偽装の疑い：PDF ドキュメント") or the start of a failure whole.
+  static constexpr int kColumnWidths[6] = {200, 80, 50, 200, 200, 200};
   for (int column = 0; column < 6; ++column) {
     analysisList->setColumnWidth(column, kColumnWidths[column]);
   }
@@ -323,6 +355,9 @@ void MainWindow::BuildListPage() {
   analysisList->header()->setSectionsClickable(true);
   analysisList->header()->setStretchLastSection(false);
   analysisList->header()->setSortIndicatorShown(false);
+  // 検査結果 is shown after ヘッダー情報, where the default width shows it; the rows keep the
+  // columns' order for sorting and saving.
+  analysisList->header()->moveSection(5, 4);
   list_tab->addWidget(analysisList);
 }
 

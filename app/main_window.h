@@ -10,6 +10,7 @@
 #include "app/window_logic.h"
 
 class QAction;
+class QDialog;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
@@ -70,6 +71,8 @@ class MainWindow : public QMainWindow {
   // included: placed once with a usual frame, and again when the real frame becomes known,
   // unless the window was moved in between.
   void FitToScreen();
+  // The dialog within the screen's available area, frame included.
+  void FitDialogToScreen(QDialog* dialog);
   void ShowSortIndicator();
   void ResizeResultPanel();
   // The buttons and the progress panel of a load that started or ended.

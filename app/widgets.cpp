@@ -37,11 +37,20 @@ void DrawFocusRing(QPainter& painter, const QRect& rect, const QPalette& palette
   painter.restore();
 }
 
+// The ring follows the part of the button the tool bar leaves visible, so that it stays whole
+// where the bar is lower than the button.
 void ToolBarButton::paintEvent(QPaintEvent* event) {
   QToolButton::paintEvent(event);
   if (!hasFocus()) return;
   QPainter painter(this);
-  DrawFocusRing(painter, rect(), palette(), QPalette::Button);
+  DrawFocusRing(painter, visibleRegion().boundingRect(), palette(), QPalette::Button);
+}
+
+void FocusTabBar::paintEvent(QPaintEvent* event) {
+  QTabBar::paintEvent(event);
+  if (!hasFocus() || currentIndex() < 0) return;
+  QPainter painter(this);
+  DrawFocusRing(painter, tabRect(currentIndex()), palette(), QPalette::Window);
 }
 
 FocusRing::FocusRing(QWidget* parent) : QWidget(parent) {
@@ -100,7 +109,8 @@ int StatusPanel::widthFor(const QString& text) const {
 }
 
 QSize StatusPanel::sizeHint() const {
-  return {QFrame::sizeHint().width(), fontMetrics().height() + 2 * frameWidth()};
+  return {std::max(preferred_width_, QFrame::sizeHint().width()),
+          fontMetrics().height() + 2 * frameWidth()};
 }
 
 void StatusPanel::paintEvent(QPaintEvent* event) {

@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QToolButton>
 #include <QWidget>
 
@@ -20,6 +21,8 @@ class StatusPanel final : public QFrame {
   QString shownText() const;
   // The width that holds `text` whole in the panel's font, frame and margins included.
   int widthFor(const QString& text) const;
+  // The width the panel asks for where the bar has room; it may be narrowed below it.
+  void setPreferredWidth(int width) { preferred_width_ = width; }
   QSize sizeHint() const override;
 
  protected:
@@ -28,6 +31,7 @@ class StatusPanel final : public QFrame {
 
  private:
   QString text_;
+  int preferred_width_ = 0;
 };
 
 // A ring of the signal contrast along the inside edge of the view that has the keyboard focus,
@@ -52,6 +56,16 @@ class FocusRing final : public QWidget {
 class ToolBarButton final : public QToolButton {
  public:
   using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// The page tabs' bar, whose tab with the keyboard focus shows a whole ring of the signal
+// contrast (the style's own focus mark stands too little from the tab).
+class FocusTabBar final : public QTabBar {
+ public:
+  using QTabBar::QTabBar;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

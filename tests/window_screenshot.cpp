@@ -141,12 +141,6 @@ int main(int argc, char* argv[]) {
   peruton::test::Widget<QTreeWidget>(form, "analysisList")
       ->setCurrentItem(peruton::test::Widget<QTreeWidget>(form, "analysisList")->topLevelItem(3));
   peruton::test::Widget<QTreeWidget>(form, "analysisList")->setFocus();
-  // The check column sits right of the digests: the list is scrolled to its end to show it.
-  peruton::test::Widget<QTreeWidget>(form, "analysisList")
-      ->horizontalScrollBar()
-      ->setValue(peruton::test::Widget<QTreeWidget>(form, "analysisList")
-                     ->horizontalScrollBar()
-                     ->maximum());
   if (!Save(form.frameGeometry(), out + QStringLiteral("list") + suffix)) return 1;
 
   // Bytes no CP932 character is made of, user-defined codes among them, digested while shot.

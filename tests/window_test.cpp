@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -40,6 +41,7 @@
 #include "app/main_window.h"
 #include "app/widgets.h"
 #include "fake_questions.h"
+#include "platform/error_text.h"
 #include "testutil.h"
 #include "window_widgets.h"
 
@@ -241,7 +243,11 @@ class WindowTest : public QObject {
              QStringLiteral("拡張子 "));
     QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(2))->text(),
              QString());
-    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(2))->width(), 300);
+    // The kind panel gives way to the cursor panel's longest text, never below its own.
+    StatusPanel* kind = test::Widget<StatusPanel>(*form, "statusPanels2");
+    QVERIFY(kind->width() <= 300);
+    QVERIFY(kind->width() >= kind->widthFor(QStringLiteral("判別できませんでした")));
+    QCOMPARE(test::Widget<QTreeWidget>(*form, "analysisList")->header()->visualIndex(5), 4);
     QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
              test::Widget<QWidget>(*form, "dumpPage"));
     QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->tabText(1), QStringLiteral("解析リスト"));
@@ -284,17 +290,16 @@ class WindowTest : public QObject {
     const QColor agrees =
         test::Widget<QLineEdit>(*form, "verdictField")->palette().color(QPalette::Base);
     QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->toolTip(),
-             QStringLiteral(
-                 "拡張子が一致します\n内容: Zip アーカイブ (application/zip)\n拡張子: .zip .zipx"));
+             QStringLiteral("拡張子が一致します\n内容: Zip アーカイブ "
+                            "(application/zip)\n期待される拡張子: .zip .zipx"));
     Click(test::Widget<QToolButton>(*form, "loadButton"));
     QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->text(),
              QStringLiteral("ZIP書庫ファイル"));
     QVERIFY(test::Widget<QLineEdit>(*form, "verdictField")->palette().color(QPalette::Base) !=
             agrees);
-    QCOMPARE(
-        test::Widget<QLineEdit>(*form, "verdictField")->toolTip(),
-        QStringLiteral(
-            "拡張子が一致しません\n内容: Zip アーカイブ (application/zip)\n拡張子: .zip .zipx"));
+    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->toolTip(),
+             QStringLiteral("拡張子が一致しません\n内容: Zip アーカイブ "
+                            "(application/zip)\n期待される拡張子: .zip .zipx"));
     QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->accessibleDescription(),
              QStringLiteral("拡張子が一致しません"));
   }
@@ -911,6 +916,109 @@ class WindowTest : public QObject {
     QVERIFY(!test::Widget<FocusRing>(*form, "focusRing")->widget());
   }
 
+  // The ring of a focused tab and of a focused tool-bar button: whole on all four sides, every
+  // pixel of it at least 3:1 from the colour around it, in both palettes.
+  void theFocusRingsAreWholeAndStandOut_data() { palettes(); }
+  void theFocusRingsAreWholeAndStandOut() {
+    usePalette();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    // The lowest contrast of the two-pixel ring along the inside of `rect` against `around`.
+    auto weakest = [](const QImage& image, const QRect& rect, const QColor& around) {
+      double lowest = 21;
+      for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+          if (rect.adjusted(2, 2, -2, -2).contains(x, y)) continue;
+          lowest = std::min(lowest, ContrastRatio(ToRgb(image.pixel(x, y)), ToRgb(around.rgb())));
+        }
+      }
+      return lowest;
+    };
+    QTabBar* tabs = test::Widget<QTabWidget>(*form, "pageTabs")->tabBar();
+    tabs->setFocus(Qt::TabFocusReason);
+    QImage image = tabs->grab().toImage();
+    double ratio = weakest(image, tabs->tabRect(tabs->currentIndex()),
+                           tabs->palette().color(QPalette::Window));
+    QVERIFY2(ratio >= 3, qPrintable(QString::number(ratio)));
+
+    QToolButton* button = test::Widget<QToolButton>(*form, "hashButton");
+    button->setFocus(Qt::TabFocusReason);
+    image = button->grab().toImage();
+    ratio = weakest(image, button->visibleRegion().boundingRect(),
+                    button->palette().color(QPalette::Button));
+    QVERIFY2(ratio >= 3, qPrintable(QString::number(ratio)));
+  }
+
+  // A batch with a file that cannot be read and a path where nothing is: every row is there,
+  // the failures in 検査結果 with their whole text as the cell's tooltip, the note counting
+  // them; then a vanished file on the dump tab leaves no field of the file before.
+  void failuresShowInTheirRowsAndTheFields() {
+    const std::string ok = dir->Write("a.zip", "PK\x03\x04"), bad = dir->Write("bad.bin", "12");
+    fs->fail_read_at[bad] = 0;
+    QVERIFY(Drop({Url(ok), Url(bad), Url(dir->Path("gone.png"))}));
+    QCOMPARE(Column(0), (Texts{"a.zip", "bad.bin", "gone.png"}));
+    const std::string failure =
+        "エラー: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + ErrorReason(test::kInjectedReadError);
+    QCOMPARE(Column(5), (Texts{"一致", failure, "ファイルがありません"}));
+    QTreeWidget* list = test::Widget<QTreeWidget>(*form, "analysisList");
+    QCOMPARE(list->topLevelItem(1)->toolTip(5).toStdString(), failure);
+    QCOMPARE(list->topLevelItem(0)->toolTip(5), QString());
+    StatusPanel* note = test::Widget<StatusPanel>(*form, "listNote");
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("3 件中 2 件を検査できませんでした"));
+    QCOMPARE(note->shownText(), note->text());
+
+    QVERIFY(Drop({Url(ok)}));
+    QVERIFY(!note->isVisible());
+    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->text(),
+             QStringLiteral("ZIP書庫ファイル"));
+    QVERIFY(Drop({Url(dir->Path("gone.png"))}));
+    QCOMPARE(form->windowTitle(), QStringLiteral("ぺるとん"));
+    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->text(), QString());
+    QVERIFY(!test::Widget<QLineEdit>(*form, "verdictField")->actions().front()->isVisible());
+    QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText(), QString());
+    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels0")->text(), QStringLiteral("Size："));
+    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels1")->text(), QStringLiteral("拡張子："));
+    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels2")->text(),
+             QStringLiteral("ファイルがありません"));
+    QCOMPARE(questions->asked.back(),
+             "error ぺるとん|" + dir->Path("gone.png") + ": ファイルがありません");
+  }
+
+  // Hashing on with no digest chosen: the switch's tooltip asks for one.
+  void theHashSwitchAsksForADigest() {
+    QToolButton* hash = test::Widget<QToolButton>(*form, "hashButton");
+    QCOMPARE(hash->toolTip(), QStringLiteral("ハッシュ値の算出とチェックを行う"));
+    Click(hash);
+    QCOMPARE(hash->toolTip(), QString::fromUtf8(kChooseDigestHint));
+    Click(test::Widget<QToolButton>(*form, "crc16Button"));
+    QCOMPARE(hash->toolTip(), QStringLiteral("ハッシュ値の算出とチェックを行う"));
+  }
+
+  // The value inspector reads the bytes from the cursor and follows it; Ctrl+C copies a value.
+  void theValueInspectorFollowsTheCursor() {
+    questions->answers = {Texts{dir->Write("v.bin", std::string("\x01\x02\x03\x04\x82\xA0", 6))}};
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    QTreeWidget* values = test::Widget<QTreeWidget>(*form, "valuePanel");
+    auto value = [&](const QString& label) {
+      for (int i = 0; i < values->topLevelItemCount(); ++i) {
+        if (values->topLevelItem(i)->text(0) == label) return values->topLevelItem(i)->text(1);
+      }
+      return QStringLiteral("no such row");
+    };
+    QCOMPARE(value(QStringLiteral("uint32 LE")), QStringLiteral("67305985"));
+    QCOMPARE(value(QStringLiteral("uint16 BE")), QStringLiteral("258"));
+    test::Widget<QPlainTextEdit>(*form, "dumpView")->setFocus();
+    for (int i = 0; i < 4; ++i)
+      QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Right);
+    QCOMPARE(value(QStringLiteral("CP932 文字")), QStringLiteral("あ (U+3042)"));
+    QCOMPARE(value(QStringLiteral("uint32 LE")), QString());
+    values->setFocus();
+    values->setCurrentItem(values->topLevelItem(1));
+    QTest::keyClick(values, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("130"));
+  }
+
   void theOpenDialogSpeaksJapanese() {
     QFileDialog* dialog = form->OpenDialog();
     QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
@@ -991,6 +1099,41 @@ class WindowTest : public QObject {
     QVERIFY2(std::abs((frame.top() - area.top()) - (area.bottom() - frame.bottom())) <= 1,
              qPrintable(where));
     qInfo("%s", qPrintable(where));
+  }
+
+  // At any scale and on a small screen too: the open dialog within the screen's available area,
+  // the cursor panel's longest text whole, 検査結果 in view at the window's width.
+  void theDialogsAndPanelsFitTheScreen() {
+    const QRect area = form->screen()->availableGeometry();
+    QFileDialog* dialog = form->OpenDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    const QRect frame = dialog->frameGeometry();
+    QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1x%2+%3+%4 in %5x%6")
+                                                  .arg(frame.width())
+                                                  .arg(frame.height())
+                                                  .arg(frame.x())
+                                                  .arg(frame.y())
+                                                  .arg(area.width())
+                                                  .arg(area.height())));
+    dialog->hide();
+
+    questions->answers = {Texts{dir->Write("long.bin", std::string(2000, 'x'))}};
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    test::Widget<QPlainTextEdit>(*form, "dumpView")->setFocus();
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_A,
+                    Qt::ControlModifier);
+    StatusPanel* cursor = test::Widget<StatusPanel>(*form, "statusPanels3");
+    QCOMPARE(cursor->text(), QStringLiteral("オフセット: 0x03FF (1023)  選択: 1024 バイト"));
+    QCOMPARE(cursor->shownText(), cursor->text());
+    for (int panel = 0; panel < 4; ++panel) {
+      QWidget* shown = test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(panel));
+      QVERIFY(shown->geometry().right() <= form->statusBar()->width());
+    }
+
+    QTreeWidget* list = test::Widget<QTreeWidget>(*form, "analysisList");
+    test::Widget<QTabWidget>(*form, "pageTabs")->setCurrentWidget(list->parentWidget());
+    QVERIFY(list->header()->sectionViewportPosition(5) + 20 < list->viewport()->width());
   }
 
   // Buttons, the progress timer, the list's progress word and the digest fields in one load.
