@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "cli/batch.h"
-#include "cli/csv.h"
+#include "view/csv.h"
 #include "cli/json.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/run.h"
 #include "cli/sink.h"
 #include "cli/terminal_text.h"
-#include "cli/walk.h"
+#include "view/walk.h"
 #include "testutil.h"
 
 namespace peruton {
