@@ -3,15 +3,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
@@ -25,6 +29,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
 #include <unordered_map>
 
 #include "app/drawn_icons.h"
@@ -118,7 +123,8 @@ MainWindow::MainWindow(UserQuestions* questions, WindowHost* host, const FileSys
   FitToScreen();
 
   if (!questions) {
-    own_questions_ = std::make_unique<DialogQuestions>(*this, [this] { return OpenDialog(); });
+    own_questions_ = std::make_unique<DialogQuestions>(
+        *this, [this] { return OpenDialog(); }, [this] { return SaveDialog(); });
     questions = own_questions_.get();
   }
   if (!host) {
@@ -147,9 +153,33 @@ QFileDialog* MainWindow::OpenDialog() {
     openDialog->setNameFilter(QStringLiteral("全てのファイル (*)"));
     // Qt's own dialog, so that it speaks Japanese like the window whatever the desktop's dialog.
     openDialog->setOption(QFileDialog::DontUseNativeDialog);
+    // A folder mode below the dialog's own controls: a folder chosen is walked into the list.
+    auto* folder = new QCheckBox(QStringLiteral("フォルダを選ぶ"), openDialog);
+    folder->setObjectName(QStringLiteral("folderMode"));
+    if (auto* grid = qobject_cast<QGridLayout*>(openDialog->layout())) {
+      grid->addWidget(folder, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    connect(folder, &QCheckBox::toggled, openDialog, [this](bool on) {
+      openDialog->setFileMode(on ? QFileDialog::Directory : QFileDialog::ExistingFiles);
+      openDialog->setOption(QFileDialog::ShowDirsOnly, on);
+    });
   }
   FitDialogToScreen(openDialog);
   return openDialog;
+}
+
+QFileDialog* MainWindow::SaveDialog() {
+  if (!saveDialog) {
+    saveDialog = new QFileDialog(this);
+    saveDialog->setObjectName(QStringLiteral("saveDialog"));
+    saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    saveDialog->setFileMode(QFileDialog::AnyFile);
+    saveDialog->setNameFilter(QStringLiteral("CSV ファイル (*.csv)"));
+    saveDialog->setDefaultSuffix(QStringLiteral("csv"));
+    saveDialog->setOption(QFileDialog::DontUseNativeDialog);
+  }
+  FitDialogToScreen(saveDialog);
+  return saveDialog;
 }
 
 // Qt's own dialog asks for a size of its own, which on a small screen at a large scale is taller
@@ -203,7 +233,11 @@ void MainWindow::BuildToolBar() {
 
   progressPanel = new QLabel(QStringLiteral("処理中... 999(999%)"), strip);
   progressPanel->setObjectName(QStringLiteral("progressPanel"));
-  progressPanel->setFixedSize(112, 25);
+  // Wide enough for the longest count the panel shows.
+  progressPanel->setFixedSize(std::max(112, progressPanel->fontMetrics().horizontalAdvance(
+                                                QStringLiteral("処理中... 999999/999999 (100%)")) +
+                                                8),
+                              25);
   progressPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   progressPanel->setAlignment(Qt::AlignCenter);
   progressPanel->setLineWidth(1);
@@ -212,6 +246,11 @@ void MainWindow::BuildToolBar() {
   progressPanel->setBackgroundRole(QPalette::Window);
   progressPanel->setForegroundRole(QPalette::WindowText);
   progressPanel->hide();
+  progressBar = new QProgressBar(strip);
+  progressBar->setObjectName(QStringLiteral("progressBar"));
+  progressBar->setTextVisible(false);
+  progressBar->setFixedSize(80, 12);
+  progressBar->hide();
 
   row->addWidget(Gap(strip, 8));
   row->addWidget(exitButton);
@@ -225,6 +264,8 @@ void MainWindow::BuildToolBar() {
   row->addWidget(crc16Button);
   row->addWidget(crc32Button);
   row->addWidget(progressPanel);
+  row->addSpacing(4);
+  row->addWidget(progressBar);
   row->addStretch(1);
   toolBar->addWidget(strip);
 }
@@ -316,6 +357,21 @@ void MainWindow::BuildListPage() {
   listPage->setObjectName(QStringLiteral("listPage"));
   auto* list_tab = new QVBoxLayout(listPage);
   list_tab->setContentsMargins(0, 0, 0, 0);
+  list_tab->setSpacing(2);
+  // Above the list: the filter of the rows that need a look, and the list saved as CSV.
+  auto* tools = new QHBoxLayout;
+  tools->setContentsMargins(4, 2, 4, 0);
+  attentionFilter = new QCheckBox(QStringLiteral("要確認のみ表示"), listPage);
+  attentionFilter->setObjectName(QStringLiteral("attentionFilter"));
+  attentionFilter->setToolTip(
+      QStringLiteral("偽装の疑い、拡張子の不一致、検査できなかったファイルの行だけを表示します"));
+  saveListButton = new QPushButton(QStringLiteral("CSV保存..."), listPage);
+  saveListButton->setObjectName(QStringLiteral("saveListButton"));
+  saveListButton->setToolTip(QStringLiteral("一覧の全行を表示順に CSV ファイルへ保存します"));
+  tools->addWidget(attentionFilter);
+  tools->addStretch(1);
+  tools->addWidget(saveListButton);
+  list_tab->addLayout(tools);
   analysisList = new QTreeWidget(listPage);
   analysisList->setObjectName(QStringLiteral("analysisList"));
   analysisList->setRootIsDecorated(false);
@@ -399,8 +455,13 @@ void MainWindow::Bind() {
   logic.List().cell_changed.Connect([this](std::size_t index, std::size_t cell) {
     ShowPendingRows();
     ShowCell(analysisList->topLevelItem(int(index)), logic_->List().Rows()[index], cell);
+    if (cell == kCheckCell) ApplyFilter(index);
   });
   logic.list_note_changed.Connect([this] { ShowListNote(); });
+  connect(attentionFilter, &QCheckBox::toggled, this,
+          [&logic](bool on) { logic.SetAttentionOnly(on); });
+  connect(saveListButton, &QPushButton::clicked, this, [&logic] { logic.SaveList(); });
+  logic.filter_changed.Connect([this](bool) { ApplyFilter(0); });
   logic.hash_hint_changed.Connect(
       [this, &logic] { hashButton->setToolTip(ToQString(logic.HashHint())); });
   logic.List().sorted.Connect([this] { ShowSortedRows(); });
@@ -531,13 +592,32 @@ void MainWindow::ShowBusy(bool busy) {
   ShowPendingRows();
   cancelButton->setEnabled(busy);
   loadButton->setEnabled(!busy);
+  saveListButton->setEnabled(!busy);
   progressPanel->setVisible(busy);
+  progressBar->setVisible(busy);
+  ShowProgressBar();
 }
 
 // Once a second while a batch runs: the rows added since the last bunch are shown with it.
 void MainWindow::ShowProgressCaption(const std::string& caption) {
   ShowPendingRows();
   progressPanel->setText(ToQString(caption));
+  ShowProgressBar();
+}
+
+void MainWindow::ShowProgressBar() {
+  // The bar counts in hundredths of a file; its range is an int.
+  const std::uint64_t total = logic_->ProgressTotal(), done = logic_->ProgressDone();
+  const std::uint64_t scale = total > INT_MAX ? total / INT_MAX + 1 : 1;
+  progressBar->setRange(0, int(total / scale));
+  progressBar->setValue(int(std::min(done, total) / scale));
+}
+
+void MainWindow::ApplyFilter(std::size_t from) {
+  const std::vector<ReportRow>& rows = logic_->List().Rows();
+  for (std::size_t i = from; i < shown_rows_ && i < rows.size(); ++i) {
+    analysisList->topLevelItem(int(i))->setHidden(!logic_->RowShown(rows[i]));
+  }
 }
 
 void MainWindow::ShowHashing(bool down) {
@@ -625,8 +705,10 @@ void MainWindow::ShowPendingRows() {
   if (shown_rows_ == rows.size()) return;
   QList<QTreeWidgetItem*> items;
   items.reserve(qsizetype(rows.size() - shown_rows_));
+  const std::size_t first = shown_rows_;
   for (; shown_rows_ < rows.size(); ++shown_rows_) items.push_back(NewItem(rows[shown_rows_]));
   analysisList->addTopLevelItems(items);
+  if (logic_->AttentionOnly()) ApplyFilter(first);
   rows_shown_at_ = std::chrono::steady_clock::now();
 }
 
@@ -646,6 +728,7 @@ void MainWindow::ShowSortedRows() {
   }
   analysisList->addTopLevelItems(ordered);
   shown_rows_ = std::size_t(ordered.size());
+  ApplyFilter(0);
 }
 
 void MainWindow::ResizeResultPanel() {

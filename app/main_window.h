@@ -10,6 +10,9 @@
 #include "app/window_logic.h"
 
 class QAction;
+class QCheckBox;
+class QProgressBar;
+class QPushButton;
 class QDialog;
 class QFileDialog;
 class QLabel;
@@ -44,8 +47,10 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   WindowLogic& Logic() { return *logic_; }
-  // The open dialog: every file, several may be chosen.
+  // The open dialog: every file, several may be chosen; or, in its folder mode, one folder.
   QFileDialog* OpenDialog();
+  // The dialog that asks where to save the list as CSV.
+  QFileDialog* SaveDialog();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -88,6 +93,9 @@ class MainWindow : public QMainWindow {
   // The text of cell `cell` (0-3, or kCheckCell) of `row` in its item.
   void ShowCell(QTreeWidgetItem* item, const ReportRow& row, std::size_t cell);
   void ShowListNote();
+  void ShowProgressBar();
+  // Hides the items from index `from` on whose rows the filter leaves out, shows the others.
+  void ApplyFilter(std::size_t from);
   void RowAdded(std::size_t index);
   void ShowPendingRows();
   void ShowSortedRows();
@@ -102,6 +110,8 @@ class MainWindow : public QMainWindow {
   QToolButton* crc16Button;
   QToolButton* crc32Button;
   QLabel* progressPanel;
+  // The whole load's progress beside the panel, shown while busy.
+  QProgressBar* progressBar;
   // Status bar panels: size, extension, kind, and the dump's byte cursor filling the rest.
   StatusPanel* statusPanels[4];
   // At the status bar's right end after a load: how many of the list's files could not be
@@ -120,9 +130,12 @@ class MainWindow : public QMainWindow {
   QAction* verdictIcon;
   QLineEdit* hashField;
   QTreeWidget* analysisList;
+  QCheckBox* attentionFilter;
+  QPushButton* saveListButton;
   // Made by OpenDialog() when first needed: building a file dialog loads the MIME database,
   // which the one-argument mode and batches from the command line never use.
   QFileDialog* openDialog = nullptr;
+  QFileDialog* saveDialog = nullptr;
   // Follows the dump view or the list while one of them has the keyboard focus.
   FocusRing* focusRing;
 

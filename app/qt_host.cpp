@@ -38,6 +38,14 @@ std::optional<std::vector<std::string>> DialogQuestions::ChooseFiles() {
   return paths;
 }
 
+std::optional<std::string> DialogQuestions::ChooseSaveFile() {
+  QFileDialog* dialog = save_dialog_();
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return dialog->selectedFiles().front().toStdString();
+}
+
 void DialogQuestions::ShowMessage(const std::string& title, const std::string& text) {
   QMessageBox box(QMessageBox::NoIcon, ToQString(title), MessageText(text), QMessageBox::Ok);
   box.exec();

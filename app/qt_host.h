@@ -13,11 +13,14 @@ namespace peruton {
 
 class DialogQuestions final : public UserQuestions {
  public:
-  // `dialog` gives the window's open dialog, made when first asked for.
-  DialogQuestions(QWidget& window, std::function<QFileDialog*()> dialog)
-      : window_(window), dialog_(std::move(dialog)) {}
+  // `dialog` and `save_dialog` give the window's open and save dialogs, made when first asked
+  // for.
+  DialogQuestions(QWidget& window, std::function<QFileDialog*()> dialog,
+                  std::function<QFileDialog*()> save_dialog)
+      : window_(window), dialog_(std::move(dialog)), save_dialog_(std::move(save_dialog)) {}
 
   std::optional<std::vector<std::string>> ChooseFiles() override;
+  std::optional<std::string> ChooseSaveFile() override;
   // Without a parent the box is centred on the screen, as the one-argument summary wants.
   void ShowMessage(const std::string& title, const std::string& text) override;
   void ShowError(const std::string& title, const std::string& text) override;
@@ -25,6 +28,7 @@ class DialogQuestions final : public UserQuestions {
  private:
   QWidget& window_;
   std::function<QFileDialog*()> dialog_;
+  std::function<QFileDialog*()> save_dialog_;
 };
 
 class EventLoopHost final : public WindowHost {

@@ -1,13 +1,19 @@
 // The window's behaviour without widgets: loads, states, switches, progress and start-up modes.
 #include "app/window_logic.h"
 
+#include <cerrno>
+#include <deque>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "platform/error_text.h"
 #include "platform/numfmt.h"
 #include "platform/text.h"
+#include "view/csv.h"
 #include "view/file_inspection.h"
+#include "view/walk.h"
 
 namespace peruton {
 
@@ -16,6 +22,16 @@ namespace {
 // The digester's pause: every 65 blocks it lets the window run its events, then sleeps.
 constexpr std::chrono::milliseconds kPauseSleep{10};
 constexpr const char* kBusyCaption = "処理中...";
+// How far the walk of folders runs ahead of the rows, so that the progress counts files found
+// beyond those done without holding a whole tree's paths.
+constexpr std::size_t kWalkAhead = 256;
+
+// A path names a folder to walk.
+bool IsFolder(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::is_directory(
+      std::filesystem::path(std::u8string(path.begin(), path.end())), ignored);
+}
 
 }  // namespace
 
@@ -40,7 +56,7 @@ WindowLogic::WindowLogic(UserQuestions& questions, WindowHost& host, const FileS
       host_(host) {
   list_inspector_.SetBuildDump(false);
   view_.process_events = [this] { host_.ProcessEvents(); };
-  view_.hashing_down = [this] { return hash_down_ && DigestChosen(); };
+  view_.hashing_down = [this] { return digest_running_ = hash_down_ && DigestChosen(); };
   digester_.SetPauseHook([this](std::uint64_t, std::uint64_t) {
     host_.ProcessEvents();
     host_.Sleep(kPauseSleep);
@@ -76,7 +92,7 @@ void WindowLogic::LoadFiles() {
     std::optional<std::vector<std::string>> chosen = questions_.ChooseFiles();
     if (!chosen) return;
     ClearList();
-    if (chosen->size() == 1) {
+    if (chosen->size() == 1 && !IsFolder(chosen->front())) {
       SetPage(Page::kDump);
       ShowOneFile(chosen->front());
     } else {
@@ -88,7 +104,7 @@ void WindowLogic::LoadFiles() {
 bool WindowLogic::DropFiles(const std::vector<std::string>& paths) {
   if (paths.empty() || busy_) return false;
   ClearList();
-  if (paths.size() == 1) {
+  if (paths.size() == 1 && !IsFolder(paths.front())) {
     LoadOneFile(paths.front());
     return true;
   }
@@ -116,7 +132,10 @@ void WindowLogic::LoadOneFile(const std::string& path) {
 void WindowLogic::ShowOneFile(const std::string& path) {
   try {
     InspectFile(path);
+    digest_running_ = false;
+    done_ = 1;
   } catch (const std::exception& e) {
+    digest_running_ = false;
     SetBusy(false);
     questions_.ShowError(kAppTitle, FileErrorMessage(path, e));
     return;
@@ -178,16 +197,43 @@ std::string WindowLogic::VerdictNote() const {
 
 void WindowLogic::RunBatch(const std::vector<std::string>& paths, bool events_between_files) {
   list_.SetBatchRunning(true);
-  remaining_ = static_cast<int>(paths.size());
   SetPage(Page::kList);
-  for (const std::string& path : paths) {
-    AddListRow(path);
-    if (events_between_files) host_.ProcessEvents();
-    --remaining_;
+  bool folders = false;
+  for (const std::string& path : paths) folders = folders || IsFolder(path);
+  FileWalk walk(paths, /*recursive=*/true);
+  std::deque<WalkItem> ahead;
+  bool walked = false;
+  done_ = found_ = 0;
+  for (;;) {
+    while (!walked && ahead.size() < kWalkAhead) {
+      WalkItem item;
+      if (!walk.Next(item)) {
+        walked = true;
+        break;
+      }
+      ahead.push_back(std::move(item));
+      ++found_;
+    }
+    if (ahead.empty() || (folders && cancelled_)) break;
+    const WalkItem item = std::move(ahead.front());
+    ahead.pop_front();
+    if (item.unlisted) {
+      AddFolderRow(item.path, item.error_number);
+    } else {
+      AddListRow(item.path);
+    }
+    ++done_;
+    if (events_between_files || folders) host_.ProcessEvents();
   }
   list_.SetBatchRunning(false);
   list_.SetAllSignsPositive();
   NoteFailedRows();
+}
+
+void WindowLogic::AddFolderRow(const std::string& path, int error_number) {
+  ++failed_rows_;
+  list_.Append(std::string(FileNameOf(path)), {"", "", "", " "}, "",
+               "エラー: " + WithReason(FolderErrorText(path), error_number), true);
 }
 
 void WindowLogic::Guarded(const std::function<void()>& load) {
@@ -234,8 +280,46 @@ void WindowLogic::SetCrc32(bool down) {
 }
 
 void WindowLogic::ShowProgress() {
-  SetProgressCaption("処理中... " + std::to_string(remaining_) + "(" +
-                     std::to_string(digester_.Progress()) + "%)");
+  std::string caption = "処理中... " + std::to_string(done_) + "/" + std::to_string(found_);
+  if (digest_running_) caption += " (" + std::to_string(digester_.Progress()) + "%)";
+  SetProgressCaption(std::move(caption));
+}
+
+std::uint64_t WindowLogic::ProgressDone() const {
+  return std::uint64_t(done_) * 100 + (digest_running_ ? std::uint64_t(digester_.Progress()) : 0);
+}
+
+void WindowLogic::SetAttentionOnly(bool on) {
+  attention_only_ = on;
+  filter_changed.Emit(on);
+}
+
+std::string WindowLogic::ListCsv() const {
+  std::string csv;
+  AppendCsvHeader(csv, /*content=*/true);
+  for (const ReportRow& row : list_.Rows()) {
+    const auto path = listed_paths_.find(row.id);
+    if (path == listed_paths_.end()) continue;
+    AppendCsvRow(
+        csv,
+        RowTexts{row.name, {row.cells[0], row.cells[1], row.cells[2], row.cells[3]}, row.check},
+        path->second, /*content=*/true);
+  }
+  return csv;
+}
+
+void WindowLogic::SaveList() {
+  const std::optional<std::string> path = questions_.ChooseSaveFile();
+  if (!path) return;
+  const std::string csv = ListCsv();
+  errno = 0;
+  std::ofstream out(std::filesystem::path(std::u8string(path->begin(), path->end())),
+                    std::ios::binary | std::ios::trunc);
+  if (out) out.write(csv.data(), static_cast<std::streamsize>(csv.size()));
+  if (out) out.close();
+  if (!out) {
+    questions_.ShowError(kAppTitle, WithReason(*path + ": 保存できませんでした", errno));
+  }
 }
 
 void WindowLogic::InspectFile(const std::string& path) {
@@ -257,7 +341,9 @@ void WindowLogic::AddListRow(const std::string& path) {
                                        std::move(failure), NeedsLook(file));
   listed_paths_.emplace(list_.Rows()[row].id, path);
   if (file.digest || !digest) return;
+  digest_running_ = true;
   TakeDigest(file, DigestOpened(digester_, std::move(file.opened)));
+  digest_running_ = false;
   list_.SetCell(row, kDigestCell, DigestCell(file));
   // A read that failed or a file that changed while it was digested.
   if (file.error) {
@@ -268,7 +354,8 @@ void WindowLogic::AddListRow(const std::string& path) {
 
 void WindowLogic::BeginLoad() {
   cancelled_ = false;
-  remaining_ = 1;
+  done_ = 0;
+  found_ = 1;
   SetProgressCaption(kBusyCaption);
   SetBusy(true);
 }

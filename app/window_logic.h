@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -39,6 +40,8 @@ class UserQuestions {
   virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
   // A modal error report titled `title`.
   virtual void ShowError(const std::string& title, const std::string& text) = 0;
+  // Asks where to save the list as CSV; nothing when the user dismissed the dialog.
+  virtual std::optional<std::string> ChooseSaveFile() = 0;
 };
 
 // What the window gives the logic: its event queue, a sleep, a repeating timer and the way to
@@ -98,9 +101,11 @@ class WindowLogic {
   // sets every sort sign to +1, kRunWindow.
   StartResult Start(const std::vector<std::string>& arguments);
 
-  // Load button: open dialog, then one file on the dump tab or a batch on the list.
+  // Load button: open dialog, then one file on the dump tab or a batch on the list. A folder
+  // is walked as peruton-cli -r walks it, its files listed as they are found.
   void LoadFiles();
-  // A drop of `paths`. False (and nothing done) while a load runs or for an empty drop.
+  // A drop of `paths`, folders walked as by the dialog. False (and nothing done) while a load
+  // runs or for an empty drop.
   bool DropFiles(const std::vector<std::string>& paths);
   void CancelLoad();
   void Exit();
@@ -109,8 +114,13 @@ class WindowLogic {
   void SetMd5(bool down);
   void SetCrc16(bool down);
   void SetCrc32(bool down);
-  // One-second tick: the progress text.
+  // One-second tick: the progress text, "処理中... " with the files done of those found and,
+  // while a digest runs, its percentage: "処理中... 3/10 (45%)".
   void ShowProgress();
+  // The whole load's progress in hundredths of a file: done (the current digest's share
+  // included) of found.
+  std::uint64_t ProgressDone() const;
+  std::uint64_t ProgressTotal() const { return std::uint64_t(found_) * 100; }
   // Heading click: sorts the list as AnalysisList does and remembers the indicator to show.
   void SortByColumn(int column);
   // The heading the rows are sorted by, once a click sorted this load's rows with a sign other
@@ -131,10 +141,22 @@ class WindowLogic {
   // not be inspected ("4 件中 1 件を検査できませんでした"); empty when all were.
   const std::string& ListNote() const { return list_note_; }
 
+  // The list shows only the rows a user should look at (ReportRow::attention) while this is on.
+  void SetAttentionOnly(bool on);
+  bool AttentionOnly() const { return attention_only_; }
+  bool RowShown(const ReportRow& row) const { return !attention_only_ || row.attention; }
+  // The list as CSV text, in its order: what peruton-cli --csv --content gives for its files (a
+  // folder that could not be walked has no row there, as on the command line).
+  std::string ListCsv() const;
+  // Asks where to save the list, and writes ListCsv there; a failure is shown with its reason.
+  void SaveList();
+
   // Shows one file (dump tab fields); FileError passes through.
   void InspectFile(const std::string& path);
   // Appends one row for the file; a file that could not be inspected gets a row that says why.
   void AddListRow(const std::string& path);
+  // Appends a row for a folder whose entries could not be read, with the system's reason.
+  void AddFolderRow(const std::string& path, int error_number);
 
   // A load started (true) or ended (false).
   Signal<bool> busy_changed;
@@ -147,6 +169,8 @@ class WindowLogic {
   // The list's note (ListNote) or the hashing switch's hint (HashHint) changed.
   Signal<> list_note_changed;
   Signal<> hash_hint_changed;
+  // The filter was switched (its new state).
+  Signal<bool> filter_changed;
 
   bool Busy() const { return busy_; }
   Page ActivePage() const { return page_; }
@@ -158,8 +182,9 @@ class WindowLogic {
 
   // True from a Cancel or Exit click until the next load starts.
   bool Cancelled() const { return cancelled_; }
-  // Files of the running load not yet added; the progress text shows it.
-  int Remaining() const { return remaining_; }
+  // Files of the running load done, and found so far.
+  std::size_t Done() const { return done_; }
+  std::size_t Found() const { return found_; }
   // The dump tab's fields and the analysis list; the window subscribes to their notifications.
   SingleFileView& View() { return view_; }
   const SingleFileView& View() const { return view_; }
@@ -172,8 +197,9 @@ class WindowLogic {
   void SetBusy(bool busy);
   void SetProgressCaption(std::string caption);
   void SetPage(Page page);
-  // Adds each path as a row, with batch_running_ set, on the list tab; pending events run after
-  // each file when asked. Sets every sort sign to +1 at the end.
+  // Adds each path as a row, a folder's files walked, with batch_running_ set, on the list tab;
+  // pending events run after each file when asked, and always when folders are walked. A cancel
+  // stops a walk of folders. Sets every sort sign to +1 at the end.
   void RunBatch(const std::vector<std::string>& paths, bool events_between_files);
   // Runs `load`; on an error it returns to the idle state, ends the batch and reports it.
   void Guarded(const std::function<void()>& load);
@@ -189,7 +215,10 @@ class WindowLogic {
   void NoteFailedRows();
 
   bool cancelled_ = false;
-  int remaining_ = 0;
+  std::size_t done_ = 0, found_ = 0;
+  // A digest runs; the progress shows its percentage.
+  bool digest_running_ = false;
+  bool attention_only_ = false;
   // The window's own AVI walker and digester, held for its whole life.
   AviInspector avi_inspector_;
   HeaderInspector inspector_;

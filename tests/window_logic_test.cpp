@@ -6,11 +6,14 @@
 
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 
 #include "app/colours.h"
 #include "app/window_logic.h"
 #include "app/window_placement.h"
 #include "avi_builder.h"
+#include "cli_run.h"
 #include "fake_questions.h"
 #include "platform/error_text.h"
 #include "platform/text.h"
@@ -95,7 +98,7 @@ TEST_F(WindowLogicTest, StartsIdleOnTheDumpTab) {
   EXPECT_EQ(logic.ActivePage(), Page::kDump);
   EXPECT_FALSE(logic.HashDown());
   EXPECT_EQ(logic.ResultPanelHeight(), 22);
-  EXPECT_EQ(logic.Remaining(), 0);
+  EXPECT_EQ(logic.Found(), 0u);
   EXPECT_EQ(logic.List().SortColumn(), 0);
   for (int c = 0; c < kSortSigns; ++c) EXPECT_EQ(logic.List().SortSign(c), 0) << c;
 }
@@ -118,11 +121,11 @@ TEST_F(WindowLogicTest, DialogBatchListsInDialogOrderWithEventsAfterEachFile) {
   host.on_events = [&] {
     EXPECT_TRUE(logic.Busy());
     EXPECT_TRUE(logic.List().BatchRunning());
-    seen.push_back(std::to_string(logic.List().Rows().size()) + "/" +
-                   std::to_string(logic.Remaining()));
+    seen.push_back(std::to_string(logic.List().Rows().size()) + ":" + std::to_string(logic.Done()) +
+                   "/" + std::to_string(logic.Found()));
   };
   logic.LoadFiles();
-  EXPECT_EQ(seen, (Texts{"1/3", "2/2", "3/1"}));
+  EXPECT_EQ(seen, (Texts{"1:1/3", "2:2/3", "3:3/3"}));
   EXPECT_EQ(Column(0), (Texts{"b.bin", "a.zip", "missing.txt"}));
   EXPECT_EQ(Column(1), (Texts{"4", "4", "0"}));
   EXPECT_EQ(Column(2), (Texts{".bin", ".zip", ".txt"}));
@@ -131,7 +134,7 @@ TEST_F(WindowLogicTest, DialogBatchListsInDialogOrderWithEventsAfterEachFile) {
   EXPECT_EQ(logic.ActivePage(), Page::kList);
   EXPECT_FALSE(logic.Busy());
   EXPECT_FALSE(logic.List().BatchRunning());
-  EXPECT_EQ(logic.Remaining(), 0);
+  EXPECT_EQ(logic.Done(), 3u);
   for (int c = 0; c < kSortSigns; ++c) EXPECT_EQ(logic.List().SortSign(c), 1) << c;
   logic.SortByColumn(0);
   EXPECT_EQ(Column(0), (Texts{"missing.txt", "b.bin", "a.zip"}));
@@ -143,7 +146,8 @@ TEST_F(WindowLogicTest, BusyWhileTheDialogIsShownAndIdleAfterADismissedOne) {
   questions.while_dialog_shown = [&] {
     EXPECT_TRUE(logic.Busy());
     EXPECT_EQ(logic.ProgressCaption(), "処理中...");
-    EXPECT_EQ(logic.Remaining(), 1);
+    EXPECT_EQ(logic.Found(), 1u);
+    EXPECT_EQ(logic.Done(), 0u);
   };
   logic.LoadFiles();
   EXPECT_EQ(questions.asked, (Texts{"dialog"}));
@@ -308,18 +312,43 @@ TEST_F(WindowLogicTest, HashToggleResizesTheResultPanel) {
   EXPECT_EQ(changes, 2);
 }
 
-TEST_F(WindowLogicTest, TimerShowsFilesLeftAndDigestProgress) {
+TEST_F(WindowLogicTest, TimerShowsFilesDoneOfFoundAndDigestProgress) {
   EXPECT_EQ(host.timer_interval.count(), 1000);
   HashingOn(false, false, true);
   Texts paths = {dir.Write("a", "1"), dir.Write("b", "2"), dir.Write("c", "3")};
   questions.answers = {paths};
   Texts captions;
+  std::vector<std::uint64_t> done;
   host.on_events = [&] {
     host.tick();
     captions.push_back(logic.ProgressCaption());
+    done.push_back(logic.ProgressDone());
+    EXPECT_EQ(logic.ProgressTotal(), 300u);
   };
   logic.LoadFiles();
-  EXPECT_EQ(captions, (Texts{"処理中... 3(100%)", "処理中... 2(100%)", "処理中... 1(100%)"}));
+  // Between files no digest runs: the counts alone.
+  EXPECT_EQ(captions, (Texts{"処理中... 1/3", "処理中... 2/3", "処理中... 3/3"}));
+  EXPECT_EQ(done, (std::vector<std::uint64_t>{100, 200, 300}));
+  // During a digest, its percentage, and its share of the whole.
+  const std::string large = Large("large.bin");
+  host.on_events = [&] {
+    host.tick();
+    captions.push_back(logic.ProgressCaption());
+    done.push_back(logic.ProgressDone());
+  };
+  captions.clear();
+  done.clear();
+  EXPECT_TRUE(logic.DropFiles({large, paths[0]}));
+  ASSERT_FALSE(captions.empty());
+  EXPECT_EQ(captions.front().rfind("処理中... 0/2 (", 0), 0u) << captions.front();
+  EXPECT_GT(done.front(), 0u);
+  EXPECT_LT(done.front(), 100u);
+  logic.SetHashing(false);
+  questions.answers = {paths};
+  captions.clear();
+  done.clear();
+  logic.LoadFiles();
+  EXPECT_EQ(captions, (Texts{"処理中... 1/3", "処理中... 2/3", "処理中... 3/3"}));
 }
 
 // One bad file costs its own row only: a file that cannot be opened or read, an AVI whose walk
@@ -420,6 +449,126 @@ TEST_F(WindowLogicTest, AFileThatCannotBeShownSaysWhyWithItsPath) {
   EXPECT_EQ(questions.asked.back(), "error ぺるとん|" + gone + ": ファイルがありません");
   EXPECT_EQ(logic.View().Fields().verdict, "");
   EXPECT_EQ(logic.List().Rows().size(), 2u);
+}
+
+// A folder is walked as peruton-cli -r walks it: the same files in the same order, each its
+// row as it is found, with the whole load's progress and events let through, drop or dialog.
+// The list saved as CSV is peruton-cli's CSV of those files, in the list's order after a sort
+// too.
+TEST_F(WindowLogicTest, AFolderBecomesARowPerFileAsPeruton_cliWalksIt) {
+  const std::string top = dir.Path("tree");
+  std::filesystem::create_directories(test::FsPath(top + "/b/deep"));
+  std::filesystem::create_directories(test::FsPath(top + "/a"));
+  const std::string kinds[] = {"PK\x03\x04", "%PDF-1.4\n", "GIF89a", "????", "MZ"};
+  const char* exts[] = {".zip", ".jpg", ".gif", ".txt", ".exe"};
+  for (int i = 0; i < 1000; ++i) {
+    const char* folder = i % 3 == 0 ? "/a/" : i % 3 == 1 ? "/b/" : "/b/deep/";
+    std::ofstream(test::FsPath(top + folder + "f" + std::to_string(i) + exts[i % 5]),
+                  std::ios::binary)
+        << kinds[(i / 5) % 5] << std::string(std::size_t(i % 37), 'x');
+  }
+#ifndef _WIN32
+  // A link to a folder is not followed, as on the command line.
+  std::filesystem::create_directory_symlink(test::FsPath(top + "/a"), test::FsPath(top + "/link"));
+#endif
+  std::size_t most_ahead = 0;
+  host.on_events = [&] {
+    EXPECT_LE(logic.Done(), logic.Found());
+    most_ahead = std::max(most_ahead, logic.Found() - logic.Done());
+  };
+  for (bool drop : {true, false}) {
+    host.events = 0;
+    if (drop) {
+      EXPECT_TRUE(logic.DropFiles({top}));
+    } else {
+      questions.answers = {Texts{top}};
+      logic.LoadFiles();
+    }
+    EXPECT_EQ(logic.List().Rows().size(), 1000u);
+    EXPECT_EQ(logic.Done(), 1000u);
+    EXPECT_EQ(logic.Found(), 1000u);
+    EXPECT_GE(host.events, 1000);
+    EXPECT_EQ(logic.ActivePage(), Page::kList);
+  }
+  EXPECT_GT(most_ahead, 1u);
+  const test::CliResult walked = test::RunCli(dir, "-r --csv --content " + test::Quote(top));
+  EXPECT_EQ(walked.status, 0) << walked.err;
+  EXPECT_EQ(logic.ListCsv(), walked.out);
+  logic.SortByColumn(1);  // by size, descending
+  const test::CliResult sorted =
+      test::RunCli(dir, "-r --csv --content --sort size:desc " + test::Quote(top));
+  EXPECT_EQ(logic.ListCsv(), sorted.out);
+}
+
+// Files that could not be inspected keep their CSV rows as peruton-cli gives them; a folder that
+// could not be walked has none there.
+TEST_F(WindowLogicTest, TheSavedListIsPeruton_cliCsvOfItsFiles) {
+  const std::string avi = dir.Write("zero.avi", test::avi(8, 8, test::strl("vids", "XVID", 0, 25))),
+                    zip = dir.Write("a,\"quoted\".zip", "PK\x03\x04"),
+                    pdf = dir.Write("b.jpg", "%PDF-1.4\n"), missing = dir.Path("gone.png");
+  EXPECT_TRUE(logic.DropFiles({zip, avi, missing, pdf}));
+  logic.AddFolderRow(dir.Path("unreadable"), EACCES);
+  const test::CliResult cli =
+      test::RunCli(dir, "--csv --content " + test::Quote(zip) + " " + test::Quote(avi) + " " +
+                            test::Quote(missing) + " " + test::Quote(pdf));
+  EXPECT_EQ(logic.ListCsv(), cli.out);
+  // One click on a heading sorts as --sort does; rows that compare equal keep the order they
+  // were in, so a second click starts from the first one's order.
+  logic.SortByColumn(5);  // the check column, descending
+  EXPECT_EQ(logic.ListCsv(), test::RunCli(dir, "--csv --content --sort result:desc " +
+                                                   test::Quote(zip) + " " + test::Quote(avi) + " " +
+                                                   test::Quote(missing) + " " + test::Quote(pdf))
+                                 .out);
+
+  // Saved where the user says; a dismissed dialog writes nothing; a place that cannot be
+  // written says why.
+  questions.save_answer = dir.Path("list.csv");
+  logic.SaveList();
+  EXPECT_EQ(test::Slurp(dir.Path("list.csv")), logic.ListCsv());
+  questions.save_answer.reset();
+  logic.SaveList();
+  EXPECT_EQ(questions.asked.back(), "save");
+  questions.save_answer = dir.Path("no/such/folder/list.csv");
+  logic.SaveList();
+  EXPECT_EQ(questions.asked.back(), "error ぺるとん|" + dir.Path("no/such/folder/list.csv") +
+                                        ": 保存できませんでした: " + ErrorReason(ENOENT));
+}
+
+// 中止 stops a walk of folders; the rows found so far stay.
+TEST_F(WindowLogicTest, CancelStopsAWalk) {
+  const std::string top = dir.Path("many");
+  std::filesystem::create_directory(test::FsPath(top));
+  for (int i = 0; i < 300; ++i) dir.Write("many/" + std::to_string(i), "x");
+  host.on_events = [&] {
+    if (logic.Done() == 10) logic.CancelLoad();
+  };
+  EXPECT_TRUE(logic.DropFiles({top}));
+  EXPECT_EQ(logic.List().Rows().size(), 10u);
+  EXPECT_FALSE(logic.Busy());
+  EXPECT_FALSE(logic.List().BatchRunning());
+}
+
+// The filter leaves the rows that need a look: a disguised name, an extension that disagrees
+// with the kind, a file that could not be inspected.
+TEST_F(WindowLogicTest, TheFilterShowsTheRowsThatNeedALook) {
+  EXPECT_TRUE(logic.DropFiles({dir.Write("ok.zip", "PK\x03\x04"), dir.Write("b.jpg", "%PDF-1.4\n"),
+                               dir.Write("c.dat", "PK\x03\x04"), dir.Path("gone"),
+                               dir.Write("plain.txt", "hello")}));
+  int changes = 0;
+  logic.filter_changed.Connect([&](bool) { ++changes; });
+  auto shown = [&] {
+    Texts names;
+    for (const ReportRow& row : logic.List().Rows()) {
+      if (logic.RowShown(row)) names.push_back(row.name);
+    }
+    return names;
+  };
+  EXPECT_EQ(shown().size(), 5u);
+  logic.SetAttentionOnly(true);
+  EXPECT_EQ(shown(), (Texts{"b.jpg", "c.dat", "gone"}));
+  logic.SetAttentionOnly(false);
+  EXPECT_EQ(shown().size(), 5u);
+  EXPECT_EQ(changes, 2);
 }
 
 TEST_F(WindowLogicTest, StartWithNoArgumentRunsTheWindow) {

@@ -5,6 +5,7 @@
 // without widgets in window_logic_test.
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCompleter>
 #include <QDialogButtonBox>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -34,6 +36,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -985,6 +989,51 @@ class WindowTest : public QObject {
              "error ぺるとん|" + dir->Path("gone.png") + ": ファイルがありません");
   }
 
+  // A dropped folder lists its files; the filter hides the rows that need no look; the button
+  // saves the list where the save dialog says.
+  void aFolderIsListedFilteredAndSaved() {
+    const std::string top = dir->Path("folder");
+    std::filesystem::create_directory(test::FsPath(top));
+    dir->Write("folder/ok.zip", "PK\x03\x04");
+    dir->Write("folder/b.jpg", "%PDF-1.4\n");
+    dir->Write("folder/c.txt", "hello");
+    QVERIFY(Drop({Url(top)}));
+    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
+             test::Widget<QWidget>(*form, "listPage"));
+    QCOMPARE(Column(0), (Texts{"b.jpg", "c.txt", "ok.zip"}));
+    QTreeWidget* list = test::Widget<QTreeWidget>(*form, "analysisList");
+    auto hidden = [&] {
+      Texts names;
+      for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->isHidden())
+          names.push_back(list->topLevelItem(i)->text(0).toStdString());
+      }
+      return names;
+    };
+    QVERIFY(hidden().empty());
+    test::Widget<QCheckBox>(*form, "attentionFilter")->click();
+    QCOMPARE(hidden(), (Texts{"c.txt", "ok.zip"}));
+    ClickHeading(0);  // a sort keeps the filter
+    QCOMPARE(hidden(), (Texts{"ok.zip", "c.txt"}));
+    test::Widget<QCheckBox>(*form, "attentionFilter")->click();
+    QVERIFY(hidden().empty());
+
+    questions->save_answer = dir->Path("saved.csv");
+    test::Widget<QPushButton>(*form, "saveListButton")->click();
+    std::ifstream saved(test::FsPath(dir->Path("saved.csv")), std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(saved), {}), form->Logic().ListCsv());
+  }
+
+  // The open dialog's folder mode chooses a folder.
+  void theOpenDialogHasAFolderMode() {
+    QFileDialog* dialog = form->OpenDialog();
+    QCheckBox* folders = test::Widget<QCheckBox>(*dialog, "folderMode");
+    folders->click();
+    QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+    folders->click();
+    QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+  }
+
   // Hashing on with no digest chosen: the switch's tooltip asks for one.
   void theHashSwitchAsksForADigest() {
     QToolButton* hash = test::Widget<QToolButton>(*form, "hashButton");
@@ -1155,14 +1204,21 @@ class WindowTest : public QObject {
       host->tick();
       progress.push_back(
           test::Widget<QLabel>(*form, "progressPanel")->text().section('(', 0, 0).toStdString());
+      // The bar shows the whole load: two files, the first one's digest under way.
+      auto* bar = test::Widget<QProgressBar>(*form, "progressBar");
+      QVERIFY(bar->isVisible());
+      QCOMPARE(bar->maximum(), 200);
+      QVERIFY(bar->value() <=
+              (test::Widget<QTreeWidget>(*form, "analysisList")->topLevelItemCount()) * 100);
       if (test::Widget<QTreeWidget>(*form, "analysisList")->topLevelItemCount() == 2)
         Click(test::Widget<QToolButton>(*form, "cancelButton"));
     };
     Click(test::Widget<QToolButton>(*form, "loadButton"));
     CheckIdle();
     QVERIFY(progress.size() >= 2);
-    QCOMPARE(progress.front(), std::string("処理中... 2"));
-    QCOMPARE(progress.back(), std::string("処理中... 1"));
+    QCOMPARE(progress.front(), std::string("処理中... 0/2 "));
+    QCOMPARE(progress.back(), std::string("処理中... 1/2 "));
+    QVERIFY(!test::Widget<QProgressBar>(*form, "progressBar")->isVisible());
     QVERIFY(Column(4)[0].starts_with("  MD5 = "));
     QCOMPARE(Column(4)[1], std::string("キャンセル！！"));
 
