@@ -249,7 +249,7 @@ void MainWindow::BuildToolBar() {
   progressBar = new QProgressBar(strip);
   progressBar->setObjectName(QStringLiteral("progressBar"));
   progressBar->setTextVisible(false);
-  progressBar->setFixedSize(80, 12);
+  progressBar->setFixedSize(56, 12);
   progressBar->hide();
 
   row->addWidget(Gap(strip, 8));
