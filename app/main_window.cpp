@@ -445,7 +445,7 @@ void MainWindow::Bind() {
       [this](const std::string& caption) { ShowProgressCaption(caption); });
   logic.hashing_changed.Connect([this](bool down) { ShowHashing(down); });
   logic.page_changed.Connect([this](Page page) { ShowPage(page); });
-  logic.View().fields_changed.Connect([this] { ShowFields(); });
+  logic.fields_changed.Connect([this] { ShowFields(); });
   logic.List().cleared.Connect([this] {
     analysisList->clear();
     shown_rows_ = 0;
@@ -630,7 +630,7 @@ void MainWindow::ShowPage(Page page) {
 }
 
 void MainWindow::ShowFields() {
-  const SingleFileFields& fields = logic_->View().Fields();
+  const SingleFileFields& fields = logic_->Fields();
   setWindowTitle(ToQString(fields.title));
   dumpView->ShowDump(fields.dump);
   verdictField->setText(ToQString(fields.verdict));

@@ -58,7 +58,22 @@ void DialogQuestions::ShowError(const std::string& title, const std::string& tex
 }
 
 void EventLoopHost::ProcessEvents() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (QThread::currentThread() == window_.thread()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+}
+
+void EventLoopHost::RunInBackground(std::function<void()> work) {
+  WaitForBackground();  // the last load's thread, which has posted its end already
+  worker_ = std::thread(std::move(work));
+}
+
+void EventLoopHost::Post(std::function<void()> task) {
+  QMetaObject::invokeMethod(&window_, std::move(task), Qt::QueuedConnection);
+}
+
+void EventLoopHost::WaitForBackground() {
+  if (worker_.joinable()) worker_.join();
 }
 
 void EventLoopHost::Sleep(std::chrono::milliseconds duration) {

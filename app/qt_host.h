@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <thread>
 
 #include "app/window_logic.h"
 
@@ -31,10 +32,18 @@ class DialogQuestions final : public UserQuestions {
   std::function<QFileDialog*()> save_dialog_;
 };
 
+// The work of a load runs on a thread of its own and posts what it found to the window's thread;
+// the event loop keeps running beside it.
 class EventLoopHost final : public WindowHost {
  public:
   explicit EventLoopHost(QWidget& window) : window_(window) {}
+  ~EventLoopHost() override { WaitForBackground(); }
+  // Nothing off the window's thread, whose event loop runs by itself.
   void ProcessEvents() override;
+  void RunInBackground(std::function<void()> work) override;
+  // Queued to the window: dropped if the window is gone by then.
+  void Post(std::function<void()> task) override;
+  void WaitForBackground() override;
   void Sleep(std::chrono::milliseconds duration) override;
   void CloseWindow() override;
   // The timer is the window's child named "progressTimer".
@@ -42,6 +51,7 @@ class EventLoopHost final : public WindowHost {
 
  private:
   QWidget& window_;
+  std::thread worker_;
 };
 
 }  // namespace peruton

@@ -56,12 +56,34 @@ WindowLogic::WindowLogic(UserQuestions& questions, WindowHost& host, const FileS
       host_(host) {
   list_inspector_.SetBuildDump(false);
   view_.process_events = [this] { host_.ProcessEvents(); };
-  view_.hashing_down = [this] { return digest_running_ = hash_down_ && DigestChosen(); };
+  view_.hashing_down = [this] {
+    ApplySwitches();
+    return digest_running_ = hash_down_ && DigestChosen();
+  };
+  // The view's fields go to the user-interface thread as they change.
+  view_.fields_changed.Connect([this] {
+    host_.Post([this, fields = view_.Fields()] {
+      fields_ = fields;
+      fields_changed.Emit();
+    });
+  });
+  // At each pause the user's requests reach the digest on the thread that runs it: a cancel and
+  // the switches; the progress goes the other way. The sleep keeps the pauses' schedule.
   digester_.SetPauseHook([this](std::uint64_t, std::uint64_t) {
+    digest_progress_ = digester_.Progress();
     host_.ProcessEvents();
+    if (cancel_digest_.exchange(false)) digester_.Cancel();
+    ApplySwitches();
     host_.Sleep(kPauseSleep);
   });
   host_.StartTimer(kProgressInterval, [this] { ShowProgress(); });
+}
+
+WindowLogic::~WindowLogic() {
+  stop_ = true;
+  cancelled_ = true;
+  cancel_digest_ = true;
+  host_.WaitForBackground();
 }
 
 StartResult WindowLogic::Start(const std::vector<std::string>& arguments) {
@@ -76,29 +98,25 @@ StartResult WindowLogic::Start(const std::vector<std::string>& arguments) {
     questions_.ShowMessage(kAppTitle, SummaryText(arguments[0], view_.Fields()));
     return StartResult::kEnd;
   }
-  SetBusy(true);
-  for (const std::string& path : arguments) AddListRow(path);
-  SetPage(Page::kList);
-  SetBusy(false);
-  NoteFailedRows();
-  // Like the other batches, so that a click on a heading sorts these rows too.
-  list_.SetAllSignsPositive();
+  BeginLoad();
+  StartBatch(arguments, false);
   return StartResult::kRunWindow;
 }
 
 void WindowLogic::LoadFiles() {
   BeginLoad();
-  Guarded([this] {
-    std::optional<std::vector<std::string>> chosen = questions_.ChooseFiles();
-    if (!chosen) return;
-    ClearList();
-    if (chosen->size() == 1 && !IsFolder(chosen->front())) {
-      SetPage(Page::kDump);
-      ShowOneFile(chosen->front());
-    } else {
-      RunBatch(*chosen, true);
-    }
-  });
+  std::optional<std::vector<std::string>> chosen = questions_.ChooseFiles();
+  if (!chosen) {
+    SetBusy(false);
+    return;
+  }
+  ClearList();
+  if (chosen->size() == 1 && !IsFolder(chosen->front())) {
+    SetPage(Page::kDump);
+    RunLoad([this, path = chosen->front()] { return ShowOneFile(path); });
+  } else {
+    StartBatch(std::move(*chosen), true);
+  }
 }
 
 bool WindowLogic::DropFiles(const std::vector<std::string>& paths) {
@@ -109,7 +127,7 @@ bool WindowLogic::DropFiles(const std::vector<std::string>& paths) {
     return true;
   }
   BeginLoad();
-  Guarded([this, &paths] { RunBatch(paths, false); });
+  StartBatch(paths, false);
   return true;
 }
 
@@ -123,27 +141,41 @@ bool WindowLogic::ShowListedFile(std::size_t index) {
 
 void WindowLogic::LoadOneFile(const std::string& path) {
   BeginLoad();
-  Guarded([this, &path] {
-    SetPage(Page::kDump);
-    ShowOneFile(path);
+  SetPage(Page::kDump);
+  RunLoad([this, path] { return ShowOneFile(path); });
+}
+
+void WindowLogic::RunLoad(std::function<std::optional<std::string>()> work) {
+  host_.RunInBackground([this, work = std::move(work)] {
+    std::optional<std::string> message;
+    try {
+      message = work();
+    } catch (const std::exception& e) {
+      message = ErrorMessage(e);
+    }
+    digest_running_ = false;
+    // The load ends here, also after an error, so that the next one can start.
+    host_.Post([this, message] {
+      if (list_.BatchRunning()) {
+        list_.SetBatchRunning(false);
+        list_.SetAllSignsPositive();
+        NoteFailedRows();
+      }
+      SetBusy(false);
+      if (message) questions_.ShowError(kAppTitle, *message);
+    });
   });
 }
 
-void WindowLogic::ShowOneFile(const std::string& path) {
+std::optional<std::string> WindowLogic::ShowOneFile(const std::string& path) {
   try {
     InspectFile(path);
-    digest_running_ = false;
-    done_ = 1;
   } catch (const std::exception& e) {
-    digest_running_ = false;
-    SetBusy(false);
-    questions_.ShowError(kAppTitle, FileErrorMessage(path, e));
-    return;
+    return FileErrorMessage(path, e);
   }
-  if (!view_.Inspection().exists) {
-    SetBusy(false);
-    questions_.ShowError(kAppTitle, path + ": " + kMissingText);
-  }
+  done_ = 1;
+  if (!view_.Inspection().exists) return path + ": " + kMissingText;
+  return std::nullopt;
 }
 
 void WindowLogic::ClearList() {
@@ -181,7 +213,13 @@ void WindowLogic::SortByColumn(int column) {
 }
 
 bool WindowLogic::DigestChosen() const {
-  return digester_.UseMd5() || digester_.UseCrc16() || digester_.UseCrc32();
+  return want_md5_ || want_crc16_ || want_crc32_;
+}
+
+void WindowLogic::ApplySwitches() {
+  digester_.SetUseMd5(want_md5_);
+  digester_.SetUseCrc16(want_crc16_);
+  digester_.SetUseCrc32(want_crc32_);
 }
 
 std::string WindowLogic::HashHint() const {
@@ -189,21 +227,29 @@ std::string WindowLogic::HashHint() const {
 }
 
 std::string WindowLogic::VerdictNote() const {
-  const SingleFileFields& fields = view_.Fields();
+  const SingleFileFields& fields = fields_;
   if (fields.verdict.empty()) return "";
   return fields.verdict_colour == VerdictColour::kButtonFace ? kExtensionAgrees
                                                              : kExtensionDisagrees;
 }
 
-void WindowLogic::RunBatch(const std::vector<std::string>& paths, bool events_between_files) {
+void WindowLogic::StartBatch(std::vector<std::string> paths, bool events_between_files) {
   list_.SetBatchRunning(true);
   SetPage(Page::kList);
+  found_ = 0;
+  rows_posted_ = 0;
+  RunLoad([this, paths = std::move(paths), events_between_files] {
+    WalkBatch(paths, events_between_files);
+    return std::optional<std::string>();
+  });
+}
+
+void WindowLogic::WalkBatch(const std::vector<std::string>& paths, bool events_between_files) {
   bool folders = false;
   for (const std::string& path : paths) folders = folders || IsFolder(path);
   FileWalk walk(paths, /*recursive=*/true);
   std::deque<WalkItem> ahead;
   bool walked = false;
-  done_ = found_ = 0;
   for (;;) {
     while (!walked && ahead.size() < kWalkAhead) {
       WalkItem item;
@@ -214,20 +260,19 @@ void WindowLogic::RunBatch(const std::vector<std::string>& paths, bool events_be
       ahead.push_back(std::move(item));
       ++found_;
     }
-    if (ahead.empty() || (folders && cancelled_)) break;
+    if (ahead.empty() || stop_ || (folders && cancelled_)) break;
     const WalkItem item = std::move(ahead.front());
     ahead.pop_front();
     if (item.unlisted) {
-      AddFolderRow(item.path, item.error_number);
+      ++rows_posted_;
+      host_.Post(
+          [this, path = item.path, error = item.error_number] { AddFolderRow(path, error); });
     } else {
-      AddListRow(item.path);
+      ListFile(item.path);
     }
     ++done_;
     if (events_between_files || folders) host_.ProcessEvents();
   }
-  list_.SetBatchRunning(false);
-  list_.SetAllSignsPositive();
-  NoteFailedRows();
 }
 
 void WindowLogic::AddFolderRow(const std::string& path, int error_number) {
@@ -236,27 +281,14 @@ void WindowLogic::AddFolderRow(const std::string& path, int error_number) {
                "エラー: " + WithReason(FolderErrorText(path), error_number), true);
 }
 
-void WindowLogic::Guarded(const std::function<void()>& load) {
-  try {
-    load();
-  } catch (const std::exception& e) {
-    // The load ends here; the window goes back to idle so that the next load can start.
-    list_.SetBatchRunning(false);
-    SetBusy(false);
-    questions_.ShowError(kAppTitle, ErrorMessage(e));
-    return;
-  }
-  SetBusy(false);
-}
-
 void WindowLogic::CancelLoad() {
-  digester_.Cancel();
+  cancel_digest_ = true;
   cancelled_ = true;
 }
 
 void WindowLogic::Exit() {
   cancelled_ = true;
-  digester_.Cancel();
+  cancel_digest_ = true;
   host_.CloseWindow();
 }
 
@@ -266,27 +298,28 @@ void WindowLogic::SetHashing(bool down) {
   hash_hint_changed.Emit();
 }
 
+// The digester takes the switches from the thread that digests, at its next digest or pause.
 void WindowLogic::SetMd5(bool down) {
-  digester_.SetUseMd5(down);
+  want_md5_ = down;
   hash_hint_changed.Emit();
 }
 void WindowLogic::SetCrc16(bool down) {
-  digester_.SetUseCrc16(down);
+  want_crc16_ = down;
   hash_hint_changed.Emit();
 }
 void WindowLogic::SetCrc32(bool down) {
-  digester_.SetUseCrc32(down);
+  want_crc32_ = down;
   hash_hint_changed.Emit();
 }
 
 void WindowLogic::ShowProgress() {
   std::string caption = "処理中... " + std::to_string(done_) + "/" + std::to_string(found_);
-  if (digest_running_) caption += " (" + std::to_string(digester_.Progress()) + "%)";
+  if (digest_running_) caption += " (" + std::to_string(digest_progress_) + "%)";
   SetProgressCaption(std::move(caption));
 }
 
 std::uint64_t WindowLogic::ProgressDone() const {
-  return std::uint64_t(done_) * 100 + (digest_running_ ? std::uint64_t(digester_.Progress()) : 0);
+  return std::uint64_t(done_) * 100 + (digest_running_ ? std::uint64_t(digest_progress_) : 0);
 }
 
 void WindowLogic::SetAttentionOnly(bool on) {
@@ -326,34 +359,44 @@ void WindowLogic::InspectFile(const std::string& path) {
   view_.InspectFile(path);
 }
 
-void WindowLogic::AddListRow(const std::string& path) {
+void WindowLogic::ListFile(const std::string& path) {
   const bool digest = hash_down_ && !cancelled_ && DigestChosen();
   FileInspection file = InspectPath(list_inspector_, path, InspectOptions{digest, true});
   // A file whose header could not be read is not digested; its cell says so.
-  if (digest && (file.error || !file.exists)) {
-    TakeDigest(file, NotDigested({digester_.UseMd5(), digester_.UseCrc16(), digester_.UseCrc32()}));
-  }
-  std::array<std::string, 4> cells = ListCells(file);
-  if (digest && !file.digest) cells[kDigestCell] = kHashingText;
-  std::string failure = FailureText(file);
-  if (!failure.empty()) ++failed_rows_;
-  const std::size_t row = list_.Append(file.name, std::move(cells), CheckText(file),
-                                       std::move(failure), NeedsLook(file));
-  listed_paths_.emplace(list_.Rows()[row].id, path);
-  if (file.digest || !digest) return;
+  if (digest && (file.error || !file.exists)) TakeDigest(file, NotDigested(ChosenSwitches()));
+  const bool digesting = digest && !file.digest;
+  NewRow row{file.name, ListCells(file), CheckText(file), FailureText(file), NeedsLook(file), path};
+  if (digesting) row.cells[kDigestCell] = kHashingText;
+  const std::size_t index = rows_posted_++;
+  host_.Post([this, row = std::move(row)]() mutable { AppendRow(std::move(row)); });
+  if (!digesting) return;
+  ApplySwitches();
+  digest_progress_ = 0;
   digest_running_ = true;
   TakeDigest(file, DigestOpened(digester_, std::move(file.opened)));
   digest_running_ = false;
-  list_.SetCell(row, kDigestCell, DigestCell(file));
-  // A read that failed or a file that changed while it was digested.
-  if (file.error) {
+  // A read that failed or a file that changed while it was digested makes an error row.
+  host_.Post([this, index, line = DigestCell(file),
+              failure = file.error ? FailureText(file) : std::string()]() mutable {
+    list_.SetCell(index, kDigestCell, std::move(line));
+    if (failure.empty()) return;
     ++failed_rows_;
-    list_.SetFailure(row, FailureText(file));
-  }
+    list_.SetFailure(index, std::move(failure));
+  });
+}
+
+void WindowLogic::AppendRow(NewRow row) {
+  if (!row.failure.empty()) ++failed_rows_;
+  const std::size_t index =
+      list_.Append(std::move(row.name), std::move(row.cells), std::move(row.check),
+                   std::move(row.failure), row.attention);
+  listed_paths_.emplace(list_.Rows()[index].id, std::move(row.path));
 }
 
 void WindowLogic::BeginLoad() {
   cancelled_ = false;
+  cancel_digest_ = false;
+  digest_running_ = false;
   done_ = 0;
   found_ = 1;
   SetProgressCaption(kBusyCaption);

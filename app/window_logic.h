@@ -2,6 +2,8 @@
 // switches, start-up modes and the analysis list. The Qt window only binds widgets to it.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -15,6 +17,7 @@
 #include "inspect/header.h"
 #include "riff/avi_inspector.h"
 #include "view/analysis_list.h"
+#include "view/file_digest.h"
 #include "view/signal.h"
 #include "view/single_file_view.h"
 #include "view/texts.h"
@@ -44,13 +47,24 @@ class UserQuestions {
   virtual std::optional<std::string> ChooseSaveFile() = 0;
 };
 
-// What the window gives the logic: its event queue, a sleep, a repeating timer and the way to
-// close it.
+// What the window gives the logic: its event queue, a thread for the work of a load, a sleep, a
+// repeating timer and the way to close it.
 class WindowHost {
  public:
   virtual ~WindowHost() = default;
-  // Lets every pending user-interface event run, user input included (Cancel must get through).
+  // Called by the work of a load between files and at each pause of a digest: lets every pending
+  // user-interface event run, user input included (Cancel must get through). A host that runs
+  // that work on a thread of its own, beside a running event loop, has nothing to do here.
   virtual void ProcessEvents() = 0;
+  // Runs `work` away from the user-interface thread, one load's work at a time (the logic
+  // starts the next only after the last posted its end); a host without threads runs it at
+  // once.
+  virtual void RunInBackground(std::function<void()> work) = 0;
+  // Runs `task` on the user-interface thread after everything posted before it; a host without
+  // threads runs it at once.
+  virtual void Post(std::function<void()> task) = 0;
+  // Waits until the work given to RunInBackground has returned.
+  virtual void WaitForBackground() = 0;
   virtual void Sleep(std::chrono::milliseconds duration) = 0;
   // Calls `tick` every `interval` from the event loop for the window's whole life.
   virtual void StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) = 0;
@@ -92,13 +106,15 @@ class WindowLogic {
   WindowLogic(UserQuestions& questions, WindowHost& host,
               const FileSystem& files = HostFileSystem(),
               const DriverListSource& drivers = HostDriverListSource());
+  // Stops the work of a running load at its next file or pause and waits for it.
+  ~WindowLogic();
   WindowLogic(const WindowLogic&) = delete;
   WindowLogic& operator=(const WindowLogic&) = delete;
 
   // Chooses the mode by the number of arguments. None: kRunWindow. One: inspects it, shows the
   // summary message, kEnd; an error of the file is shown with its name and gives kFailed.
-  // Several: lists them, each file its row whatever befalls the others, opens on the list tab,
-  // sets every sort sign to +1, kRunWindow.
+  // Several: starts listing them, each file its row whatever befalls the others, on the list
+  // tab, every sort sign +1 at the end; kRunWindow.
   StartResult Start(const std::vector<std::string>& arguments);
 
   // Load button: open dialog, then one file on the dump tab or a batch on the list. A folder
@@ -151,10 +167,9 @@ class WindowLogic {
   // Asks where to save the list, and writes ListCsv there; a failure is shown with its reason.
   void SaveList();
 
-  // Shows one file (dump tab fields); FileError passes through.
+  // Shows one file (dump tab fields) on the calling thread, while no load runs; FileError passes
+  // through.
   void InspectFile(const std::string& path);
-  // Appends one row for the file; a file that could not be inspected gets a row that says why.
-  void AddListRow(const std::string& path);
   // Appends a row for a folder whose entries could not be read, with the system's reason.
   void AddFolderRow(const std::string& path, int error_number);
 
@@ -166,6 +181,8 @@ class WindowLogic {
   Signal<bool> hashing_changed;
   // A load made a page active; the user may switch pages freely in between.
   Signal<Page> page_changed;
+  // The dump tab's fields as the window shows them (Fields) changed.
+  Signal<> fields_changed;
   // The list's note (ListNote) or the hashing switch's hint (HashHint) changed.
   Signal<> list_note_changed;
   Signal<> hash_hint_changed;
@@ -185,47 +202,82 @@ class WindowLogic {
   // Files of the running load done, and found so far.
   std::size_t Done() const { return done_; }
   std::size_t Found() const { return found_; }
-  // The dump tab's fields and the analysis list; the window subscribes to their notifications.
+  // The dump tab's fields on the user-interface thread: the view's, as its last change posted
+  // them.
+  const SingleFileFields& Fields() const { return fields_; }
+  // The single-file view and the analysis list. The view is the load's work's while a load runs;
+  // the window shows Fields and follows the list's notifications.
   SingleFileView& View() { return view_; }
   const SingleFileView& View() const { return view_; }
   AnalysisList& List() { return list_; }
   const AnalysisList& List() const { return list_; }
 
  private:
+  // One row of the list as the load's work made it, waiting to be appended.
+  struct NewRow {
+    std::string name;
+    std::array<std::string, 4> cells;
+    std::string check, failure;
+    bool attention = false;
+    std::string path;  // empty for a folder that could not be read
+  };
+
   // Busy with a load from now on: not cancelled, one file to go, the plain busy caption.
   void BeginLoad();
   void SetBusy(bool busy);
   void SetProgressCaption(std::string caption);
   void SetPage(Page page);
-  // Adds each path as a row, a folder's files walked, with batch_running_ set, on the list tab;
-  // pending events run after each file when asked, and always when folders are walked. A cancel
-  // stops a walk of folders. Sets every sort sign to +1 at the end.
-  void RunBatch(const std::vector<std::string>& paths, bool events_between_files);
-  // Runs `load`; on an error it returns to the idle state, ends the batch and reports it.
-  void Guarded(const std::function<void()>& load);
+  // Runs `work` on the host's background thread; what it gives back is shown once the load has
+  // returned to the idle state. An error it raises ends the load and is shown so.
+  void RunLoad(std::function<std::optional<std::string>()> work);
+  // Starts listing `paths` on the list tab, folders walked, with the list's batch running.
+  void StartBatch(std::vector<std::string> paths, bool events_between_files);
+  // The load's work: each path a row, a folder's files walked; pending events run after each
+  // file when asked, and always when folders are walked. A cancel stops a walk of folders.
+  void WalkBatch(const std::vector<std::string>& paths, bool events_between_files);
+  // The load's work for one file of a batch: inspects it, posts its row and, when it is to be
+  // digested, its digest cell after.
+  void ListFile(const std::string& path);
+  // On the user-interface thread: appends a row the work made.
+  void AppendRow(NewRow row);
   // Empties the list, with the paths of its rows and its sort indicator.
   void ClearList();
   // Busy state of a load of the dump tab's one file, then that file shown.
   void LoadOneFile(const std::string& path);
-  // Shows one file of a load on the dump tab; an error or a missing file is reported with its
-  // path.
-  void ShowOneFile(const std::string& path);
+  // The load's work of the dump tab's one file; an error or a missing file is given back with
+  // its path.
+  std::optional<std::string> ShowOneFile(const std::string& path);
   void SetListNote(std::string note);
   // The list's note for the rows of the load that ended.
   void NoteFailedRows();
+  // The digest switches the user chose, given to the digester (on the thread that digests).
+  void ApplySwitches();
+  DigestRequest ChosenSwitches() const { return {want_md5_, want_crc16_, want_crc32_}; }
 
-  bool cancelled_ = false;
-  std::size_t done_ = 0, found_ = 0;
-  // A digest runs; the progress shows its percentage.
-  bool digest_running_ = false;
+  // Read by the load's work, written by the user-interface thread.
+  std::atomic<bool> cancelled_{false};
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> hash_down_{false};
+  std::atomic<bool> want_md5_{false}, want_crc16_{false}, want_crc32_{false};
+  // Set by Cancel, taken by the next pause of a digest.
+  std::atomic<bool> cancel_digest_{false};
+  // Written by the load's work, read by the progress timer.
+  std::atomic<std::size_t> done_{0}, found_{0};
+  // A digest runs, at this percentage; the progress shows it.
+  std::atomic<bool> digest_running_{false};
+  std::atomic<int> digest_progress_{0};
+  // Rows the running batch's work has posted: the index of its next one.
+  std::size_t rows_posted_ = 0;
   bool attention_only_ = false;
-  // The window's own AVI walker and digester, held for its whole life.
+  // The window's own AVI walker and digester, held for its whole life; used by one load's work
+  // at a time.
   AviInspector avi_inspector_;
   HeaderInspector inspector_;
   // The list's rows show no dump, so their inspector builds none.
   HeaderInspector list_inspector_;
   FileDigester digester_;
   SingleFileView view_;
+  SingleFileFields fields_;
   AnalysisList list_;
   // The path each row of the list was added from, by row id.
   std::unordered_map<std::uint64_t, std::string> listed_paths_;
@@ -238,7 +290,6 @@ class WindowLogic {
   bool busy_ = false;
   Page page_ = Page::kDump;
   std::string progress_caption_ = "処理中... 999(999%)";
-  bool hash_down_ = false;
 };
 
 }  // namespace peruton

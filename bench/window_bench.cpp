@@ -71,6 +71,12 @@ class GapWatch {
   std::chrono::steady_clock::duration longest_{};
 };
 
+// Runs the event loop until the window's load has ended.
+void WaitIdle(peruton::MainWindow& form) {
+  while (form.Logic().Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  QCoreApplication::processEvents();
+}
+
 // The process's resident memory in bytes.
 std::size_t ResidentBytes() {
   std::ifstream statm("/proc/self/statm");
@@ -103,6 +109,7 @@ int main(int argc, char* argv[]) {
       }
     }
     form.Logic().DropFiles({argv[2]});
+    WaitIdle(form);
     const double took = Milliseconds(std::chrono::steady_clock::now() - start);
     std::printf("%s: %.1f s, longest gap of the event loop %.1f ms (limit 100) %s\n", mode.c_str(),
                 took / 1000, watch.LongestMs(), watch.LongestMs() <= 100 ? "ok" : "TOO LONG");
@@ -141,7 +148,7 @@ int main(int argc, char* argv[]) {
   } else {
     form.Logic().DropFiles(paths);
   }
-  QCoreApplication::processEvents();
+  WaitIdle(form);
   std::printf("%s batch of %zu files inside the process: %.1f ms\n", mode.c_str(), paths.size(),
               Milliseconds(std::chrono::steady_clock::now() - start));
   if (peruton::test::Widget<QTreeWidget>(form, "analysisList")->topLevelItemCount() !=

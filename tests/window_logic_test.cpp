@@ -37,6 +37,10 @@ class FakeHost final : public WindowHost {
     ++events;
     if (on_events) on_events();
   }
+  // The load's work runs at once on the test's thread, so each step can be checked in turn.
+  void RunInBackground(std::function<void()> work) override { work(); }
+  void Post(std::function<void()> task) override { task(); }
+  void WaitForBackground() override {}
   void Sleep(std::chrono::milliseconds duration) override {
     EXPECT_EQ(duration.count(), 10);
     ++sleeps;

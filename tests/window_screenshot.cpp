@@ -83,6 +83,12 @@ bool Show(peruton::MainWindow& form, QPoint at) {
 
 }  // namespace
 
+// Runs the event loop until the window's load has ended.
+void WaitIdle(peruton::MainWindow& form) {
+  while (form.Logic().Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  QCoreApplication::processEvents();
+}
+
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   if (argc < 2 || argc > 3) {
@@ -106,6 +112,8 @@ int main(int argc, char* argv[]) {
     if (!Show(agrees, {0, 0}) || !Show(differs, {800, 0})) return 1;
     agrees.Logic().DropFiles({dir.Write("photo.png", Sample(png, 48213))});
     differs.Logic().DropFiles({dir.Write("photo.jpg", Sample(png, 48213))});
+    WaitIdle(agrees);
+    WaitIdle(differs);
     const QRect both = agrees.frameGeometry().united(differs.frameGeometry());
     if (!Save(both, out + QStringLiteral("verdict") + suffix)) return 1;
   }
@@ -133,6 +141,7 @@ int main(int argc, char* argv[]) {
       dir.Path("gone.png"),
   };
   form.Logic().DropFiles(batch);
+  WaitIdle(form);
   QHeaderView* header = peruton::test::Widget<QTreeWidget>(form, "analysisList")->header();
   for (int click = 0; click < 2; ++click) {  // descending, then ascending by size
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -154,21 +163,21 @@ int main(int argc, char* argv[]) {
                               peruton::test::Widget<QToolButton>(form, "crc32Button")}) {
     QTest::mouseClick(button, Qt::LeftButton);
   }
-  bool saved = false;
-  // Shoots at the first pause of the digest, when the dump is shown and the window is busy.
-  QTimer shoot;
-  QObject::connect(&shoot, &QTimer::timeout, &form, [&] {
-    if (saved || peruton::test::Widget<QPlainTextEdit>(form, "dumpView")->toPlainText().isEmpty())
-      return;
-    // A selection of the first line's last four bytes, shown in both panes.
-    peruton::test::Widget<QPlainTextEdit>(form, "dumpView")->setFocus();
-    QTest::keyClick(peruton::test::Widget<QPlainTextEdit>(form, "dumpView"), Qt::Key_End);
-    for (int i = 0; i < 3; ++i)
-      QTest::keyClick(peruton::test::Widget<QPlainTextEdit>(form, "dumpView"), Qt::Key_Left,
-                      Qt::ShiftModifier);
-    saved = Save(form.frameGeometry(), out + QStringLiteral("dump") + suffix);
-  });
-  shoot.start(0);
+  // Shot while the digest runs, when the dump is shown and its first percent is in.
   form.Logic().DropFiles({dir.Write("no-characters.bin", odd)});
+  while (peruton::test::Widget<QPlainTextEdit>(form, "dumpView")->toPlainText().isEmpty() ||
+         form.Logic().ProgressDone() == 0) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  form.Logic().ShowProgress();
+  // A selection of the first line's last four bytes, shown in both panes.
+  peruton::test::Widget<QPlainTextEdit>(form, "dumpView")->setFocus();
+  QTest::keyClick(peruton::test::Widget<QPlainTextEdit>(form, "dumpView"), Qt::Key_End);
+  for (int i = 0; i < 3; ++i)
+    QTest::keyClick(peruton::test::Widget<QPlainTextEdit>(form, "dumpView"), Qt::Key_Left,
+                    Qt::ShiftModifier);
+  const bool saved = Save(form.frameGeometry(), out + QStringLiteral("dump") + suffix);
+  form.Logic().CancelLoad();
+  WaitIdle(form);
   return saved ? 0 : 1;
 }

@@ -35,6 +35,7 @@
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,10 @@ class TestHost final : public WindowHost {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (on_events) on_events();
   }
+  // The load's work runs at once on the test's thread, so each step can be checked in turn.
+  void RunInBackground(std::function<void()> work) override { work(); }
+  void Post(std::function<void()> task) override { task(); }
+  void WaitForBackground() override {}
   void Sleep(std::chrono::milliseconds duration) override {
     QThread::msleep(static_cast<unsigned long>(duration.count()));
   }
@@ -75,6 +80,22 @@ class TestHost final : public WindowHost {
 };
 
 using Texts = std::vector<std::string>;
+
+// The host's files, noting whether any was opened on the thread that runs the event loop.
+class ThreadNotingFileSystem final : public FileSystem {
+ public:
+  mutable std::atomic<int> opened_on_interface{0}, opened_elsewhere{0};
+  bool IsRegularFile(const std::string& path, std::uint64_t* size) const override {
+    return HostFileSystem().IsRegularFile(path, size);
+  }
+  PathLookup Lookup(const std::string& path) const override {
+    return HostFileSystem().Lookup(path);
+  }
+  std::unique_ptr<InputFile> Open(const std::string& path) const override {
+    ++(QThread::currentThread() == qApp->thread() ? opened_on_interface : opened_elsewhere);
+    return HostFileSystem().Open(path);
+  }
+};
 
 Rgb ToRgb(QRgb pixel) {
   return {qRed(pixel), qGreen(pixel), qBlue(pixel)};
@@ -1032,6 +1053,36 @@ class WindowTest : public QObject {
     QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
     folders->click();
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+  }
+
+  // The window's own host loads on a thread of its own: the files are opened there, the rows
+  // and the dump reach the widgets through the event loop, and the window answers meanwhile.
+  void theWindowsOwnHostLoadsOffTheInterfaceThread() {
+    ThreadNotingFileSystem files;
+    MainWindow own(questions.get(), nullptr, files, test::kNoDrivers);
+    own.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&own));
+    const std::string top = dir->Path("tree");
+    std::filesystem::create_directories(test::FsPath(top + "/sub"));
+    for (int i = 0; i < 200; ++i)
+      dir->Write("tree/sub/" + std::to_string(i) + ".zip", "PK\x03\x04");
+    own.Logic().SetHashing(true);
+    own.Logic().SetCrc32(true);
+    QVERIFY(own.Logic().DropFiles({top}));
+    QTRY_VERIFY_WITH_TIMEOUT(!own.Logic().Busy(), 20000);
+    QCOMPARE(test::Widget<QTreeWidget>(own, "analysisList")->topLevelItemCount(), 200);
+    QCOMPARE(files.opened_on_interface.load(), 0);
+    QVERIFY(files.opened_elsewhere.load() >= 200);
+    QCOMPARE(test::Widget<QTreeWidget>(own, "analysisList")->topLevelItem(0)->text(4),
+             QStringLiteral("  CRC32 = bac62545"));
+
+    const std::string one = dir->Write("one.zip", "PK\x03\x04");
+    QVERIFY(own.Logic().DropFiles({one}));
+    QTRY_VERIFY_WITH_TIMEOUT(!own.Logic().Busy(), 20000);
+    QCOMPARE(own.windowTitle().toStdString(), one);
+    QCOMPARE(test::Widget<QLineEdit>(own, "verdictField")->text(),
+             QStringLiteral("ZIP書庫ファイル"));
+    QCOMPARE(files.opened_on_interface.load(), 0);
   }
 
   // Hashing on with no digest chosen: the switch's tooltip asks for one.
