@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -25,7 +26,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "app/dump_view.h"
 #include "app/qt_convert.h"
 #include "app/qt_host.h"
+#include "app/report_model.h"
 #include "app/value_panel.h"
 #include "app/widgets.h"
 #include "app/window_placement.h"
@@ -114,14 +116,7 @@ MainWindow::MainWindow(UserQuestions* questions, WindowHost* host, const FileSys
   resize(kWindowWidth, kWindowHeight);
   setAcceptDrops(true);
 
-  BuildToolBar();
-  BuildStatusBar();
-  BuildPages();
-  focusRing = new FocusRing(this);
-  focusRing->setObjectName(QStringLiteral("focusRing"));
-  ApplyColours();
-  FitToScreen();
-
+  // The logic first: the list's model reads its rows.
   if (!questions) {
     own_questions_ = std::make_unique<DialogQuestions>(
         *this, [this] { return OpenDialog(); }, [this] { return SaveDialog(); });
@@ -132,17 +127,29 @@ MainWindow::MainWindow(UserQuestions* questions, WindowHost* host, const FileSys
     host = own_host_.get();
   }
   logic_ = std::make_unique<WindowLogic>(*questions, *host, files, drivers);
+
+  BuildToolBar();
+  BuildStatusBar();
+  BuildPages();
+  focusRing = new FocusRing(this);
+  focusRing->setObjectName(QStringLiteral("focusRing"));
+  ApplyColours();
+  FitToScreen();
   Bind();
   BindKeys();
   ShowProgressCaption(logic_->ProgressCaption());
   ShowBusy(logic_->Busy());
   ShowHashing(logic_->HashDown());
   ShowFields();
+  built_ = true;
 }
 
-// The focus moves while the widgets are taken down, after this part of the window is gone.
+// The focus moves while the widgets are taken down, after this part of the window is gone; the
+// list's model reads the logic, which goes before the widgets do.
 MainWindow::~MainWindow() {
   disconnect(focus_followed_);
+  analysisList->setModel(nullptr);
+  delete reportModel;
 }
 
 QFileDialog* MainWindow::OpenDialog() {
@@ -372,8 +379,10 @@ void MainWindow::BuildListPage() {
   tools->addStretch(1);
   tools->addWidget(saveListButton);
   list_tab->addLayout(tools);
-  analysisList = new QTreeWidget(listPage);
+  analysisList = new QTreeView(listPage);
   analysisList->setObjectName(QStringLiteral("analysisList"));
+  reportModel = new ReportModel(*logic_, analysisList);
+  analysisList->setModel(reportModel);
   analysisList->setRootIsDecorated(false);
   analysisList->setItemsExpandable(false);
   analysisList->setUniformRowHeights(true);
@@ -383,9 +392,6 @@ void MainWindow::BuildListPage() {
   analysisList->setSelectionMode(QAbstractItemView::SingleSelection);
   analysisList->setAllColumnsShowFocus(true);
   analysisList->setItemDelegate(new ReportDelegate(analysisList));
-  QStringList headings;
-  for (const char* heading : kReportHeadings) headings << QString::fromUtf8(heading);
-  analysisList->setHeaderLabels(headings);
   // 検査結果 is wider than the 100 pixels it once had without texts, to hold a judgement
   // ("偽装の疑い：PDF ドキュメント") or the start of a failure whole.
   static constexpr int kColumnWidths[6] = {200, 80, 50, 200, 200, 200};
@@ -407,7 +413,6 @@ void MainWindow::BuildListPage() {
   const int md5_line = metrics.horizontalAdvance(QStringLiteral("  MD5 = ")) + 32 * hex_digit;
   analysisList->setColumnWidth(
       4, std::max(kColumnWidths[4], md5_line + 2 * ReportDelegate::TextMargin(analysisList) + 2));
-  analysisList->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   analysisList->header()->setSectionsClickable(true);
   analysisList->header()->setStretchLastSection(false);
   analysisList->header()->setSortIndicatorShown(false);
@@ -430,9 +435,15 @@ void MainWindow::Bind() {
     logic.SortByColumn(column);
     ShowSortIndicator();
   });
-  connect(analysisList, &QTreeWidget::itemActivated, this, [this, &logic](QTreeWidgetItem* item) {
-    const int index = analysisList->indexOfTopLevelItem(item);
-    if (index >= 0) logic.ShowListedFile(std::size_t(index));
+  connect(analysisList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& now) {
+            current_row_id_ =
+                now.isValid()
+                    ? std::optional(logic_->List().Rows()[reportModel->ListIndex(now.row())].id)
+                    : std::nullopt;
+          });
+  connect(analysisList, &QTreeView::activated, this, [this, &logic](const QModelIndex& index) {
+    if (index.isValid()) logic.ShowListedFile(reportModel->ListIndex(index.row()));
   });
 
   connect(dumpView, &DumpView::cursorMoved, this, [this] {
@@ -447,24 +458,20 @@ void MainWindow::Bind() {
   logic.page_changed.Connect([this](Page page) { ShowPage(page); });
   logic.fields_changed.Connect([this] { ShowFields(); });
   logic.List().cleared.Connect([this] {
-    analysisList->clear();
-    shown_rows_ = 0;
+    reportModel->Rebuild();
     ShowSortIndicator();
   });
   logic.List().row_added.Connect([this](std::size_t index) { RowAdded(index); });
-  logic.List().cell_changed.Connect([this](std::size_t index, std::size_t cell) {
-    ShowPendingRows();
-    ShowCell(analysisList->topLevelItem(int(index)), logic_->List().Rows()[index], cell);
-    if (cell == kCheckCell) ApplyFilter(index);
-  });
+  logic.List().cell_changed.Connect(
+      [this](std::size_t index, std::size_t cell) { reportModel->CellChanged(index, cell); });
   logic.list_note_changed.Connect([this] { ShowListNote(); });
   connect(attentionFilter, &QCheckBox::toggled, this,
           [&logic](bool on) { logic.SetAttentionOnly(on); });
   connect(saveListButton, &QPushButton::clicked, this, [&logic] { logic.SaveList(); });
-  logic.filter_changed.Connect([this](bool) { ApplyFilter(0); });
+  logic.filter_changed.Connect([this](bool) { ShowRowsAnew(); });
   logic.hash_hint_changed.Connect(
       [this, &logic] { hashButton->setToolTip(ToQString(logic.HashHint())); });
-  logic.List().sorted.Connect([this] { ShowSortedRows(); });
+  logic.List().sorted.Connect([this] { ShowRowsAnew(); });
 }
 
 // Ctrl+O loads, Esc cancels while 中止 is enabled, Ctrl+Q leaves; each acts as its button's click.
@@ -540,7 +547,7 @@ void MainWindow::ApplyColours() {
 void MainWindow::changeEvent(QEvent* event) {
   if ((event->type() == QEvent::PaletteChange ||
        event->type() == QEvent::ApplicationPaletteChange) &&
-      !applying_colours_ && logic_) {
+      !applying_colours_ && built_) {
     ApplyColours();
     ShowFields();
     ShowByteCursor();
@@ -613,13 +620,6 @@ void MainWindow::ShowProgressBar() {
   progressBar->setValue(int(std::min(done, total) / scale));
 }
 
-void MainWindow::ApplyFilter(std::size_t from) {
-  const std::vector<ReportRow>& rows = logic_->List().Rows();
-  for (std::size_t i = from; i < shown_rows_ && i < rows.size(); ++i) {
-    analysisList->topLevelItem(int(i))->setHidden(!logic_->RowShown(rows[i]));
-  }
-}
-
 void MainWindow::ShowHashing(bool down) {
   hashField->setVisible(down);
   resultPanel->setFixedHeight(logic_->ResultPanelHeight());
@@ -662,26 +662,6 @@ void MainWindow::ShowByteCursor() {
   statusPanels[3]->setText(ToQString(dumpView->Cursor().StatusText()));
 }
 
-QTreeWidgetItem* MainWindow::NewItem(const ReportRow& row) {
-  // All texts in one list: the item sizes its column store once.
-  auto* item = new QTreeWidgetItem(
-      QStringList{ToQString(row.name), ToQString(row.cells[0]), ToQString(row.cells[1]),
-                  ToQString(row.cells[2]), ToQString(row.cells[3]), ToQString(row.CheckCell())});
-  item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-  item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(row.id));
-  if (!row.failure.empty()) item->setToolTip(5, item->text(5));
-  return item;
-}
-
-void MainWindow::ShowCell(QTreeWidgetItem* item, const ReportRow& row, std::size_t cell) {
-  if (cell == kCheckCell) {
-    item->setText(5, ToQString(row.CheckCell()));
-    item->setToolTip(5, row.failure.empty() ? QString() : item->text(5));
-    return;
-  }
-  item->setText(int(cell) + 1, ToQString(row.cells[cell]));
-}
-
 void MainWindow::ShowListNote() {
   const QString note = ToQString(logic_->ListNote());
   listNote->setText(note);
@@ -701,34 +681,25 @@ void MainWindow::RowAdded(std::size_t index) {
 }
 
 void MainWindow::ShowPendingRows() {
-  const std::vector<ReportRow>& rows = logic_->List().Rows();
-  if (shown_rows_ == rows.size()) return;
-  QList<QTreeWidgetItem*> items;
-  items.reserve(qsizetype(rows.size() - shown_rows_));
-  const std::size_t first = shown_rows_;
-  for (; shown_rows_ < rows.size(); ++shown_rows_) items.push_back(NewItem(rows[shown_rows_]));
-  analysisList->addTopLevelItems(items);
-  if (logic_->AttentionOnly()) ApplyFilter(first);
+  if (reportModel->Waiting() == 0) return;
+  reportModel->TakeNewRows();
   rows_shown_at_ = std::chrono::steady_clock::now();
 }
 
-// The sorted rows in their new order: the items already shown move, rows not yet shown join.
-void MainWindow::ShowSortedRows() {
-  QList<QTreeWidgetItem*> items = analysisList->invisibleRootItem()->takeChildren();
-  std::unordered_map<std::uint64_t, QTreeWidgetItem*> by_id;
-  by_id.reserve(std::size_t(items.size()));
-  for (QTreeWidgetItem* item : items) {
-    by_id.emplace(item->data(0, Qt::UserRole).toULongLong(), item);
+// The rows in their new order, or those the filter leaves: the current row stays current. Its id
+// was taken when it became current, as the list may have been reordered already.
+void MainWindow::ShowRowsAnew() {
+  const std::optional<std::uint64_t> id = current_row_id_;
+  const int column = std::max(0, analysisList->currentIndex().column());
+  reportModel->Rebuild();
+  if (!id) return;
+  const std::deque<ReportRow>& rows = logic_->List().Rows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].id != *id) continue;
+    const int row = reportModel->ViewRow(i);
+    if (row >= 0) analysisList->setCurrentIndex(reportModel->index(row, column));
+    break;
   }
-  QList<QTreeWidgetItem*> ordered;
-  ordered.reserve(items.size());
-  for (const ReportRow& row : logic_->List().Rows()) {
-    auto shown = by_id.find(row.id);
-    ordered.push_back(shown != by_id.end() ? shown->second : NewItem(row));
-  }
-  analysisList->addTopLevelItems(ordered);
-  shown_rows_ = std::size_t(ordered.size());
-  ApplyFilter(0);
 }
 
 void MainWindow::ResizeResultPanel() {

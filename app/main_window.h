@@ -20,13 +20,13 @@ class QLineEdit;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace peruton {
 
 class DumpView;
 class FocusRing;
+class ReportModel;
 class StatusPanel;
 class ValuePanel;
 
@@ -89,16 +89,11 @@ class MainWindow : public QMainWindow {
   void ShowFields();
   // The status bar's cursor panel for the dump's byte cursor.
   void ShowByteCursor();
-  QTreeWidgetItem* NewItem(const ReportRow& row);
-  // The text of cell `cell` (0-3, or kCheckCell) of `row` in its item.
-  void ShowCell(QTreeWidgetItem* item, const ReportRow& row, std::size_t cell);
   void ShowListNote();
   void ShowProgressBar();
-  // Hides the items from index `from` on whose rows the filter leaves out, shows the others.
-  void ApplyFilter(std::size_t from);
   void RowAdded(std::size_t index);
   void ShowPendingRows();
-  void ShowSortedRows();
+  void ShowRowsAnew();
 
   // The controls, each with its name as its object name, by which tests find them.
   QToolBar* toolBar;
@@ -129,7 +124,8 @@ class MainWindow : public QMainWindow {
   // when it does not; hidden while the field shows no description.
   QAction* verdictIcon;
   QLineEdit* hashField;
-  QTreeWidget* analysisList;
+  QTreeView* analysisList;
+  ReportModel* reportModel;
   QCheckBox* attentionFilter;
   QPushButton* saveListButton;
   // Made by OpenDialog() when first needed: building a file dialog loads the MIME database,
@@ -147,9 +143,12 @@ class MainWindow : public QMainWindow {
   QPoint placed_at_;
   VerdictColours colours_;
   bool applying_colours_ = false;
+  // Every widget is there and bound: palette changes reach them from now on.
+  bool built_ = false;
   QMetaObject::Connection focus_followed_;
-  // Rows of the list already in analysisList; later ones wait for ShowPendingRows.
-  std::size_t shown_rows_ = 0;
+  // The id of the list's current row, followed through sorts and the filter.
+  std::optional<std::uint64_t> current_row_id_;
+  // Rows of the list join the view in bunches (ShowPendingRows), the last at this time.
   std::chrono::steady_clock::time_point rows_shown_at_;
 };
 

@@ -133,9 +133,9 @@ bool WindowLogic::DropFiles(const std::vector<std::string>& paths) {
 
 bool WindowLogic::ShowListedFile(std::size_t index) {
   if (busy_ || index >= list_.Rows().size()) return false;
-  auto path = listed_paths_.find(list_.Rows()[index].id);
-  if (path == listed_paths_.end()) return false;
-  LoadOneFile(std::string(path->second));
+  const std::string& path = list_.Rows()[index].path;
+  if (path.empty()) return false;
+  LoadOneFile(std::string(path));
   return true;
 }
 
@@ -179,7 +179,6 @@ std::optional<std::string> WindowLogic::ShowOneFile(const std::string& path) {
 }
 
 void WindowLogic::ClearList() {
-  listed_paths_.clear();
   shown_sort_.reset();
   failed_rows_ = 0;
   SetListNote({});
@@ -331,12 +330,11 @@ std::string WindowLogic::ListCsv() const {
   std::string csv;
   AppendCsvHeader(csv, /*content=*/true);
   for (const ReportRow& row : list_.Rows()) {
-    const auto path = listed_paths_.find(row.id);
-    if (path == listed_paths_.end()) continue;
+    if (row.path.empty()) continue;
     AppendCsvRow(
         csv,
         RowTexts{row.name, {row.cells[0], row.cells[1], row.cells[2], row.cells[3]}, row.check},
-        path->second, /*content=*/true);
+        row.path, /*content=*/true);
   }
   return csv;
 }
@@ -387,10 +385,8 @@ void WindowLogic::ListFile(const std::string& path) {
 
 void WindowLogic::AppendRow(NewRow row) {
   if (!row.failure.empty()) ++failed_rows_;
-  const std::size_t index =
-      list_.Append(std::move(row.name), std::move(row.cells), std::move(row.check),
-                   std::move(row.failure), row.attention);
-  listed_paths_.emplace(list_.Rows()[index].id, std::move(row.path));
+  list_.Append(std::move(row.name), std::move(row.cells), std::move(row.check),
+               std::move(row.failure), row.attention, std::move(row.path));
 }
 
 void WindowLogic::BeginLoad() {

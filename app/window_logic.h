@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "hash/file_digester.h"
@@ -240,7 +239,7 @@ class WindowLogic {
   void ListFile(const std::string& path);
   // On the user-interface thread: appends a row the work made.
   void AppendRow(NewRow row);
-  // Empties the list, with the paths of its rows and its sort indicator.
+  // Empties the list, with its sort indicator and note.
   void ClearList();
   // Busy state of a load of the dump tab's one file, then that file shown.
   void LoadOneFile(const std::string& path);
@@ -279,8 +278,6 @@ class WindowLogic {
   SingleFileView view_;
   SingleFileFields fields_;
   AnalysisList list_;
-  // The path each row of the list was added from, by row id.
-  std::unordered_map<std::uint64_t, std::string> listed_paths_;
   std::optional<SortIndicator> shown_sort_;
   // Rows of the list that could not be inspected.
   std::size_t failed_rows_ = 0;

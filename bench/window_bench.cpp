@@ -13,12 +13,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 
 #include "app/main_window.h"
@@ -117,9 +116,7 @@ int main(int argc, char* argv[]) {
       const auto& rows = form.Logic().List().Rows();
       std::size_t texts = 0;
       for (const peruton::ReportRow& row : rows) {
-        // The row's own texts and the path the window keeps for it (FOLDER/name).
-        texts +=
-            2 * row.name.size() + row.check.size() + row.failure.size() + std::strlen(argv[2]) + 1;
+        texts += row.name.size() + row.check.size() + row.failure.size() + row.path.size();
         for (const std::string& cell : row.cells) texts += cell.size();
       }
       const std::size_t grown = ResidentBytes() - before;
@@ -151,15 +148,15 @@ int main(int argc, char* argv[]) {
   WaitIdle(form);
   std::printf("%s batch of %zu files inside the process: %.1f ms\n", mode.c_str(), paths.size(),
               Milliseconds(std::chrono::steady_clock::now() - start));
-  if (peruton::test::Widget<QTreeWidget>(form, "analysisList")->topLevelItemCount() !=
+  if (peruton::test::Widget<QTreeView>(form, "analysisList")->model()->rowCount() !=
       static_cast<int>(paths.size())) {
     std::fprintf(stderr, "expected %zu rows, got %d\n", paths.size(),
-                 peruton::test::Widget<QTreeWidget>(form, "analysisList")->topLevelItemCount());
+                 peruton::test::Widget<QTreeView>(form, "analysisList")->model()->rowCount());
     return 1;
   }
   if (mode != "sort") return 0;
 
-  QHeaderView* header = peruton::test::Widget<QTreeWidget>(form, "analysisList")->header();
+  QHeaderView* header = peruton::test::Widget<QTreeView>(form, "analysisList")->header();
   double worst = 0;
   for (int column = 0; column < 6; ++column) {
     for (int click = 0; click < 2; ++click) {

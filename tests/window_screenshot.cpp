@@ -15,7 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <cstdio>
 
 #include "app/main_window.h"
@@ -142,14 +142,15 @@ int main(int argc, char* argv[]) {
   };
   form.Logic().DropFiles(batch);
   WaitIdle(form);
-  QHeaderView* header = peruton::test::Widget<QTreeWidget>(form, "analysisList")->header();
+  QHeaderView* header = peruton::test::Widget<QTreeView>(form, "analysisList")->header();
   for (int click = 0; click < 2; ++click) {  // descending, then ascending by size
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
   }
-  peruton::test::Widget<QTreeWidget>(form, "analysisList")
-      ->setCurrentItem(peruton::test::Widget<QTreeWidget>(form, "analysisList")->topLevelItem(3));
-  peruton::test::Widget<QTreeWidget>(form, "analysisList")->setFocus();
+  peruton::test::Widget<QTreeView>(form, "analysisList")
+      ->setCurrentIndex(
+          peruton::test::Widget<QTreeView>(form, "analysisList")->model()->index(3, 0));
+  peruton::test::Widget<QTreeView>(form, "analysisList")->setFocus();
   if (!Save(form.frameGeometry(), out + QStringLiteral("list") + suffix)) return 1;
 
   // Bytes no CP932 character is made of, user-defined codes among them, digested while shot.

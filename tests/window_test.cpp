@@ -33,6 +33,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
 #include <atomic>
@@ -167,20 +168,18 @@ class WindowTest : public QObject {
   std::unique_ptr<TestHost> host;
   std::unique_ptr<MainWindow> form;
 
+  // The texts the list shows in `column`, row by row.
   Texts Column(int column) const {
+    const QAbstractItemModel* rows = test::Widget<QTreeView>(*form, "analysisList")->model();
     Texts texts;
-    for (int i = 0; i < test::Widget<QTreeWidget>(*form, "analysisList")->topLevelItemCount();
-         ++i) {
-      texts.push_back(test::Widget<QTreeWidget>(*form, "analysisList")
-                          ->topLevelItem(i)
-                          ->text(column)
-                          .toStdString());
+    for (int i = 0; i < rows->rowCount(); ++i) {
+      texts.push_back(rows->index(i, column).data().toString().toStdString());
     }
     return texts;
   }
   void Click(QToolButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
   void ClickHeading(int column) {
-    QHeaderView* header = test::Widget<QTreeWidget>(*form, "analysisList")->header();
+    QHeaderView* header = test::Widget<QTreeView>(*form, "analysisList")->header();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
   }
@@ -272,17 +271,17 @@ class WindowTest : public QObject {
     StatusPanel* kind = test::Widget<StatusPanel>(*form, "statusPanels2");
     QVERIFY(kind->width() <= 300);
     QVERIFY(kind->width() >= kind->widthFor(QStringLiteral("判別できませんでした")));
-    QCOMPARE(test::Widget<QTreeWidget>(*form, "analysisList")->header()->visualIndex(5), 4);
+    QCOMPARE(test::Widget<QTreeView>(*form, "analysisList")->header()->visualIndex(5), 4);
     QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
              test::Widget<QWidget>(*form, "dumpPage"));
     QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->tabText(1), QStringLiteral("解析リスト"));
     QCOMPARE(test::Widget<QWidget>(*form, "resultPanel")->height(), 22);
     QVERIFY(test::Widget<QLineEdit>(*form, "hashField")->isHidden());
     QVERIFY(test::Widget<QPlainTextEdit>(*form, "dumpView")->isReadOnly());
-    QCOMPARE(test::Widget<QTreeWidget>(*form, "analysisList")->columnCount(), 6);
-    QCOMPARE(test::Widget<QTreeWidget>(*form, "analysisList")->headerItem()->text(5),
+    QCOMPARE(test::Widget<QTreeView>(*form, "analysisList")->model()->columnCount(), 6);
+    QCOMPARE(test::Widget<QTreeView>(*form, "analysisList")->model()->headerData(5, Qt::Horizontal),
              QStringLiteral("検査結果"));
-    QCOMPARE(test::Widget<QTreeWidget>(*form, "analysisList")->columnWidth(0), 200);
+    QCOMPARE(test::Widget<QTreeView>(*form, "analysisList")->columnWidth(0), 200);
     QCOMPARE(form->OpenDialog()->fileMode(), QFileDialog::ExistingFiles);
     QCOMPARE(form->OpenDialog()->nameFilters(), QStringList{QStringLiteral("全てのファイル (*)")});
   }
@@ -375,7 +374,7 @@ class WindowTest : public QObject {
     QVERIFY(!Drop({QUrl(QStringLiteral("https://example.invalid/x.zip"))}));
     QCOMPARE(Column(0), (Texts{"a.zip", "b.bin"}));
     QVERIFY(Drop({Url(a)}));
-    QCOMPARE(test::Widget<QTreeWidget>(*form, "analysisList")->topLevelItemCount(), 0);
+    QCOMPARE(test::Widget<QTreeView>(*form, "analysisList")->model()->rowCount(), 0);
     QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
              test::Widget<QWidget>(*form, "dumpPage"));
     QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->text(),
@@ -531,11 +530,11 @@ class WindowTest : public QObject {
   void listRowsHoldTheirTexts() {
     form->Logic().List().Append("jpg.gqy",
                                 {"1", ".gqy", "", "  MD5 = 25f9e794323b453885f5181f1b624d0b"});
-    QTreeWidget* list = test::Widget<QTreeWidget>(*form, "analysisList");
+    QTreeView* list = test::Widget<QTreeView>(*form, "analysisList");
     test::Widget<QTabWidget>(*form, "pageTabs")
         ->setCurrentWidget(test::Widget<QWidget>(*form, "listPage"));
     QCoreApplication::processEvents();
-    const QRect row = list->visualItemRect(list->topLevelItem(0));
+    const QRect row = list->visualRect(list->model()->index(0, 0));
     QVERIFY2(row.height() >= list->fontMetrics().height() + 2, QByteArray::number(row.height()));
     // The pixel row above the grid line carries ink of the descenders.
     const QImage image = list->viewport()->grab().toImage();
@@ -551,7 +550,7 @@ class WindowTest : public QObject {
     }
     QVERIFY2(lowest_ink < name.bottom(), "the descenders reach the grid line");
     const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
-    QVERIFY(list->fontMetrics().horizontalAdvance(list->topLevelItem(0)->text(4)) <=
+    QVERIFY(list->fontMetrics().horizontalAdvance(list->model()->index(0, 4).data().toString()) <=
             list->columnWidth(4) - 2 * margin);
   }
 
@@ -699,24 +698,24 @@ class WindowTest : public QObject {
   void selectedRowsAreReadable() {
     usePalette();
     QVERIFY(Drop({Url(dir->Write("selected.zip", "PK\x03\x04")), Url(dir->Write("b.bin", "1"))}));
-    QTreeWidgetItem* row = test::Widget<QTreeWidget>(*form, "analysisList")->topLevelItem(0);
-    test::Widget<QTreeWidget>(*form, "analysisList")->setCurrentItem(row);
+    const QModelIndex row = test::Widget<QTreeView>(*form, "analysisList")->model()->index(0, 0);
+    test::Widget<QTreeView>(*form, "analysisList")->setCurrentIndex(row);
     for (bool focused : {true, false}) {
       if (focused) {
         form->activateWindow();
-        test::Widget<QTreeWidget>(*form, "analysisList")->setFocus();
+        test::Widget<QTreeView>(*form, "analysisList")->setFocus();
       } else {
         test::Widget<QTabWidget>(*form, "pageTabs")->tabBar()->setFocus();
       }
       const QImage image =
-          test::Widget<QTreeWidget>(*form, "analysisList")->viewport()->grab().toImage();
-      QRect cell = test::Widget<QTreeWidget>(*form, "analysisList")->visualItemRect(row);
-      cell.setWidth(test::Widget<QTreeWidget>(*form, "analysisList")->columnWidth(0) - 2);
+          test::Widget<QTreeView>(*form, "analysisList")->viewport()->grab().toImage();
+      QRect cell = test::Widget<QTreeView>(*form, "analysisList")->visualRect(row);
+      cell.setWidth(test::Widget<QTreeView>(*form, "analysisList")->columnWidth(0) - 2);
       const Drawn drawn = DrawnColours(image, cell.adjusted(1, 1, -1, -2));
       QVERIFY2(drawn.Contrast() >= 4.5,
                QByteArray::number(drawn.Contrast()) + (focused ? " focused" : " unfocused"));
       const Rgb base = ToRgb(
-          test::Widget<QTreeWidget>(*form, "analysisList")->palette().color(QPalette::Base).rgb());
+          test::Widget<QTreeView>(*form, "analysisList")->palette().color(QPalette::Base).rgb());
       QVERIFY(!(drawn.background == base));  // the row is drawn as selected
     }
   }
@@ -724,7 +723,7 @@ class WindowTest : public QObject {
   // The header shows the logic's sort indicator: the clicked column in either direction, and none
   // on the rows of a new load.
   void theSortIndicatorFollowsTheClicks() {
-    QHeaderView* header = test::Widget<QTreeWidget>(*form, "analysisList")->header();
+    QHeaderView* header = test::Widget<QTreeView>(*form, "analysisList")->header();
     QVERIFY(Drop({Url(dir->Write("b", "1")), Url(dir->Write("a", "22"))}));
     QVERIFY(!header->isSortIndicatorShown());
     const std::pair<int, Qt::SortOrder> clicks[] = {
@@ -743,7 +742,7 @@ class WindowTest : public QObject {
   void anElidedCellShowsItsTextAsATooltip() {
     const std::string digest = "  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC32 = cbf43926";
     form->Logic().List().Append("big.iso", {"2,147,483,648", ".iso", "", digest});
-    QTreeWidget* list = test::Widget<QTreeWidget>(*form, "analysisList");
+    QTreeView* list = test::Widget<QTreeView>(*form, "analysisList");
     auto tooltip = [&](int column) {
       QToolTip::hideText();
       const QRect cell = list->visualRect(list->model()->index(0, column));
@@ -804,9 +803,9 @@ class WindowTest : public QObject {
   void aRowOpensOnTheDumpTabByDoubleClickOrEnter() {
     const std::string a = dir->Write("a.zip", "PK\x03\x04"), b = dir->Write("b.bin", "12");
     QVERIFY(Drop({Url(a), Url(b)}));
-    QTreeWidget* list = test::Widget<QTreeWidget>(*form, "analysisList");
+    QTreeView* list = test::Widget<QTreeView>(*form, "analysisList");
     // A widget's double-click event comes after the press of its first click.
-    const QPoint second = list->visualItemRect(list->topLevelItem(1)).center();
+    const QPoint second = list->visualRect(list->model()->index(1, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
     QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
              test::Widget<QWidget>(*form, "listPage"));
@@ -816,11 +815,11 @@ class WindowTest : public QObject {
     QCOMPARE(form->windowTitle().toStdString(), b);
     QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText(),
              QStringLiteral("31 32 "));
-    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list->model()->rowCount(), 2);
 
     test::Widget<QTabWidget>(*form, "pageTabs")
         ->setCurrentWidget(test::Widget<QWidget>(*form, "listPage"));
-    list->setCurrentItem(list->topLevelItem(0));
+    list->setCurrentIndex(list->model()->index(0, 0));
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
@@ -918,7 +917,7 @@ class WindowTest : public QObject {
     }
     test::Widget<QTabWidget>(*form, "pageTabs")
         ->setCurrentWidget(test::Widget<QWidget>(*form, "listPage"));
-    QVERIFY(reached().count(test::Widget<QTreeWidget>(*form, "analysisList")));
+    QVERIFY(reached().count(test::Widget<QTreeView>(*form, "analysisList")));
 
     // A focused button is drawn otherwise than an unfocused one; the views get a frame.
     test::Widget<QTabWidget>(*form, "pageTabs")
@@ -985,9 +984,9 @@ class WindowTest : public QObject {
     const std::string failure =
         "エラー: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + ErrorReason(test::kInjectedReadError);
     QCOMPARE(Column(5), (Texts{"一致", failure, "ファイルがありません"}));
-    QTreeWidget* list = test::Widget<QTreeWidget>(*form, "analysisList");
-    QCOMPARE(list->topLevelItem(1)->toolTip(5).toStdString(), failure);
-    QCOMPARE(list->topLevelItem(0)->toolTip(5), QString());
+    QTreeView* list = test::Widget<QTreeView>(*form, "analysisList");
+    QCOMPARE(list->model()->index(1, 5).data(Qt::ToolTipRole).toString().toStdString(), failure);
+    QCOMPARE(list->model()->index(0, 5).data(Qt::ToolTipRole).toString(), QString());
     StatusPanel* note = test::Widget<StatusPanel>(*form, "listNote");
     QVERIFY(note->isVisible());
     QCOMPARE(note->text(), QStringLiteral("3 件中 2 件を検査できませんでした"));
@@ -1022,22 +1021,17 @@ class WindowTest : public QObject {
     QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
              test::Widget<QWidget>(*form, "listPage"));
     QCOMPARE(Column(0), (Texts{"b.jpg", "c.txt", "ok.zip"}));
-    QTreeWidget* list = test::Widget<QTreeWidget>(*form, "analysisList");
-    auto hidden = [&] {
-      Texts names;
-      for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        if (list->topLevelItem(i)->isHidden())
-          names.push_back(list->topLevelItem(i)->text(0).toStdString());
-      }
-      return names;
-    };
-    QVERIFY(hidden().empty());
+    QTreeView* list = test::Widget<QTreeView>(*form, "analysisList");
+    list->setCurrentIndex(list->model()->index(0, 0));
     test::Widget<QCheckBox>(*form, "attentionFilter")->click();
-    QCOMPARE(hidden(), (Texts{"c.txt", "ok.zip"}));
-    ClickHeading(0);  // a sort keeps the filter
-    QCOMPARE(hidden(), (Texts{"ok.zip", "c.txt"}));
+    QCOMPARE(Column(0), (Texts{"b.jpg"}));
+    QCOMPARE(list->currentIndex().row(), 0);  // the current row stays current
+    ClickHeading(0);                          // a sort keeps the filter
+    QCOMPARE(Column(0), (Texts{"b.jpg"}));
+    QCOMPARE(list->currentIndex().row(), 0);
     test::Widget<QCheckBox>(*form, "attentionFilter")->click();
-    QVERIFY(hidden().empty());
+    QCOMPARE(Column(0), (Texts{"ok.zip", "c.txt", "b.jpg"}));
+    QCOMPARE(Column(0)[std::size_t(list->currentIndex().row())], "b.jpg");
 
     questions->save_answer = dir->Path("saved.csv");
     test::Widget<QPushButton>(*form, "saveListButton")->click();
@@ -1070,10 +1064,10 @@ class WindowTest : public QObject {
     own.Logic().SetCrc32(true);
     QVERIFY(own.Logic().DropFiles({top}));
     QTRY_VERIFY_WITH_TIMEOUT(!own.Logic().Busy(), 20000);
-    QCOMPARE(test::Widget<QTreeWidget>(own, "analysisList")->topLevelItemCount(), 200);
+    QCOMPARE(test::Widget<QTreeView>(own, "analysisList")->model()->rowCount(), 200);
     QCOMPARE(files.opened_on_interface.load(), 0);
     QVERIFY(files.opened_elsewhere.load() >= 200);
-    QCOMPARE(test::Widget<QTreeWidget>(own, "analysisList")->topLevelItem(0)->text(4),
+    QCOMPARE(test::Widget<QTreeView>(own, "analysisList")->model()->index(0, 4).data().toString(),
              QStringLiteral("  CRC32 = bac62545"));
 
     const std::string one = dir->Write("one.zip", "PK\x03\x04");
@@ -1231,7 +1225,7 @@ class WindowTest : public QObject {
       QVERIFY(shown->geometry().right() <= form->statusBar()->width());
     }
 
-    QTreeWidget* list = test::Widget<QTreeWidget>(*form, "analysisList");
+    QTreeView* list = test::Widget<QTreeView>(*form, "analysisList");
     test::Widget<QTabWidget>(*form, "pageTabs")->setCurrentWidget(list->parentWidget());
     QVERIFY(list->header()->sectionViewportPosition(5) + 20 < list->viewport()->width());
   }
@@ -1246,12 +1240,9 @@ class WindowTest : public QObject {
     Texts progress;
     host->on_events = [&] {
       CheckBusy();
-      QTreeWidgetItem* last =
-          test::Widget<QTreeWidget>(*form, "analysisList")
-              ->topLevelItem(test::Widget<QTreeWidget>(*form, "analysisList")->topLevelItemCount() -
-                             1);
-      QVERIFY(last);
-      if (last->text(4) != QStringLiteral("ハッシュ値算出中...")) return;
+      const Texts digests = Column(4);
+      QVERIFY(!digests.empty());
+      if (digests.back() != "ハッシュ値算出中...") return;
       host->tick();
       progress.push_back(
           test::Widget<QLabel>(*form, "progressPanel")->text().section('(', 0, 0).toStdString());
@@ -1260,8 +1251,8 @@ class WindowTest : public QObject {
       QVERIFY(bar->isVisible());
       QCOMPARE(bar->maximum(), 200);
       QVERIFY(bar->value() <=
-              (test::Widget<QTreeWidget>(*form, "analysisList")->topLevelItemCount()) * 100);
-      if (test::Widget<QTreeWidget>(*form, "analysisList")->topLevelItemCount() == 2)
+              (test::Widget<QTreeView>(*form, "analysisList")->model()->rowCount()) * 100);
+      if (test::Widget<QTreeView>(*form, "analysisList")->model()->rowCount() == 2)
         Click(test::Widget<QToolButton>(*form, "cancelButton"));
     };
     Click(test::Widget<QToolButton>(*form, "loadButton"));

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,8 +30,9 @@ inline constexpr std::size_t kCheckCell = 4;
 // type ("一致", "偽装の疑い：…", empty when unknown). A file that could not be inspected has its
 // failure, which the check column shows in place of the judgement; the rows sort by the
 // judgement all the same, as the command line's sorted outputs do. `attention` marks a row a
-// user should look at (FileInspection's NeedsLook). `id` is given when the row is added and never
-// changes, so a view can follow a row through sorts.
+// user should look at (FileInspection's NeedsLook). `path` is the file's path as given, empty for
+// a row made otherwise. `id` is given when the row is added and never changes, so a view can
+// follow a row through sorts.
 struct ReportRow {
   std::uint64_t id = 0;
   std::string name;
@@ -38,6 +40,7 @@ struct ReportRow {
   std::string check;
   std::string failure;
   bool attention = false;
+  std::string path;
   // The text the check column shows.
   const std::string& CheckCell() const { return failure.empty() ? check : failure; }
 };
@@ -107,13 +110,15 @@ class AnalysisList {
   Signal<std::size_t, std::size_t> cell_changed;  // index, cell
   Signal<> sorted;
 
-  const std::vector<ReportRow>& Rows() const { return rows_; }
+  // In a deque, which grows without moving the rows it holds: a list of 100,000 rows gains its
+  // next one in constant time.
+  const std::deque<ReportRow>& Rows() const { return rows_; }
 
   // Discards every row.
   void Clear();
   // Appends a row at the end and returns its index.
   std::size_t Append(std::string name, std::array<std::string, 4> cells, std::string check = {},
-                     std::string failure = {}, bool attention = false);
+                     std::string failure = {}, bool attention = false, std::string path = {});
   // Replaces cell `cell` (0-3) of the row at `index`; both must exist.
   void SetCell(std::size_t index, std::size_t cell, std::string text);
   // Gives the row at `index` the failure its check column shows, and marks it for a look; told
@@ -153,7 +158,7 @@ class AnalysisList {
   bool batch_running_ = false;
   int sort_column_ = 0;
   std::array<int, kSortSigns> sort_signs_;
-  std::vector<ReportRow> rows_;
+  std::deque<ReportRow> rows_;
   std::uint64_t next_id_ = 0;
 };
 
