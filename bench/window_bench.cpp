@@ -46,12 +46,14 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// The longest time between two turns of the event loop: a zero-interval timer runs at each turn
-// the loop gets, so a gap between its ticks is a time the window could not answer.
+// The longest time between two ticks of a 10 ms timer: the longest the window took to answer
+// an event that was due. The thread sleeps between ticks as a window waiting for its user does
+// (a zero-interval timer would keep it busy and make the scheduler hold it back).
 class GapWatch {
  public:
   GapWatch() {
-    timer_.setInterval(0);
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(10);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       const auto now = std::chrono::steady_clock::now();
       longest_ = std::max(longest_, now - last_);
@@ -98,6 +100,18 @@ int main(int argc, char* argv[]) {
     peruton::MainWindow form(&questions);
     form.show();
     QCoreApplication::processEvents();
+    // The machine's own share: the longest gap while the window is idle for 3 s, as other
+    // programs leave the processor to it.
+    {
+      GapWatch idle;
+      idle.Start();
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      }
+      std::printf("idle window for 3 s: longest gap between ticks of a 10 ms timer %.1f ms\n",
+                  idle.LongestMs());
+    }
     const std::size_t before = ResidentBytes();
     GapWatch watch;
     watch.Start();
@@ -110,8 +124,9 @@ int main(int argc, char* argv[]) {
     form.Logic().DropFiles({argv[2]});
     WaitIdle(form);
     const double took = Milliseconds(std::chrono::steady_clock::now() - start);
-    std::printf("%s: %.1f s, longest gap of the event loop %.1f ms (limit 100) %s\n", mode.c_str(),
-                took / 1000, watch.LongestMs(), watch.LongestMs() <= 100 ? "ok" : "TOO LONG");
+    std::printf("%s: %.1f s, longest gap between ticks of a 10 ms timer %.1f ms (limit 100) %s\n",
+                mode.c_str(), took / 1000, watch.LongestMs(),
+                watch.LongestMs() <= 100 ? "ok" : "TOO LONG");
     if (mode == "folder") {
       const auto& rows = form.Logic().List().Rows();
       std::size_t texts = 0;
