@@ -157,7 +157,7 @@ int main(int argc, char* argv[]) {
   std::string odd;
   const std::string cycle = Bytes({0x80, 0xA0, 0xFD, 0xFE, 0xF0, 0x40, 0x7F, 0xF5, 0x9F, 0x85, 0x40,
                                    0xFC, 0xFC, 0xEF, 0xFC, 0x81});
-  while (odd.size() < 8 * 1024 * 1024) odd += cycle;
+  while (odd.size() < 64 * 1024 * 1024) odd += cycle;
   for (QToolButton* button : {peruton::test::Widget<QToolButton>(form, "hashButton"),
                               peruton::test::Widget<QToolButton>(form, "md5Button"),
                               peruton::test::Widget<QToolButton>(form, "crc16Button"),
