@@ -1079,6 +1079,26 @@ class WindowTest : public QObject {
     QCOMPARE(files.opened_on_interface.load(), 0);
   }
 
+  // 中止 on the window's thread reaches a digest running on the load's thread at its next pause,
+  // and the window answers meanwhile.
+  void aDigestOnTheLoadsThreadIsCancelled() {
+    MainWindow own(questions.get(), nullptr, *fs, test::kNoDrivers);
+    own.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&own));
+    const std::string large = dir->Write("large.bin", "PK\x03\x04");
+    std::filesystem::resize_file(test::FsPath(large), 256u << 20);
+    Click(test::Widget<QToolButton>(own, "hashButton"));
+    Click(test::Widget<QToolButton>(own, "md5Button"));
+    QVERIFY(own.Logic().DropFiles({large}));
+    QTRY_VERIFY_WITH_TIMEOUT(own.Logic().ProgressDone() > 0, 20000);
+    QVERIFY(own.Logic().Busy());
+    Click(test::Widget<QToolButton>(own, "cancelButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(!own.Logic().Busy(), 20000);
+    QCOMPARE(test::Widget<QLineEdit>(own, "hashField")->text(), QStringLiteral("キャンセル！！"));
+    QCOMPARE(test::Widget<QLineEdit>(own, "verdictField")->text(),
+             QStringLiteral("ZIP書庫ファイル"));
+  }
+
   // Hashing on with no digest chosen: the switch's tooltip asks for one.
   void theHashSwitchAsksForADigest() {
     QToolButton* hash = test::Widget<QToolButton>(*form, "hashButton");

@@ -70,8 +70,8 @@ std::string UtcText(std::int64_t seconds) {
   std::int64_t year;
   unsigned month, day;
   CivilFromDays(days, year, month, day);
-  if (year > 9999) return kInvalid;
-  return DateTime(year, month, day, static_cast<unsigned>(in_day / 3600),
+  if (year < 1 || year > 9999) return kInvalid;
+  return DateTime(static_cast<int>(year), month, day, static_cast<unsigned>(in_day / 3600),
                   static_cast<unsigned>(in_day / 60 % 60), static_cast<unsigned>(in_day % 60));
 }
 
@@ -83,7 +83,7 @@ std::string DosText(std::uint16_t time, std::uint16_t date) {
   if (second > 59 || minute > 59 || hour > 23 || day == 0 || month == 0 || month > 12) {
     return kInvalid;
   }
-  return DateTime(year, month, day, hour, minute, second);
+  return DateTime(static_cast<int>(year), month, day, hour, minute, second);
 }
 
 // The character at the start of `bytes` and its code point: "あ (U+3042)". A lead byte with its
