@@ -31,7 +31,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
-#include <unordered_map>
 
 #include "app/drawn_icons.h"
 #include "app/dump_view.h"

@@ -947,12 +947,18 @@ class WindowTest : public QObject {
     usePalette();
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    // The lowest contrast of the two-pixel ring along the inside of `rect` against `around`.
-    auto weakest = [](const QImage& image, const QRect& rect, const QColor& around) {
+    // The lowest contrast of the two-pixel ring along the inside of `shown` (in the widget's
+    // pixels, which the grabbed image may hold at a scale) against `around`.
+    auto weakest = [](const QImage& image, const QRect& shown, const QColor& around) {
+      const qreal scale = image.devicePixelRatio();
+      const QRect rect(
+          QPoint(int(shown.left() * scale), int(shown.top() * scale)),
+          QPoint(int((shown.right() + 1) * scale) - 1, int((shown.bottom() + 1) * scale) - 1));
+      const int ring = int(2 * scale);
       double lowest = 21;
       for (int y = rect.top(); y <= rect.bottom(); ++y) {
         for (int x = rect.left(); x <= rect.right(); ++x) {
-          if (rect.adjusted(2, 2, -2, -2).contains(x, y)) continue;
+          if (rect.adjusted(ring, ring, -ring, -ring).contains(x, y)) continue;
           lowest = std::min(lowest, ContrastRatio(ToRgb(image.pixel(x, y)), ToRgb(around.rgb())));
         }
       }
