@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
+#include <chrono>
 
 #include "app/qt_convert.h"
 
@@ -69,7 +70,35 @@ void EventLoopHost::RunInBackground(std::function<void()> work) {
 }
 
 void EventLoopHost::Post(std::function<void()> task) {
-  QMetaObject::invokeMethod(&window_, std::move(task), Qt::QueuedConnection);
+  bool wake;
+  {
+    std::lock_guard<std::mutex> lock(posted_mutex_);
+    wake = posted_.empty();
+    posted_.push_back(std::move(task));
+  }
+  if (wake)
+    QMetaObject::invokeMethod(
+        &window_, [this] { RunPosted(); }, Qt::QueuedConnection);
+}
+
+void EventLoopHost::RunPosted() {
+  constexpr std::chrono::milliseconds kBunch{8};
+  const auto until = std::chrono::steady_clock::now() + kBunch;
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard<std::mutex> lock(posted_mutex_);
+      if (posted_.empty()) return;
+      if (std::chrono::steady_clock::now() >= until) {
+        QMetaObject::invokeMethod(
+            &window_, [this] { RunPosted(); }, Qt::QueuedConnection);
+        return;
+      }
+      task = std::move(posted_.front());
+      posted_.pop_front();
+    }
+    task();
+  }
 }
 
 void EventLoopHost::WaitForBackground() {

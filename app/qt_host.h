@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QWidget>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "app/window_logic.h"
@@ -41,7 +43,9 @@ class EventLoopHost final : public WindowHost {
   // Nothing off the window's thread, whose event loop runs by itself.
   void ProcessEvents() override;
   void RunInBackground(std::function<void()> work) override;
-  // Queued to the window: dropped if the window is gone by then.
+  // Queued for the window's thread, which runs what waits in bunches of a few milliseconds, so
+  // that many small posts wake it once and a long queue never holds it for long; dropped if the
+  // window is gone by then.
   void Post(std::function<void()> task) override;
   void WaitForBackground() override;
   void Sleep(std::chrono::milliseconds duration) override;
@@ -50,8 +54,13 @@ class EventLoopHost final : public WindowHost {
   void StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) override;
 
  private:
+  // Runs the tasks that wait, for a few milliseconds at most, then lets the event loop go on.
+  void RunPosted();
+
   QWidget& window_;
   std::thread worker_;
+  std::mutex posted_mutex_;
+  std::deque<std::function<void()>> posted_;
 };
 
 }  // namespace peruton

@@ -244,8 +244,10 @@ void WindowLogic::StartBatch(std::vector<std::string> paths, bool events_between
 }
 
 void WindowLogic::WalkBatch(const std::vector<std::string>& paths, bool events_between_files) {
+  // Folders are being walked once the walk hands out anything but the arguments in turn; the
+  // walk itself tells a folder from a file, so no argument is examined twice.
   bool folders = false;
-  for (const std::string& path : paths) folders = folders || IsFolder(path);
+  std::size_t next_argument = 0;
   FileWalk walk(paths, /*recursive=*/true);
   std::deque<WalkItem> ahead;
   bool walked = false;
@@ -256,6 +258,9 @@ void WindowLogic::WalkBatch(const std::vector<std::string>& paths, bool events_b
         walked = true;
         break;
       }
+      folders = folders || item.unlisted || next_argument == paths.size() ||
+                item.path != paths[next_argument];
+      if (!folders) ++next_argument;
       ahead.push_back(std::move(item));
       ++found_;
     }
