@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "cli/batch.h"
-#include "view/csv.h"
 #include "cli/json.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/run.h"
 #include "cli/sink.h"
 #include "cli/terminal_text.h"
-#include "view/walk.h"
 #include "testutil.h"
+#include "view/csv.h"
+#include "view/walk.h"
 
 namespace peruton {
 namespace {
