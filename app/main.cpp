@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "app/drawn_icons.h"
 #include "app/main_window.h"
 #include "content/content_type.h"
 #include "content/families.h"

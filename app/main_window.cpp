@@ -1,65 +1,49 @@
 // The Qt main window: builds the widgets and binds them to the window logic.
 #include "app/main_window.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
-#include <QCompleter>
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFontMetricsF>
+#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
-#include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
-#include <QTextBlock>
-#include <QThread>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QToolTip>
 #include <QTranslator>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <algorithm>
-#include <unordered_map>
+#include <climits>
 
+#include "app/drawn_icons.h"
+#include "app/dump_view.h"
+#include "app/qt_convert.h"
+#include "app/qt_host.h"
+#include "app/report_model.h"
+#include "app/value_panel.h"
+#include "app/widgets.h"
 #include "app/window_placement.h"
 
 namespace peruton {
 
 namespace {
-
-QString ToQString(const std::string& text) {
-  return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-// Message boxes break lines at LF; the CR of a CR LF would show as a stray mark.
-QString MessageText(const std::string& text) {
-  QString shown = ToQString(text);
-  shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  return shown;
-}
 
 // Fonts asked for in order: the Windows faces first, then the Debian IPA fonts, then Noto CJK.
 QFont UiFont() {
@@ -70,132 +54,9 @@ QFont UiFont() {
   return font;
 }
 
-QFont DumpFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"),
-                    QStringLiteral("Noto Sans Mono CJK JP")});
-  font.setStyleHint(QFont::Monospace);
-  font.setFixedPitch(true);
-  font.setPixelSize(15);
-  // Unhinted advances keep a full-width character exactly two half-width columns wide (at 15
-  // pixels a hinted half-width advance is rounded up to 8 while the full width stays 15).
-  font.setHintingPreference(QFont::PreferNoHinting);
-  // One font for every character: a fallback font would make its line taller and its glyph
-  // wider. What the font lacks is drawn with a replacement glyph it has.
-  font.setStyleStrategy(QFont::NoFontMerging);
-  return font;
-}
-
-// The dump font's way to draw the decoded dump: a character fits when the font has it and it
-// takes its bytes' columns. A byte without a character is shown as a middle dot (U+00B7, one
-// column, a character no byte of the code page gives); a two-byte code whose character the font
-// lacks, such as a user-defined one, as the geta mark 〓 (U+3013, two columns), which Japanese
-// text has long used for a character that cannot be shown.
-DisplayGlyphs DumpGlyphs(const QFont& font) {
-  auto metrics = std::make_shared<QFontMetricsF>(font);
-  auto known = std::make_shared<QHash<char32_t, bool>>();
-  const qreal column = metrics->horizontalAdvance(QLatin1Char('0'));
-  DisplayGlyphs glyphs;
-  glyphs.fits = [metrics, known, column](char32_t code, int columns) {
-    const char32_t key = code | char32_t(columns) << 24;
-    auto seen = known->constFind(key);
-    if (seen != known->cend()) return *seen;
-    const bool fits =
-        metrics->inFontUcs4(code) &&
-        std::abs(metrics->horizontalAdvance(QString::fromUcs4(&code, 1)) - column * columns) < 0.01;
-    known->insert(key, fits);
-    return fits;
-  };
-  glyphs.one_column = glyphs.fits(U'\u00B7', 1) ? U'\u00B7' : U'.';
-  glyphs.two_columns = glyphs.fits(U'\u3013', 2) ? U'\u3013' : 0;
-  return glyphs;
-}
-
-QColor ToQColor(Rgb colour) {
-  return QColor(colour.r, colour.g, colour.b);
-}
-
-Rgb ToRgb(const QColor& colour) {
-  return {colour.red(), colour.green(), colour.blue()};
-}
-
 // The progress panel's grey and lime; the grey is darkened until the lime reads on it.
 constexpr Rgb kInfoGrey{0x80, 0x80, 0x80};
 constexpr Rgb kInfoLime{0x00, 0xFF, 0x00};
-
-// The focus ring's colour in `palette`: its highlight, made to stand out from the window colour
-// around the ring and from the colour of `inside`, the role of what the ring is drawn on.
-QColor RingColour(const QPalette& palette, QPalette::ColorRole inside) {
-  return ToQColor(ChooseSignalColour(ToRgb(palette.color(QPalette::Active, QPalette::Highlight)),
-                                     ToRgb(palette.color(QPalette::WindowText)),
-                                     ToRgb(palette.color(QPalette::Window)),
-                                     ToRgb(palette.color(inside))));
-}
-
-// Two pixels of `colour` along the inside of `rect`, not anti-aliased, so that every pixel of
-// the ring has the colour's full contrast.
-void DrawRing(QPainter& painter, const QRect& rect, const QColor& colour) {
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(colour);
-  const QRegion outer(rect), inner(rect.adjusted(2, 2, -2, -2));
-  for (const QRect& part : outer.subtracted(inner)) painter.drawRect(part);
-}
-
-// A tool bar button that shows the keyboard focus with a ring of the signal contrast.
-class ToolBarButton final : public QToolButton {
- public:
-  using QToolButton::QToolButton;
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    QToolButton::paintEvent(event);
-    if (!hasFocus()) return;
-    QPainter painter(this);
-    DrawRing(painter, rect(), RingColour(palette(), QPalette::Button));
-  }
-};
-
-// A 16-pixel picture drawn in code, sharp at the device's pixel ratio.
-template <typename Draw>
-QIcon DrawnIcon(qreal pixel_ratio, Draw draw) {
-  const int side = int(std::ceil(16 * pixel_ratio));
-  QPixmap pixmap(side, side);
-  pixmap.setDevicePixelRatio(pixel_ratio);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  draw(painter);
-  painter.end();
-  return QIcon(pixmap);
-}
-
-// The verdict's sign in `ink` on the field's `background`: a check mark when the extension
-// agrees, a warning sign (a filled triangle with an exclamation mark cut out) when it does not.
-QIcon VerdictIcon(bool agrees, const QColor& ink, const QColor& background, qreal pixel_ratio) {
-  return DrawnIcon(pixel_ratio, [&](QPainter& painter) {
-    if (agrees) {
-      painter.setPen(QPen(ink, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      painter.drawPolyline(QPolygonF({QPointF(2.5, 8.5), QPointF(6.5, 12.5), QPointF(13.5, 3.5)}));
-      return;
-    }
-    painter.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(ink);
-    painter.drawPolygon(QPolygonF({QPointF(8, 1.5), QPointF(15, 14.5), QPointF(1, 14.5)}));
-    painter.setPen(QPen(background, 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(8, 6), QPointF(8, 9.5));
-    painter.drawPoint(QPointF(8, 12.2));
-  });
-}
-
-// The exit button's picture: a cross in the button's text colour, readable in any palette.
-QIcon ExitIcon(const QColor& ink, qreal pixel_ratio) {
-  return DrawnIcon(pixel_ratio, [&](QPainter& painter) {
-    painter.setPen(QPen(ink, 2.5, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
-    painter.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
-  });
-}
 
 QToolButton* FlatButton(QWidget* parent, const char* name, int width, const char* caption,
                         const char* hint, bool toggle) {
@@ -222,124 +83,29 @@ void GiveRoom(QToolButton* button) {
   if (needed > button->width()) button->setFixedWidth(needed);
 }
 
+// The page tabs with a bar that rings its focused tab.
+class PageTabs final : public QTabWidget {
+ public:
+  explicit PageTabs(QWidget* parent) : QTabWidget(parent) { setTabBar(new FocusTabBar(this)); }
+};
+
 QWidget* Gap(QWidget* parent, int width) {
   auto* gap = new QWidget(parent);
   gap->setFixedWidth(width);
   return gap;
 }
 
-// Paths are UTF-8 inside the program on every host (on Windows, QFile::encodeName would give the
-// ANSI code page, which cannot hold every name).
-std::string PathOf(const QString& path) {
-  return path.toStdString();
-}
-
 std::vector<std::string> LocalFiles(const QMimeData* data) {
   std::vector<std::string> paths;
   if (!data || !data->hasUrls()) return paths;
   for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) paths.push_back(PathOf(url.toLocalFile()));
+    // Paths are UTF-8 inside the program on every host.
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
   }
   return paths;
 }
 
 }  // namespace
-
-// The open dialog and message boxes of the real window.
-class MainWindow::DialogQuestions final : public UserQuestions {
- public:
-  explicit DialogQuestions(MainWindow& form) : form_(form) {}
-
-  std::optional<std::vector<std::string>> ChooseFiles() override {
-    QFileDialog* dialog = form_.OpenDialog();
-    const int result = dialog->exec();
-    // A completion list still open when the dialog closed would stay on top of the window and
-    // take its next click.
-    for (QCompleter* completer : dialog->findChildren<QCompleter*>()) completer->popup()->hide();
-    if (result != QDialog::Accepted) return std::nullopt;
-    std::vector<std::string> paths;
-    for (const QString& path : dialog->selectedFiles()) paths.push_back(PathOf(path));
-    return paths;
-  }
-
-  // Without a parent the box is centred on the screen, as the one-argument summary wants.
-  void ShowMessage(const std::string& title, const std::string& text) override {
-    QMessageBox box(QMessageBox::NoIcon, ToQString(title), MessageText(text), QMessageBox::Ok);
-    box.exec();
-  }
-
-  void ShowError(const std::string& title, const std::string& text) override {
-    QMessageBox box(QMessageBox::Critical, ToQString(title), MessageText(text), QMessageBox::Ok,
-                    form_.isVisible() ? &form_ : nullptr);
-    box.exec();
-  }
-
- private:
-  MainWindow& form_;
-};
-
-class MainWindow::EventLoopHost final : public WindowHost {
- public:
-  explicit EventLoopHost(MainWindow& form) : form_(form) {}
-  void ProcessEvents() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-  void Sleep(std::chrono::milliseconds duration) override {
-    QThread::msleep(static_cast<unsigned long>(duration.count()));
-  }
-  void CloseWindow() override { form_.close(); }
-  void StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) override {
-    form_.progressTimer = new QTimer(&form_);
-    form_.progressTimer->setObjectName(QStringLiteral("progressTimer"));
-    form_.progressTimer->setInterval(interval);
-    QObject::connect(form_.progressTimer, &QTimer::timeout, &form_, std::move(tick));
-    form_.progressTimer->start();
-  }
-
- private:
-  MainWindow& form_;
-};
-
-// The list's cells: grid lines on their right and bottom edges, and a cell whose text does not
-// fit shows the whole text as its tooltip.
-class MainWindow::ReportDelegate final : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
-  // Room the style leaves on each side of a cell's text.
-  static int TextMargin(const QWidget* view) {
-    return view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-  }
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
-    painter->save();
-    painter->setPen(option.palette.color(QPalette::Mid));
-    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
-    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-    painter->restore();
-  }
-
-  // Rows high enough for the font's whole height, descenders included, above the grid line.
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(std::max(size.height(), option.fontMetrics.height() + 4));
-    return size;
-  }
-
-  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                 const QModelIndex& index) override {
-    if (event->type() != QEvent::ToolTip) {
-      return QStyledItemDelegate::helpEvent(event, view, option, index);
-    }
-    const QString text = index.data(Qt::DisplayRole).toString();
-    if (option.fontMetrics.horizontalAdvance(text) > option.rect.width() - 2 * TextMargin(view)) {
-      QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
-    } else {
-      QToolTip::hideText();
-    }
-    return true;
-  }
-};
 
 MainWindow::MainWindow(UserQuestions* questions, WindowHost* host, const FileSystem& files,
                        const DriverListSource& drivers) {
@@ -349,17 +115,10 @@ MainWindow::MainWindow(UserQuestions* questions, WindowHost* host, const FileSys
   resize(kWindowWidth, kWindowHeight);
   setAcceptDrops(true);
 
-  BuildToolBar();
-  BuildStatusBar();
-  BuildPages();
-  focusRing = new FocusRing(this);
-  focusRing->setObjectName(QStringLiteral("focusRing"));
-  dump_glyphs_ = DumpGlyphs(dumpView->font());
-  ApplyColours();
-  FitToScreen();
-
+  // The logic first: the list's model reads its rows.
   if (!questions) {
-    own_questions_ = std::make_unique<DialogQuestions>(*this);
+    own_questions_ = std::make_unique<DialogQuestions>(
+        *this, [this] { return OpenDialog(); }, [this] { return SaveDialog(); });
     questions = own_questions_.get();
   }
   if (!host) {
@@ -367,17 +126,29 @@ MainWindow::MainWindow(UserQuestions* questions, WindowHost* host, const FileSys
     host = own_host_.get();
   }
   logic_ = std::make_unique<WindowLogic>(*questions, *host, files, drivers);
+
+  BuildToolBar();
+  BuildStatusBar();
+  BuildPages();
+  focusRing = new FocusRing(this);
+  focusRing->setObjectName(QStringLiteral("focusRing"));
+  ApplyColours();
+  FitToScreen();
   Bind();
   BindKeys();
   ShowProgressCaption(logic_->ProgressCaption());
   ShowBusy(logic_->Busy());
   ShowHashing(logic_->HashDown());
   ShowFields();
+  built_ = true;
 }
 
-// The focus moves while the widgets are taken down, after this part of the window is gone.
+// The focus moves while the widgets are taken down, after this part of the window is gone; the
+// list's model reads the logic, which goes before the widgets do.
 MainWindow::~MainWindow() {
   disconnect(focus_followed_);
+  analysisList->setModel(nullptr);
+  delete reportModel;
 }
 
 QFileDialog* MainWindow::OpenDialog() {
@@ -388,8 +159,49 @@ QFileDialog* MainWindow::OpenDialog() {
     openDialog->setNameFilter(QStringLiteral("全てのファイル (*)"));
     // Qt's own dialog, so that it speaks Japanese like the window whatever the desktop's dialog.
     openDialog->setOption(QFileDialog::DontUseNativeDialog);
+    // A folder mode below the dialog's own controls: a folder chosen is walked into the list.
+    auto* folder = new QCheckBox(QStringLiteral("フォルダを選ぶ"), openDialog);
+    folder->setObjectName(QStringLiteral("folderMode"));
+    if (auto* grid = qobject_cast<QGridLayout*>(openDialog->layout())) {
+      grid->addWidget(folder, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    connect(folder, &QCheckBox::toggled, openDialog, [this](bool on) {
+      openDialog->setFileMode(on ? QFileDialog::Directory : QFileDialog::ExistingFiles);
+      openDialog->setOption(QFileDialog::ShowDirsOnly, on);
+    });
   }
+  FitDialogToScreen(openDialog);
   return openDialog;
+}
+
+QFileDialog* MainWindow::SaveDialog() {
+  if (!saveDialog) {
+    saveDialog = new QFileDialog(this);
+    saveDialog->setObjectName(QStringLiteral("saveDialog"));
+    saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    saveDialog->setFileMode(QFileDialog::AnyFile);
+    saveDialog->setNameFilter(QStringLiteral("CSV ファイル (*.csv)"));
+    saveDialog->setDefaultSuffix(QStringLiteral("csv"));
+    saveDialog->setOption(QFileDialog::DontUseNativeDialog);
+  }
+  FitDialogToScreen(saveDialog);
+  return saveDialog;
+}
+
+// Qt's own dialog asks for a size of its own, which on a small screen at a large scale is taller
+// than the screen: it is held to the available area, a usual frame included, and centred there.
+void MainWindow::FitDialogToScreen(QDialog* dialog) {
+  const QScreen* screen = this->screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const FrameMargins frame{8, 40, 8, 8};
+  dialog->setMaximumSize(area.width() - frame.left - frame.right,
+                         area.height() - frame.top - frame.bottom);
+  const QSize wanted = dialog->size().expandedTo(dialog->sizeHint());
+  const WindowPlacement placed = PlaceWindow({area.x(), area.y(), area.width(), area.height()},
+                                             wanted.width(), wanted.height(), frame);
+  dialog->resize(placed.width, placed.height);
+  dialog->move(placed.x, placed.y);
 }
 
 void MainWindow::BuildToolBar() {
@@ -427,7 +239,11 @@ void MainWindow::BuildToolBar() {
 
   progressPanel = new QLabel(QStringLiteral("処理中... 999(999%)"), strip);
   progressPanel->setObjectName(QStringLiteral("progressPanel"));
-  progressPanel->setFixedSize(112, 25);
+  // Wide enough for the longest count the panel shows.
+  progressPanel->setFixedSize(std::max(112, progressPanel->fontMetrics().horizontalAdvance(
+                                                QStringLiteral("処理中... 999999/999999 (100%)")) +
+                                                8),
+                              25);
   progressPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   progressPanel->setAlignment(Qt::AlignCenter);
   progressPanel->setLineWidth(1);
@@ -436,6 +252,11 @@ void MainWindow::BuildToolBar() {
   progressPanel->setBackgroundRole(QPalette::Window);
   progressPanel->setForegroundRole(QPalette::WindowText);
   progressPanel->hide();
+  progressBar = new QProgressBar(strip);
+  progressBar->setObjectName(QStringLiteral("progressBar"));
+  progressBar->setTextVisible(false);
+  progressBar->setFixedSize(56, 12);
+  progressBar->hide();
 
   row->addWidget(Gap(strip, 8));
   row->addWidget(exitButton);
@@ -449,26 +270,39 @@ void MainWindow::BuildToolBar() {
   row->addWidget(crc16Button);
   row->addWidget(crc32Button);
   row->addWidget(progressPanel);
+  row->addSpacing(4);
+  row->addWidget(progressBar);
   row->addStretch(1);
   toolBar->addWidget(strip);
 }
 
+// The size and extension panels keep their widths, widened where the font needs more for a
+// size of 13 characters or a longer extension; the kind panel asks for its 300 pixels but gives
+// way on a narrow window, so that the cursor panel always holds its longest text whole.
 void MainWindow::BuildStatusBar() {
-  static constexpr int kWidths[3] = {120, 90, 300};
   for (int i = 0; i < 4; ++i) {
     statusPanels[i] = new StatusPanel(this);
     statusPanels[i]->setObjectName(QStringLiteral("statusPanels%1").arg(i));
-    if (i < 3) {
-      statusPanels[i]->setFixedWidth(kWidths[i]);
-      statusBar()->addWidget(statusPanels[i]);
-    } else {
-      statusBar()->addWidget(statusPanels[i], 1);
-    }
   }
+  statusPanels[0]->setFixedWidth(
+      std::max(120, statusPanels[0]->widthFor(QStringLiteral("Size：2,147,483,648"))));
+  statusPanels[1]->setFixedWidth(
+      std::max(90, statusPanels[1]->widthFor(QStringLiteral("拡張子：.jpeg"))));
+  statusPanels[2]->setPreferredWidth(300);
+  statusPanels[3]->setMinimumWidth(
+      statusPanels[3]->widthFor(QStringLiteral("オフセット: 0x03FF (1023)  選択: 1024 バイト")));
+  statusBar()->addWidget(statusPanels[0]);
+  statusBar()->addWidget(statusPanels[1]);
+  statusBar()->addWidget(statusPanels[2]);
+  statusBar()->addWidget(statusPanels[3], 1);
+  listNote = new StatusPanel(this);
+  listNote->setObjectName(QStringLiteral("listNote"));
+  statusBar()->addPermanentWidget(listNote);
+  listNote->hide();
 }
 
 void MainWindow::BuildPages() {
-  pageTabs = new QTabWidget(this);
+  pageTabs = new PageTabs(this);
   pageTabs->setObjectName(QStringLiteral("pageTabs"));
   setCentralWidget(pageTabs);
   BuildDumpPage();
@@ -485,21 +319,21 @@ void MainWindow::BuildDumpPage() {
   dump_tab->setContentsMargins(0, 0, 0, 0);
   dump_tab->setSpacing(0);
 
-  dumpView = new QPlainTextEdit(dumpPage);
+  // The dump and, at its right, the value inspector, which the user can narrow or widen.
+  auto* split = new QSplitter(Qt::Horizontal, dumpPage);
+  split->setObjectName(QStringLiteral("dumpSplit"));
+  split->setChildrenCollapsible(false);
+  dumpView = new DumpView(split);
   dumpView->setObjectName(QStringLiteral("dumpView"));
-  dumpView->setReadOnly(true);
-  dumpView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  dumpView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  dumpView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  dumpView->setFont(DumpFont());
-  // The byte cursor takes the mouse and the keys (DumpMouse, DumpKey); the text cursor only
-  // shows where the byte cursor is.
-  dumpView->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
-  dumpView->setFocusPolicy(Qt::StrongFocus);
-  dumpView->setContextMenuPolicy(Qt::CustomContextMenu);
-  dumpView->installEventFilter(this);
-  dumpView->viewport()->installEventFilter(this);
-  dump_tab->addWidget(dumpView, 1);
+  valuePanel = new ValuePanel(split);
+  valuePanel->setObjectName(QStringLiteral("valuePanel"));
+  split->addWidget(dumpView);
+  split->addWidget(valuePanel);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
+  // The dump keeps its lines whole; the inspector has the rest of the window's width.
+  split->setSizes({dumpView->WholeLineWidth(), kWindowWidth - dumpView->WholeLineWidth()});
+  dump_tab->addWidget(split, 1);
 
   resultPanel = new QWidget(dumpPage);
   resultPanel->setObjectName(QStringLiteral("resultPanel"));
@@ -529,8 +363,25 @@ void MainWindow::BuildListPage() {
   listPage->setObjectName(QStringLiteral("listPage"));
   auto* list_tab = new QVBoxLayout(listPage);
   list_tab->setContentsMargins(0, 0, 0, 0);
-  analysisList = new QTreeWidget(listPage);
+  list_tab->setSpacing(2);
+  // Above the list: the filter of the rows that need a look, and the list saved as CSV.
+  auto* tools = new QHBoxLayout;
+  tools->setContentsMargins(4, 2, 4, 0);
+  attentionFilter = new QCheckBox(QStringLiteral("要確認のみ表示"), listPage);
+  attentionFilter->setObjectName(QStringLiteral("attentionFilter"));
+  attentionFilter->setToolTip(
+      QStringLiteral("偽装の疑い、拡張子の不一致、検査できなかったファイルの行だけを表示します"));
+  saveListButton = new QPushButton(QStringLiteral("CSV保存..."), listPage);
+  saveListButton->setObjectName(QStringLiteral("saveListButton"));
+  saveListButton->setToolTip(QStringLiteral("一覧の全行を表示順に CSV ファイルへ保存します"));
+  tools->addWidget(attentionFilter);
+  tools->addStretch(1);
+  tools->addWidget(saveListButton);
+  list_tab->addLayout(tools);
+  analysisList = new QTreeView(listPage);
   analysisList->setObjectName(QStringLiteral("analysisList"));
+  reportModel = new ReportModel(*logic_, analysisList);
+  analysisList->setModel(reportModel);
   analysisList->setRootIsDecorated(false);
   analysisList->setItemsExpandable(false);
   analysisList->setUniformRowHeights(true);
@@ -540,10 +391,9 @@ void MainWindow::BuildListPage() {
   analysisList->setSelectionMode(QAbstractItemView::SingleSelection);
   analysisList->setAllColumnsShowFocus(true);
   analysisList->setItemDelegate(new ReportDelegate(analysisList));
-  QStringList headings;
-  for (const char* heading : kReportHeadings) headings << QString::fromUtf8(heading);
-  analysisList->setHeaderLabels(headings);
-  static constexpr int kColumnWidths[6] = {200, 80, 50, 200, 200, 100};
+  // 検査結果 is wider than the 100 pixels it once had without texts, to hold a judgement
+  // ("偽装の疑い：PDF ドキュメント") or the start of a failure whole.
+  static constexpr int kColumnWidths[6] = {200, 80, 50, 200, 200, 200};
   for (int column = 0; column < 6; ++column) {
     analysisList->setColumnWidth(column, kColumnWidths[column]);
   }
@@ -562,10 +412,12 @@ void MainWindow::BuildListPage() {
   const int md5_line = metrics.horizontalAdvance(QStringLiteral("  MD5 = ")) + 32 * hex_digit;
   analysisList->setColumnWidth(
       4, std::max(kColumnWidths[4], md5_line + 2 * ReportDelegate::TextMargin(analysisList) + 2));
-  analysisList->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   analysisList->header()->setSectionsClickable(true);
   analysisList->header()->setStretchLastSection(false);
   analysisList->header()->setSortIndicatorShown(false);
+  // 検査結果 is shown after ヘッダー情報, where the default width shows it; the rows keep the
+  // columns' order for sorting and saving.
+  analysisList->header()->moveSection(5, 4);
   list_tab->addWidget(analysisList);
 }
 
@@ -582,32 +434,43 @@ void MainWindow::Bind() {
     logic.SortByColumn(column);
     ShowSortIndicator();
   });
-  connect(analysisList, &QTreeWidget::itemActivated, this, [this, &logic](QTreeWidgetItem* item) {
-    const int index = analysisList->indexOfTopLevelItem(item);
-    if (index >= 0) logic.ShowListedFile(std::size_t(index));
+  connect(analysisList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& now) {
+            current_row_id_ =
+                now.isValid()
+                    ? std::optional(logic_->List().Rows()[reportModel->ListIndex(now.row())].id)
+                    : std::nullopt;
+          });
+  connect(analysisList, &QTreeView::activated, this, [this, &logic](const QModelIndex& index) {
+    if (index.isValid()) logic.ShowListedFile(reportModel->ListIndex(index.row()));
   });
 
-  connect(dumpView, &QPlainTextEdit::customContextMenuRequested, this,
-          [this](const QPoint& at) { DumpMenu(at); });
+  connect(dumpView, &DumpView::cursorMoved, this, [this] {
+    ShowByteCursor();
+    valuePanel->ShowValues(dumpView->BytesFromCursor());
+  });
 
   logic.busy_changed.Connect([this](bool busy) { ShowBusy(busy); });
   logic.progress_changed.Connect(
       [this](const std::string& caption) { ShowProgressCaption(caption); });
   logic.hashing_changed.Connect([this](bool down) { ShowHashing(down); });
   logic.page_changed.Connect([this](Page page) { ShowPage(page); });
-  logic.View().fields_changed.Connect([this] { ShowFields(); });
+  logic.fields_changed.Connect([this] { ShowFields(); });
   logic.List().cleared.Connect([this] {
-    analysisList->clear();
-    shown_rows_ = 0;
+    reportModel->Rebuild();
     ShowSortIndicator();
   });
   logic.List().row_added.Connect([this](std::size_t index) { RowAdded(index); });
-  logic.List().cell_changed.Connect([this](std::size_t index, std::size_t cell) {
-    ShowPendingRows();
-    analysisList->topLevelItem(int(index))
-        ->setText(int(cell) + 1, ToQString(logic_->List().Rows()[index].cells[cell]));
-  });
-  logic.List().sorted.Connect([this] { ShowSortedRows(); });
+  logic.List().cell_changed.Connect(
+      [this](std::size_t index, std::size_t cell) { reportModel->CellChanged(index, cell); });
+  logic.list_note_changed.Connect([this] { ShowListNote(); });
+  connect(attentionFilter, &QCheckBox::toggled, this,
+          [&logic](bool on) { logic.SetAttentionOnly(on); });
+  connect(saveListButton, &QPushButton::clicked, this, [&logic] { logic.SaveList(); });
+  logic.filter_changed.Connect([this](bool) { ShowRowsAnew(); });
+  logic.hash_hint_changed.Connect(
+      [this, &logic] { hashButton->setToolTip(ToQString(logic.HashHint())); });
+  logic.List().sorted.Connect([this] { ShowRowsAnew(); });
 }
 
 // Ctrl+O loads, Esc cancels while 中止 is enabled, Ctrl+Q leaves; each acts as its button's click.
@@ -658,15 +521,16 @@ void MainWindow::ApplyColours() {
   panel.setColor(QPalette::Window, ToQColor(colours_.window));
   resultPanel->setPalette(panel);
 
-  selection_ =
+  const SelectionColours selection =
       ChooseSelectionColours(ToRgb(own.color(QPalette::Active, QPalette::Highlight)),
                              ToRgb(own.color(QPalette::Active, QPalette::HighlightedText)));
   QPalette list = analysisList->palette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-    list.setColor(group, QPalette::Highlight, ToQColor(selection_.background));
-    list.setColor(group, QPalette::HighlightedText, ToQColor(selection_.text));
+    list.setColor(group, QPalette::Highlight, ToQColor(selection.background));
+    list.setColor(group, QPalette::HighlightedText, ToQColor(selection.text));
   }
   analysisList->setPalette(list);
+  dumpView->SetSelectionColours(selection);
 
   // The window's own palette: the buttons take theirs from it only after this change.
   exitButton->setIcon(ExitIcon(own.color(QPalette::ButtonText), devicePixelRatioF()));
@@ -682,7 +546,7 @@ void MainWindow::ApplyColours() {
 void MainWindow::changeEvent(QEvent* event) {
   if ((event->type() == QEvent::PaletteChange ||
        event->type() == QEvent::ApplicationPaletteChange) &&
-      !applying_colours_ && logic_) {
+      !applying_colours_ && built_) {
     ApplyColours();
     ShowFields();
     ShowByteCursor();
@@ -734,13 +598,25 @@ void MainWindow::ShowBusy(bool busy) {
   ShowPendingRows();
   cancelButton->setEnabled(busy);
   loadButton->setEnabled(!busy);
+  saveListButton->setEnabled(!busy);
   progressPanel->setVisible(busy);
+  progressBar->setVisible(busy);
+  ShowProgressBar();
 }
 
 // Once a second while a batch runs: the rows added since the last bunch are shown with it.
 void MainWindow::ShowProgressCaption(const std::string& caption) {
   ShowPendingRows();
   progressPanel->setText(ToQString(caption));
+  ShowProgressBar();
+}
+
+void MainWindow::ShowProgressBar() {
+  // The bar counts in hundredths of a file; its range is an int.
+  const std::uint64_t total = logic_->ProgressTotal(), done = logic_->ProgressDone();
+  const std::uint64_t scale = total > INT_MAX ? total / INT_MAX + 1 : 1;
+  progressBar->setRange(0, int(total / scale));
+  progressBar->setValue(int(std::min(done, total) / scale));
 }
 
 void MainWindow::ShowHashing(bool down) {
@@ -753,9 +629,9 @@ void MainWindow::ShowPage(Page page) {
 }
 
 void MainWindow::ShowFields() {
-  const SingleFileFields& fields = logic_->View().Fields();
+  const SingleFileFields& fields = logic_->Fields();
   setWindowTitle(ToQString(fields.title));
-  if (fields.dump != shown_dump_) ShowDump(fields.dump);
+  dumpView->ShowDump(fields.dump);
   verdictField->setText(ToQString(fields.verdict));
   const bool agrees = fields.verdict_colour == VerdictColour::kButtonFace;
   const QColor background = ToQColor(agrees ? colours_.button_face : colours_.window);
@@ -777,181 +653,19 @@ void MainWindow::ShowFields() {
   hashField->setText(ToQString(fields.hash));
   statusPanels[0]->setText(ToQString(fields.size_panel));
   statusPanels[1]->setText(ToQString(fields.ext_panel));
-  statusPanels[2]->setText(ToQString(fields.kind_panel));
-}
-
-void MainWindow::ShowDump(const std::string& dump) {
-  shown_dump_ = dump;
-  dump_map_ = DumpMap(dump, dump_glyphs_);
-  dumpView->setPlainText(ToQString(dump_map_.ShownText()));
-  byte_cursor_.Reset(dump_map_.ByteCount());
-  ShowByteCursor();
+  // Why the file asked for is not shown stands where its kind would.
+  statusPanels[2]->setText(ToQString(fields.problem.empty() ? fields.kind_panel : fields.problem));
 }
 
 void MainWindow::ShowByteCursor() {
-  QList<QTextEdit::ExtraSelection> marks;
-  const auto mark = [&](TextRange range, const QTextCharFormat& format) {
-    if (range.Empty()) return;
-    QTextEdit::ExtraSelection selection;
-    selection.cursor = QTextCursor(dumpView->document());
-    selection.cursor.setPosition(int(range.begin));
-    selection.cursor.setPosition(int(range.end), QTextCursor::KeepAnchor);
-    selection.format = format;
-    marks.push_back(selection);
-  };
-  if (byte_cursor_.Active()) {
-    QTextCharFormat selected;
-    selected.setBackground(ToQColor(selection_.background));
-    selected.setForeground(ToQColor(selection_.text));
-    // The selection line by line, the same bytes in both panes.
-    const std::size_t end = byte_cursor_.SelectionBegin() + byte_cursor_.SelectionLength();
-    for (std::size_t first = byte_cursor_.SelectionBegin(); first < end;) {
-      const std::size_t next = std::min(end, (first / 16 + 1) * 16);
-      mark({dump_map_.HexRange(first).begin, dump_map_.HexRange(next - 1).end}, selected);
-      mark({dump_map_.PaneRange(first).begin, dump_map_.PaneRange(next - 1).end}, selected);
-      first = next;
-    }
-    // The cursor byte is boxed in by lines above and below, in both panes.
-    QTextCharFormat cursor;
-    cursor.setFontUnderline(true);
-    cursor.setFontOverline(true);
-    mark(dump_map_.HexRange(byte_cursor_.Cursor()), cursor);
-    mark(dump_map_.PaneRange(byte_cursor_.Cursor()), cursor);
-  }
-  dumpView->setExtraSelections(marks);
-  if (byte_cursor_.Active()) {
-    const TextRange pane = dump_map_.PaneRange(byte_cursor_.Cursor());
-    const TextRange at = byte_cursor_.Pane() == DumpPane::kText && !pane.Empty()
-                             ? pane
-                             : dump_map_.HexRange(byte_cursor_.Cursor());
-    QTextCursor caret(dumpView->document());
-    caret.setPosition(int(at.begin));
-    dumpView->setTextCursor(caret);
-  }
-  statusPanels[3]->setText(ToQString(byte_cursor_.StatusText()));
+  statusPanels[3]->setText(ToQString(dumpView->Cursor().StatusText()));
 }
 
-std::optional<DumpMap::Hit> MainWindow::ByteUnder(const QPoint& point) const {
-  const QTextCursor at = dumpView->cursorForPosition(point);
-  int position = at.position();
-  // The nearest boundary lies after the character under the point when the point is left of it.
-  if (at.positionInBlock() > 0 && dumpView->cursorRect(at).left() > point.x()) --position;
-  return dump_map_.ByteAt(std::size_t(position));
-}
-
-bool MainWindow::DumpMouse(QMouseEvent* event) {
-  const bool press =
-      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
-      event->button() == Qt::LeftButton;
-  const bool drag = event->type() == QEvent::MouseMove && (event->buttons() & Qt::LeftButton);
-  if (press) dumpView->setFocus(Qt::MouseFocusReason);
-  if (press || drag) {
-    if (const std::optional<DumpMap::Hit> hit = ByteUnder(event->position().toPoint())) {
-      byte_cursor_.Place(hit->byte, hit->pane, drag || event->modifiers() & Qt::ShiftModifier);
-      ShowByteCursor();
-    }
-  }
-  return true;
-}
-
-bool MainWindow::DumpKey(QKeyEvent* event) {
-  if (event->key() == Qt::Key_C &&
-      event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
-    CopyBytesAsText();
-    return true;
-  }
-  if (event->matches(QKeySequence::Copy)) {
-    CopyBytesAsHex();
-    return true;
-  }
-  if (event->matches(QKeySequence::SelectAll)) {
-    byte_cursor_.SelectAll();
-    ShowByteCursor();
-    return true;
-  }
-  const bool whole = event->modifiers() & Qt::ControlModifier;
-  CursorMove move;
-  switch (event->key()) {
-    case Qt::Key_Left:
-      move = CursorMove::kLeft;
-      break;
-    case Qt::Key_Right:
-      move = CursorMove::kRight;
-      break;
-    case Qt::Key_Up:
-      move = CursorMove::kUp;
-      break;
-    case Qt::Key_Down:
-      move = CursorMove::kDown;
-      break;
-    case Qt::Key_Home:
-      move = whole ? CursorMove::kFirst : CursorMove::kLineStart;
-      break;
-    case Qt::Key_End:
-      move = whole ? CursorMove::kLast : CursorMove::kLineEnd;
-      break;
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-      // A page scrolls the view; the cursor stays on its byte.
-      dumpView->verticalScrollBar()->triggerAction(event->key() == Qt::Key_PageUp
-                                                       ? QAbstractSlider::SliderPageStepSub
-                                                       : QAbstractSlider::SliderPageStepAdd);
-      return true;
-    default:
-      return false;
-  }
-  byte_cursor_.Move(move, event->modifiers() & Qt::ShiftModifier);
-  ShowByteCursor();
-  return true;
-}
-
-void MainWindow::DumpMenu(const QPoint& at) {
-  QMenu menu(dumpView);
-  const std::pair<const char*, QKeySequence> items[] = {
-      {"16進数でコピー", QKeySequence(QKeySequence::Copy)},
-      {"テキストでコピー", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
-      {"すべて選択", QKeySequence(QKeySequence::SelectAll)},
-  };
-  QAction* actions[3];
-  for (int i = 0; i < 3; ++i) {
-    actions[i] = menu.addAction(QString::fromUtf8(items[i].first));
-    actions[i]->setShortcut(items[i].second);
-    actions[i]->setShortcutContext(Qt::WidgetShortcut);
-    actions[i]->setEnabled(byte_cursor_.Active());
-  }
-  connect(actions[0], &QAction::triggered, this, [this] { CopyBytesAsHex(); });
-  connect(actions[1], &QAction::triggered, this, [this] { CopyBytesAsText(); });
-  connect(actions[2], &QAction::triggered, this, [this] {
-    byte_cursor_.SelectAll();
-    ShowByteCursor();
-  });
-  menu.exec(dumpView->viewport()->mapToGlobal(at));
-}
-
-std::string MainWindow::SelectedBytes() const {
-  if (!byte_cursor_.Active()) return "";
-  return dump_map_.Bytes().substr(byte_cursor_.SelectionBegin(), byte_cursor_.SelectionLength());
-}
-
-void MainWindow::CopyBytesAsHex() {
-  if (byte_cursor_.Active())
-    QGuiApplication::clipboard()->setText(ToQString(HexText(SelectedBytes())));
-}
-
-void MainWindow::CopyBytesAsText() {
-  if (byte_cursor_.Active()) {
-    QGuiApplication::clipboard()->setText(ToQString(PaneText(SelectedBytes(), dump_glyphs_)));
-  }
-}
-
-QTreeWidgetItem* MainWindow::NewItem(const ReportRow& row) {
-  // All texts in one list: the item sizes its column store once.
-  auto* item = new QTreeWidgetItem(QStringList{ToQString(row.name), ToQString(row.cells[0]),
-                                               ToQString(row.cells[1]), ToQString(row.cells[2]),
-                                               ToQString(row.cells[3]), ToQString(row.check)});
-  item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-  item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(row.id));
-  return item;
+void MainWindow::ShowListNote() {
+  const QString note = ToQString(logic_->ListNote());
+  listNote->setText(note);
+  listNote->setFixedWidth(listNote->widthFor(note));
+  listNote->setVisible(!note.isEmpty());
 }
 
 // Every insertion makes the list lay out all its rows again when events next run, which a
@@ -966,31 +680,25 @@ void MainWindow::RowAdded(std::size_t index) {
 }
 
 void MainWindow::ShowPendingRows() {
-  const std::vector<ReportRow>& rows = logic_->List().Rows();
-  if (shown_rows_ == rows.size()) return;
-  QList<QTreeWidgetItem*> items;
-  items.reserve(qsizetype(rows.size() - shown_rows_));
-  for (; shown_rows_ < rows.size(); ++shown_rows_) items.push_back(NewItem(rows[shown_rows_]));
-  analysisList->addTopLevelItems(items);
+  if (reportModel->Waiting() == 0) return;
+  reportModel->TakeNewRows();
   rows_shown_at_ = std::chrono::steady_clock::now();
 }
 
-// The sorted rows in their new order: the items already shown move, rows not yet shown join.
-void MainWindow::ShowSortedRows() {
-  QList<QTreeWidgetItem*> items = analysisList->invisibleRootItem()->takeChildren();
-  std::unordered_map<std::uint64_t, QTreeWidgetItem*> by_id;
-  by_id.reserve(std::size_t(items.size()));
-  for (QTreeWidgetItem* item : items) {
-    by_id.emplace(item->data(0, Qt::UserRole).toULongLong(), item);
+// The rows in their new order, or those the filter leaves: the current row stays current. Its id
+// was taken when it became current, as the list may have been reordered already.
+void MainWindow::ShowRowsAnew() {
+  const std::optional<std::uint64_t> id = current_row_id_;
+  const int column = std::max(0, analysisList->currentIndex().column());
+  reportModel->Rebuild();
+  if (!id) return;
+  const std::deque<ReportRow>& rows = logic_->List().Rows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].id != *id) continue;
+    const int row = reportModel->ViewRow(i);
+    if (row >= 0) analysisList->setCurrentIndex(reportModel->index(row, column));
+    break;
   }
-  QList<QTreeWidgetItem*> ordered;
-  ordered.reserve(items.size());
-  for (const ReportRow& row : logic_->List().Rows()) {
-    auto shown = by_id.find(row.id);
-    ordered.push_back(shown != by_id.end() ? shown->second : NewItem(row));
-  }
-  analysisList->addTopLevelItems(ordered);
-  shown_rows_ = std::size_t(ordered.size());
 }
 
 void MainWindow::ResizeResultPanel() {
@@ -1000,20 +708,6 @@ void MainWindow::ResizeResultPanel() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == resultPanel && event->type() == QEvent::Resize) ResizeResultPanel();
-  if (watched == dumpView->viewport()) {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseMove:
-        return DumpMouse(static_cast<QMouseEvent*>(event));
-      default:
-        break;
-    }
-  }
-  if (watched == dumpView && event->type() == QEvent::KeyPress) {
-    return DumpKey(static_cast<QKeyEvent*>(event)) || QMainWindow::eventFilter(watched, event);
-  }
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -1038,71 +732,6 @@ void MainWindow::dropEvent(QDropEvent* event) {
       this, [this, paths = std::move(paths)] { logic_->DropFiles(paths); }, Qt::QueuedConnection);
 }
 
-FocusRing::FocusRing(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  setFocusPolicy(Qt::NoFocus);
-  hide();
-}
-
-void FocusRing::setWidget(QWidget* widget) {
-  if (widget_) widget_->removeEventFilter(this);
-  widget_ = widget;
-  if (!widget_) {
-    hide();
-    return;
-  }
-  setParent(widget_);
-  widget_->installEventFilter(this);
-  Fit();
-  show();
-  raise();
-}
-
-void FocusRing::Fit() {
-  setGeometry(widget_->rect());
-  setMask(QRegion(rect()).subtracted(QRegion(rect().adjusted(2, 2, -2, -2))));
-}
-
-bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == widget_) {
-    if (event->type() == QEvent::Resize) Fit();
-    if (event->type() == QEvent::Destroy) widget_ = nullptr;
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-void FocusRing::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  DrawRing(painter, rect(), RingColour(palette(), QPalette::Base));
-}
-
-StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {}
-
-void StatusPanel::setText(const QString& text) {
-  text_ = text;
-  setToolTip(shownText() == text_ ? QString() : text_);
-  update();
-}
-
-QString StatusPanel::shownText() const {
-  return fontMetrics().elidedText(text_, Qt::ElideRight, contentsRect().width());
-}
-
-QSize StatusPanel::sizeHint() const {
-  return {QFrame::sizeHint().width(), fontMetrics().height() + 2 * frameWidth()};
-}
-
-void StatusPanel::paintEvent(QPaintEvent* event) {
-  QFrame::paintEvent(event);
-  QPainter painter(this);
-  painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
-}
-
-void StatusPanel::resizeEvent(QResizeEvent* event) {
-  QFrame::resizeEvent(event);
-  setText(text_);
-}
-
 bool InstallQtJapanese() {
   static QTranslator translator;
   if (!translator.isEmpty()) return true;
@@ -1111,32 +740,6 @@ bool InstallQtJapanese() {
     return false;
   }
   return QCoreApplication::installTranslator(&translator);
-}
-
-QIcon AppIcon() {
-  QIcon icon;
-  for (int size : {16, 32, 48, 64}) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / 64.0, size / 64.0);
-    // The page with its hex rows.
-    painter.setPen(QPen(QColor(0x33, 0x3d, 0x4f), 2));
-    painter.setBrush(QColor(0xf4, 0xf1, 0xe8));
-    painter.drawRect(QRectF(6, 4, 40, 52));
-    painter.setPen(QPen(QColor(0x2f, 0x7d, 0x32), 3));
-    for (int y = 14; y <= 44; y += 8) painter.drawLine(QPointF(12, y), QPointF(40, y));
-    // The magnifying glass over the first bytes.
-    painter.setPen(QPen(QColor(0xb7, 0x1c, 0x1c), 5, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(45, 45), QPointF(58, 58));
-    painter.setPen(QPen(QColor(0xb7, 0x1c, 0x1c), 4));
-    painter.setBrush(QColor(255, 255, 255, 150));
-    painter.drawEllipse(QPointF(36, 34), 13, 13);
-    painter.end();
-    icon.addPixmap(pixmap);
-  }
-  return icon;
 }
 
 }  // namespace peruton

@@ -2,18 +2,21 @@
 // switches, start-up modes and the analysis list. The Qt window only binds widgets to it.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "hash/file_digester.h"
 #include "inspect/header.h"
 #include "riff/avi_inspector.h"
 #include "view/analysis_list.h"
+#include "view/file_digest.h"
 #include "view/signal.h"
 #include "view/single_file_view.h"
 #include "view/texts.h"
@@ -39,15 +42,28 @@ class UserQuestions {
   virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
   // A modal error report titled `title`.
   virtual void ShowError(const std::string& title, const std::string& text) = 0;
+  // Asks where to save the list as CSV; nothing when the user dismissed the dialog.
+  virtual std::optional<std::string> ChooseSaveFile() = 0;
 };
 
-// What the window gives the logic: its event queue, a sleep, a repeating timer and the way to
-// close it.
+// What the window gives the logic: its event queue, a thread for the work of a load, a sleep, a
+// repeating timer and the way to close it.
 class WindowHost {
  public:
   virtual ~WindowHost() = default;
-  // Lets every pending user-interface event run, user input included (Cancel must get through).
+  // Called by the work of a load between files and at each pause of a digest: lets every pending
+  // user-interface event run, user input included (Cancel must get through). A host that runs
+  // that work on a thread of its own, beside a running event loop, has nothing to do here.
   virtual void ProcessEvents() = 0;
+  // Runs `work` away from the user-interface thread, one load's work at a time (the logic
+  // starts the next only after the last posted its end); a host without threads runs it at
+  // once.
+  virtual void RunInBackground(std::function<void()> work) = 0;
+  // Runs `task` on the user-interface thread after everything posted before it; a host without
+  // threads runs it at once.
+  virtual void Post(std::function<void()> task) = 0;
+  // Waits until the work given to RunInBackground has returned.
+  virtual void WaitForBackground() = 0;
   virtual void Sleep(std::chrono::milliseconds duration) = 0;
   // Calls `tick` every `interval` from the event loop for the window's whole life.
   virtual void StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) = 0;
@@ -71,6 +87,13 @@ inline constexpr const char* kExtensionDisagrees = "拡張子が一致しませ�
 // The message shown for an error: its text and, for a file error that carries one, ": " and
 // the system's reason in the user's language, as the command line's error line has it.
 std::string ErrorMessage(const std::exception& error);
+// The same for the file at `path`, the path put first unless the text names it already.
+std::string FileErrorMessage(const std::string& path, const std::exception& error);
+
+// The hashing switch's tooltip, and what it says while it is down with no digest chosen.
+inline constexpr const char* kHashHint = "ハッシュ値の算出とチェックを行う";
+inline constexpr const char* kChooseDigestHint =
+    "ハッシュ値の算出とチェックを行う\nMD5・CRC16・CRC32 のどれかを選んでください";
 
 // What start-up does after the arguments were handled.
 enum class StartResult { kRunWindow, kEnd, kFailed };
@@ -82,17 +105,22 @@ class WindowLogic {
   WindowLogic(UserQuestions& questions, WindowHost& host,
               const FileSystem& files = HostFileSystem(),
               const DriverListSource& drivers = HostDriverListSource());
+  // Stops the work of a running load at its next file or pause and waits for it.
+  ~WindowLogic();
   WindowLogic(const WindowLogic&) = delete;
   WindowLogic& operator=(const WindowLogic&) = delete;
 
   // Chooses the mode by the number of arguments. None: kRunWindow. One: inspects it, shows the
-  // summary message, kEnd. Several: lists them, opens on the list tab, sets every sort sign to
-  // +1, kRunWindow. An error of a file is shown and gives kFailed.
+  // summary message, kEnd; an error of the file is shown with its name and gives kFailed.
+  // Several: starts listing them, each file its row whatever befalls the others, on the list
+  // tab, every sort sign +1 at the end; kRunWindow.
   StartResult Start(const std::vector<std::string>& arguments);
 
-  // Load button: open dialog, then one file on the dump tab or a batch on the list.
+  // Load button: open dialog, then one file on the dump tab or a batch on the list. A folder
+  // is walked as peruton-cli -r walks it, its files listed as they are found.
   void LoadFiles();
-  // A drop of `paths`. False (and nothing done) while a load runs or for an empty drop.
+  // A drop of `paths`, folders walked as by the dialog. False (and nothing done) while a load
+  // runs or for an empty drop.
   bool DropFiles(const std::vector<std::string>& paths);
   void CancelLoad();
   void Exit();
@@ -101,8 +129,13 @@ class WindowLogic {
   void SetMd5(bool down);
   void SetCrc16(bool down);
   void SetCrc32(bool down);
-  // One-second tick: the progress text.
+  // One-second tick: the progress text, "処理中... " with the files done of those found and,
+  // while a digest runs, its percentage: "処理中... 3/10 (45%)".
   void ShowProgress();
+  // The whole load's progress in hundredths of a file: done (the current digest's share
+  // included) of found.
+  std::uint64_t ProgressDone() const;
+  std::uint64_t ProgressTotal() const { return std::uint64_t(found_) * 100; }
   // Heading click: sorts the list as AnalysisList does and remembers the indicator to show.
   void SortByColumn(int column);
   // The heading the rows are sorted by, once a click sorted this load's rows with a sign other
@@ -115,10 +148,29 @@ class WindowLogic {
   // The verdict field's tooltip: kExtensionAgrees or kExtensionDisagrees by its colour, empty
   // while the field shows no description.
   std::string VerdictNote() const;
+  // True when a digest is switched on: with none, hashing computes nothing.
+  bool DigestChosen() const;
+  // The hashing switch's tooltip: kChooseDigestHint while it is down with no digest chosen.
+  std::string HashHint() const;
+  // What the status bar says of the list once a load has ended: how many of its files could
+  // not be inspected ("4 件中 1 件を検査できませんでした"); empty when all were.
+  const std::string& ListNote() const { return list_note_; }
 
-  // Shows one file (dump tab fields) / appends one row for it. FileError passes through.
+  // The list shows only the rows a user should look at (ReportRow::attention) while this is on.
+  void SetAttentionOnly(bool on);
+  bool AttentionOnly() const { return attention_only_; }
+  bool RowShown(const ReportRow& row) const { return !attention_only_ || row.attention; }
+  // The list as CSV text, in its order: what peruton-cli --csv --content gives for its files (a
+  // folder that could not be walked has no row there, as on the command line).
+  std::string ListCsv() const;
+  // Asks where to save the list, and writes ListCsv there; a failure is shown with its reason.
+  void SaveList();
+
+  // Shows one file (dump tab fields) on the calling thread, while no load runs; FileError passes
+  // through.
   void InspectFile(const std::string& path);
-  void AddListRow(const std::string& path);
+  // Appends a row for a folder whose entries could not be read, with the system's reason.
+  void AddFolderRow(const std::string& path, int error_number);
 
   // A load started (true) or ended (false).
   Signal<bool> busy_changed;
@@ -128,6 +180,13 @@ class WindowLogic {
   Signal<bool> hashing_changed;
   // A load made a page active; the user may switch pages freely in between.
   Signal<Page> page_changed;
+  // The dump tab's fields as the window shows them (Fields) changed.
+  Signal<> fields_changed;
+  // The list's note (ListNote) or the hashing switch's hint (HashHint) changed.
+  Signal<> list_note_changed;
+  Signal<> hash_hint_changed;
+  // The filter was switched (its new state).
+  Signal<bool> filter_changed;
 
   bool Busy() const { return busy_; }
   Page ActivePage() const { return page_; }
@@ -139,49 +198,95 @@ class WindowLogic {
 
   // True from a Cancel or Exit click until the next load starts.
   bool Cancelled() const { return cancelled_; }
-  // Files of the running load not yet added; the progress text shows it.
-  int Remaining() const { return remaining_; }
-  // The dump tab's fields and the analysis list; the window subscribes to their notifications.
+  // Files of the running load done, and found so far.
+  std::size_t Done() const { return done_; }
+  std::size_t Found() const { return found_; }
+  // The dump tab's fields on the user-interface thread: the view's, as its last change posted
+  // them.
+  const SingleFileFields& Fields() const { return fields_; }
+  // The single-file view and the analysis list. The view is the load's work's while a load runs;
+  // the window shows Fields and follows the list's notifications.
   SingleFileView& View() { return view_; }
   const SingleFileView& View() const { return view_; }
   AnalysisList& List() { return list_; }
   const AnalysisList& List() const { return list_; }
 
  private:
+  // One row of the list as the load's work made it, waiting to be appended.
+  struct NewRow {
+    std::string name;
+    std::array<std::string, 4> cells;
+    std::string check, failure;
+    bool attention = false;
+    std::string path;  // empty for a folder that could not be read
+  };
+
   // Busy with a load from now on: not cancelled, one file to go, the plain busy caption.
   void BeginLoad();
   void SetBusy(bool busy);
   void SetProgressCaption(std::string caption);
   void SetPage(Page page);
-  // Adds each path as a row, with batch_running_ set, on the list tab; pending events run after
-  // each file when asked. Sets every sort sign to +1 at the end.
-  void RunBatch(const std::vector<std::string>& paths, bool events_between_files);
-  // Runs `load`; on an error it returns to the idle state, ends the batch and reports it.
-  void Guarded(const std::function<void()>& load);
-  // Empties the list, with the paths of its rows and its sort indicator.
+  // Runs `work` on the host's background thread; what it gives back is shown once the load has
+  // returned to the idle state. An error it raises ends the load and is shown so.
+  void RunLoad(std::function<std::optional<std::string>()> work);
+  // Starts listing `paths` on the list tab, folders walked, with the list's batch running.
+  void StartBatch(std::vector<std::string> paths, bool events_between_files);
+  // The load's work: each path a row, a folder's files walked; pending events run after each
+  // file when asked, and always when folders are walked. A cancel stops a walk of folders.
+  void WalkBatch(const std::vector<std::string>& paths, bool events_between_files);
+  // The load's work for one file of a batch: inspects it, posts its row and, when it is to be
+  // digested, its digest cell after.
+  void ListFile(const std::string& path);
+  // On the user-interface thread: appends a row the work made.
+  void AppendRow(NewRow row);
+  // Empties the list, with its sort indicator and note.
   void ClearList();
   // Busy state of a load of the dump tab's one file, then that file shown.
   void LoadOneFile(const std::string& path);
+  // The load's work of the dump tab's one file; an error or a missing file is given back with
+  // its path.
+  std::optional<std::string> ShowOneFile(const std::string& path);
+  void SetListNote(std::string note);
+  // The list's note for the rows of the load that ended.
+  void NoteFailedRows();
+  // The digest switches the user chose, given to the digester (on the thread that digests).
+  void ApplySwitches();
+  DigestRequest ChosenSwitches() const { return {want_md5_, want_crc16_, want_crc32_}; }
 
-  bool cancelled_ = false;
-  int remaining_ = 0;
-  // The window's own AVI walker and digester, held for its whole life.
+  // Read by the load's work, written by the user-interface thread.
+  std::atomic<bool> cancelled_{false};
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> hash_down_{false};
+  std::atomic<bool> want_md5_{false}, want_crc16_{false}, want_crc32_{false};
+  // Set by Cancel, taken by the next pause of a digest.
+  std::atomic<bool> cancel_digest_{false};
+  // Written by the load's work, read by the progress timer.
+  std::atomic<std::size_t> done_{0}, found_{0};
+  // A digest runs, at this percentage; the progress shows it.
+  std::atomic<bool> digest_running_{false};
+  std::atomic<int> digest_progress_{0};
+  // Rows the running batch's work has posted: the index of its next one.
+  std::size_t rows_posted_ = 0;
+  bool attention_only_ = false;
+  // The window's own AVI walker and digester, held for its whole life; used by one load's work
+  // at a time.
   AviInspector avi_inspector_;
   HeaderInspector inspector_;
   // The list's rows show no dump, so their inspector builds none.
   HeaderInspector list_inspector_;
   FileDigester digester_;
   SingleFileView view_;
+  SingleFileFields fields_;
   AnalysisList list_;
-  // The path each row of the list was added from, by row id.
-  std::unordered_map<std::uint64_t, std::string> listed_paths_;
   std::optional<SortIndicator> shown_sort_;
+  // Rows of the list that could not be inspected.
+  std::size_t failed_rows_ = 0;
+  std::string list_note_;
   UserQuestions& questions_;
   WindowHost& host_;
   bool busy_ = false;
   Page page_ = Page::kDump;
   std::string progress_caption_ = "処理中... 999(999%)";
-  bool hash_down_ = false;
 };
 
 }  // namespace peruton

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The window's batch path against peruton-cli on the same 10,000 files (hashing off), whole
-# processes, median of several runs; then the time of a heading click that sorts those rows.
+# processes, median of several runs; then the time of a heading click that sorts those rows;
+# then the longest gap of the window's event loop while a folder of 100,000 files loads (and
+# the memory each row takes beyond its texts) and while a 4 GiB file is digested.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -53,5 +55,20 @@ import subprocess
 for mode in ("dialog", "drop"):
     subprocess.run([bench, mode, listing], stderr=subprocess.DEVNULL)
 ok &= subprocess.run([bench, "sort", listing], stderr=subprocess.DEVNULL).returncode == 0
+
+# A folder of 100,000 small files of the same kinds, and a sparse file of 4 GiB.
+folder = os.path.join(work, "many")
+os.mkdir(folder)
+for i in range(100000):
+    k = i % len(heads)
+    with open(os.path.join(folder, f"g{i:06d}{exts[k]}"), "wb") as f:
+        f.write(heads[k] + b"\0" * (i % 500))
+sys.stdout.flush()
+ok &= subprocess.run([bench, "folder", folder], stderr=subprocess.DEVNULL).returncode == 0
+large = os.path.join(work, "large.bin")
+with open(large, "wb") as f:
+    f.truncate(4 << 30)
+sys.stdout.flush()
+ok &= subprocess.run([bench, "digest", large], stderr=subprocess.DEVNULL).returncode == 0
 sys.exit(0 if ok else 1)
 PY

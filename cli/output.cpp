@@ -1,7 +1,6 @@
 // The command line's output forms for one file: text block, summary, dump.
 #include "cli/output.h"
 
-#include "cli/csv.h"
 #include "cli/json.h"
 #include "cli/terminal_text.h"
 #include "platform/cp932.h"
@@ -111,32 +110,6 @@ void AppendTextBlock(std::string& out, const FileInspection& r, bool with_dump, 
       if (c != '\r') out += c;  // the dump's CR LF would show as stray characters in some pagers
     }
     if (out.back() != '\n') out += '\n';
-  }
-}
-
-void AppendCsvHeader(std::string& out, bool content) {
-  // Column 5 holds the name's judgement, so it is there only when the content type is asked for.
-  // The path comes last, so the list's columns keep their places.
-  if (content) {
-    AppendCsvRecord(out,
-                    {kReportHeadings[0], kReportHeadings[1], kReportHeadings[2], kReportHeadings[3],
-                     kReportHeadings[4], kReportHeadings[5], kCsvPathHeading},
-                    CsvCells::kRaw);
-  } else {
-    AppendCsvRecord(out,
-                    {kReportHeadings[0], kReportHeadings[1], kReportHeadings[2], kReportHeadings[3],
-                     kReportHeadings[4], kCsvPathHeading},
-                    CsvCells::kRaw);
-  }
-}
-
-void AppendCsvRow(std::string& out, const FileInspection& r, CsvCells cells) {
-  if (r.content_asked) {
-    AppendCsvRecord(
-        out, {r.name, r.size_text, r.ext, r.description, DigestCell(r), CheckText(r), r.path},
-        cells);
-  } else {
-    AppendCsvRecord(out, {r.name, r.size_text, r.ext, r.description, DigestCell(r), r.path}, cells);
   }
 }
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "cli/csv.h"
 #include "cli/file_kinds.h"
+#include "view/csv.h"
 
 namespace peruton {
 
@@ -15,15 +15,6 @@ namespace peruton {
 // disguised file the extension the content should have; `explain` adds why.
 void AppendTextBlock(std::string& out, const FileInspection& record, bool with_dump,
                      bool explain = false);
-
-// The heading of the CSV column that names each file by its path as given.
-inline constexpr const char* kCsvPathHeading = "パス";
-
-// The analysis list's headings as a CSV record, and one file's row: file name, size text,
-// extension, description and digest text; with the content type asked for, also the name's
-// judgement (the check column); then the path as given.
-void AppendCsvHeader(std::string& out, bool content = false);
-void AppendCsvRow(std::string& out, const FileInspection& record, CsvCells cells);
 
 // One JSON object and a line feed (JSON Lines). "errno_name" is the symbolic name of the error's
 // number ("EACCES"), null without one. Digests asked for add "md5", "crc16" and "crc32":

@@ -18,14 +18,15 @@
 #include "cli/stdin_input.h"
 #include "cli/sums.h"
 #include "cli/terminal_text.h"
-#include "cli/walk.h"
 #include "content/families.h"
 #include "platform/error_text.h"
 #include "platform/numfmt.h"
 #include "platform/open_files.h"
 #include "riff/driver_sources.h"
+#include "view/csv.h"
 #include "view/file_digest.h"
 #include "view/single_file_view.h"
+#include "view/walk.h"
 
 #ifndef PERUTON_VERSION
 #error "PERUTON_VERSION is given by the build"

@@ -15,6 +15,8 @@ PERUTON_PACKAGES=(
   python3 imagemagick ffmpeg p7zip-full zstd file gcc-mingw-w64-x86-64-posix
   # SHA-1, SHA-256 and SHA-512 (libcrypto); cksfv reads back the SFV files of --sums in a test
   libssl-dev cksfv
+  # the window's screenshots (tests/screenshots.sh): a display and a window manager
+  xvfb xauth twm
 )
 
 # The plain build that run.sh and test.sh share in build/. Every option is given, so nothing

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "cli/batch.h"
-#include "cli/csv.h"
 #include "cli/json.h"
 #include "cli/options.h"
 #include "cli/output.h"
@@ -24,9 +23,11 @@
 #include "cli/run.h"
 #include "cli/sink.h"
 #include "cli/terminal_text.h"
-#include "cli/walk.h"
 #include "platform/error_text.h"
 #include "testutil.h"
+#include "view/walk.h"
+#include "view/csv.h"
+#include "view/walk.h"
 
 namespace peruton {
 namespace {

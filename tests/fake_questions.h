@@ -30,6 +30,12 @@ class FakeQuestions final : public UserQuestions {
   void ShowError(const std::string& title, const std::string& text) override {
     asked.push_back("error " + title + "|" + text);
   }
+  // Answers the save dialog.
+  std::optional<std::string> save_answer;
+  std::optional<std::string> ChooseSaveFile() override {
+    asked.push_back("save");
+    return save_answer;
+  }
 };
 
 }  // namespace peruton::test

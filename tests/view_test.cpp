@@ -1,6 +1,7 @@
 // The single-file view's fields, its summary text and the digest line.
 #include <gtest/gtest.h>
 
+#include "platform/error_text.h"
 #include "testutil.h"
 #include "view/signal.h"
 #include "view/single_file_view.h"
@@ -86,33 +87,46 @@ TEST_F(SingleFileViewTest, SizeTextHasSeparators) {
   EXPECT_EQ(f.size_panel, "Size：1,234,567");
 }
 
-TEST_F(SingleFileViewTest, MissingPathEmptiesOnlyTheDumpAndTheHashField) {
-  std::string zip = dir.Write("a.zip", "PK");
-  view.InspectFile(zip);
-  SingleFileFields before = f;
-  for (std::string missing : {dir.Path("gone.exe"), dir.Path("")}) {
-    view.InspectFile(missing);
-    EXPECT_EQ(f.dump, "");
-    EXPECT_EQ(f.hash, "");
-    EXPECT_EQ(f.title, before.title);
-    EXPECT_EQ(f.verdict, before.verdict);
-    EXPECT_EQ(f.size_panel, before.size_panel);
-    EXPECT_EQ(f.ext_panel, before.ext_panel);
-    EXPECT_EQ(f.kind_panel, before.kind_panel);
+// No field may describe the file shown before under the name of one that cannot be shown: a
+// path where nothing is, or a file that cannot be opened or read, empties them all and says why;
+// an error still passes through.
+TEST_F(SingleFileViewTest, AFileThatCannotBeShownEmptiesEveryFieldAndSaysWhy) {
+  const std::string unopenable = dir.Write("unopenable.zip", "PK");
+  const std::string unreadable = dir.Write("unreadable.exe", "MZ" + std::string(100, '\0'));
+  fs.fail_open[unopenable] = 0;
+  fs.fail_read_at[unreadable] = 10;
+  struct Case {
+    std::string path;
+    bool raises;
+    std::string problem;
+  } cases[] = {
+      {dir.Path("gone.exe"), false, "ファイルがありません"},
+      {dir.Path(""), false, "ファイルがありません"},
+      {unopenable, true, "エラー: ﾌｧｲﾙ " + unopenable + " は開けません"},
+      {unreadable, true,
+       "エラー: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + ErrorReason(test::kInjectedReadError)},
+  };
+  for (const Case& c : cases) {
+    view.InspectFile(dir.Write("a.zip", "PK"));
+    ASSERT_EQ(f.verdict, "ZIP書庫ファイル");
+    if (c.raises) {
+      EXPECT_THROW(view.InspectFile(c.path), FileError) << c.path;
+    } else {
+      view.InspectFile(c.path);
+    }
+    EXPECT_EQ(f.title, "ぺるとん") << c.path;
+    EXPECT_EQ(f.dump, "") << c.path;
+    EXPECT_EQ(f.hash, "") << c.path;
+    EXPECT_EQ(f.verdict, "") << c.path;
+    EXPECT_EQ(f.size_panel, "Size：") << c.path;
+    EXPECT_EQ(f.ext_panel, "拡張子：") << c.path;
+    EXPECT_EQ(f.kind_panel, "") << c.path;
+    EXPECT_EQ(f.content_note, "") << c.path;
+    EXPECT_EQ(f.problem, c.problem) << c.path;
   }
-}
-
-TEST_F(SingleFileViewTest, ErrorSetsTheTitleAndPassesThrough) {
-  view.InspectFile(dir.Write("a.zip", "PK"));
-  SingleFileFields before = f;
-  std::string broken = dir.Write("broken.exe", "MZ" + std::string(100, '\0'));
-  fs.fail_read_at[broken] = 10;
-  EXPECT_THROW(view.InspectFile(broken), FileError);
-  EXPECT_EQ(f.title, broken);
-  EXPECT_EQ(f.dump, "");
-  EXPECT_EQ(f.verdict, before.verdict);
-  EXPECT_EQ(f.size_panel, before.size_panel);
-  EXPECT_EQ(f.ext_panel, before.ext_panel);
+  // The next file shown clears the reason.
+  view.InspectFile(dir.Write("b.zip", "PK"));
+  EXPECT_EQ(f.problem, "");
 }
 
 TEST_F(SingleFileViewTest, EventsRunAfterTheFieldsWereEmptied) {

@@ -6,10 +6,14 @@
 
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 
 #include "app/colours.h"
 #include "app/window_logic.h"
 #include "app/window_placement.h"
+#include "avi_builder.h"
+#include "cli_run.h"
 #include "fake_questions.h"
 #include "platform/error_text.h"
 #include "platform/text.h"
@@ -33,6 +37,10 @@ class FakeHost final : public WindowHost {
     ++events;
     if (on_events) on_events();
   }
+  // The load's work runs at once on the test's thread, so each step can be checked in turn.
+  void RunInBackground(std::function<void()> work) override { work(); }
+  void Post(std::function<void()> task) override { task(); }
+  void WaitForBackground() override {}
   void Sleep(std::chrono::milliseconds duration) override {
     EXPECT_EQ(duration.count(), 10);
     ++sleeps;
@@ -94,7 +102,7 @@ TEST_F(WindowLogicTest, StartsIdleOnTheDumpTab) {
   EXPECT_EQ(logic.ActivePage(), Page::kDump);
   EXPECT_FALSE(logic.HashDown());
   EXPECT_EQ(logic.ResultPanelHeight(), 22);
-  EXPECT_EQ(logic.Remaining(), 0);
+  EXPECT_EQ(logic.Found(), 0u);
   EXPECT_EQ(logic.List().SortColumn(), 0);
   for (int c = 0; c < kSortSigns; ++c) EXPECT_EQ(logic.List().SortSign(c), 0) << c;
 }
@@ -117,11 +125,11 @@ TEST_F(WindowLogicTest, DialogBatchListsInDialogOrderWithEventsAfterEachFile) {
   host.on_events = [&] {
     EXPECT_TRUE(logic.Busy());
     EXPECT_TRUE(logic.List().BatchRunning());
-    seen.push_back(std::to_string(logic.List().Rows().size()) + "/" +
-                   std::to_string(logic.Remaining()));
+    seen.push_back(std::to_string(logic.List().Rows().size()) + ":" + std::to_string(logic.Done()) +
+                   "/" + std::to_string(logic.Found()));
   };
   logic.LoadFiles();
-  EXPECT_EQ(seen, (Texts{"1/3", "2/2", "3/1"}));
+  EXPECT_EQ(seen, (Texts{"1:1/3", "2:2/3", "3:3/3"}));
   EXPECT_EQ(Column(0), (Texts{"b.bin", "a.zip", "missing.txt"}));
   EXPECT_EQ(Column(1), (Texts{"4", "4", "0"}));
   EXPECT_EQ(Column(2), (Texts{".bin", ".zip", ".txt"}));
@@ -130,7 +138,7 @@ TEST_F(WindowLogicTest, DialogBatchListsInDialogOrderWithEventsAfterEachFile) {
   EXPECT_EQ(logic.ActivePage(), Page::kList);
   EXPECT_FALSE(logic.Busy());
   EXPECT_FALSE(logic.List().BatchRunning());
-  EXPECT_EQ(logic.Remaining(), 0);
+  EXPECT_EQ(logic.Done(), 3u);
   for (int c = 0; c < kSortSigns; ++c) EXPECT_EQ(logic.List().SortSign(c), 1) << c;
   logic.SortByColumn(0);
   EXPECT_EQ(Column(0), (Texts{"missing.txt", "b.bin", "a.zip"}));
@@ -142,7 +150,8 @@ TEST_F(WindowLogicTest, BusyWhileTheDialogIsShownAndIdleAfterADismissedOne) {
   questions.while_dialog_shown = [&] {
     EXPECT_TRUE(logic.Busy());
     EXPECT_EQ(logic.ProgressCaption(), "処理中...");
-    EXPECT_EQ(logic.Remaining(), 1);
+    EXPECT_EQ(logic.Found(), 1u);
+    EXPECT_EQ(logic.Done(), 0u);
   };
   logic.LoadFiles();
   EXPECT_EQ(questions.asked, (Texts{"dialog"}));
@@ -250,8 +259,14 @@ TEST_F(WindowLogicTest, SingleFileDigestLineAndItsFailures) {
   HashingOn(false, false, true);
   logic.InspectFile(digits);
   EXPECT_EQ(logic.View().Fields().hash, "  CRC32 = cbf43926");
+  // With no digest chosen nothing is computed: no cancel word where nothing was cancelled.
   HashingOn(false, false, false);
   logic.InspectFile(digits);
+  EXPECT_EQ(logic.View().Fields().hash, "");
+  const std::string large = Large("large.bin");
+  fs.fail_read_at[large] = 300000;
+  HashingOn(true, false, false);
+  logic.InspectFile(large);
   EXPECT_EQ(logic.View().Fields().hash, "キャンセル！！");
   logic.SetHashing(false);
   logic.InspectFile(digits);
@@ -271,14 +286,24 @@ TEST_F(WindowLogicTest, EachFileIsOpenedOnceWithItsDigest) {
   EXPECT_EQ(fs.opens[two], 1);
 }
 
-TEST_F(WindowLogicTest, HashingOnWithoutSwitchesGivesCancelledRowsAndMissingFilesToo) {
+// The cancel word stands for a cancel or a failure only: with no digest chosen the digest cells
+// stay blank and the hashing switch asks for a digest.
+TEST_F(WindowLogicTest, NoDigestChosenComputesNothingAndTheSwitchSaysSo) {
+  int hints = 0;
+  logic.hash_hint_changed.Connect([&] { ++hints; });
+  EXPECT_EQ(logic.HashHint(), kHashHint);
   HashingOn(true, false, false);
+  EXPECT_EQ(logic.HashHint(), kHashHint);
   std::string a = dir.Write("a.bin", "abc");
   EXPECT_TRUE(logic.DropFiles({a, dir.Path("gone.bin")}));
   EXPECT_EQ(Column(4), (Texts{"  MD5 = 900150983cd24fb0d6963f7d28e17f72", "キャンセル！！"}));
   logic.SetMd5(false);
+  EXPECT_EQ(logic.HashHint(), kChooseDigestHint);
   EXPECT_TRUE(logic.DropFiles({a, a}));
-  EXPECT_EQ(Column(4), (Texts{"キャンセル！！", "キャンセル！！"}));
+  EXPECT_EQ(Column(4), (Texts{" ", " "}));
+  logic.SetHashing(false);
+  EXPECT_EQ(logic.HashHint(), kHashHint);
+  EXPECT_EQ(hints, 6);
 }
 
 TEST_F(WindowLogicTest, HashToggleResizesTheResultPanel) {
@@ -291,41 +316,263 @@ TEST_F(WindowLogicTest, HashToggleResizesTheResultPanel) {
   EXPECT_EQ(changes, 2);
 }
 
-TEST_F(WindowLogicTest, TimerShowsFilesLeftAndDigestProgress) {
+TEST_F(WindowLogicTest, TimerShowsFilesDoneOfFoundAndDigestProgress) {
   EXPECT_EQ(host.timer_interval.count(), 1000);
   HashingOn(false, false, true);
   Texts paths = {dir.Write("a", "1"), dir.Write("b", "2"), dir.Write("c", "3")};
   questions.answers = {paths};
   Texts captions;
+  std::vector<std::uint64_t> done;
   host.on_events = [&] {
     host.tick();
     captions.push_back(logic.ProgressCaption());
+    done.push_back(logic.ProgressDone());
+    EXPECT_EQ(logic.ProgressTotal(), 300u);
   };
   logic.LoadFiles();
-  EXPECT_EQ(captions, (Texts{"処理中... 3(100%)", "処理中... 2(100%)", "処理中... 1(100%)"}));
+  // Between files no digest runs: the counts alone.
+  EXPECT_EQ(captions, (Texts{"処理中... 1/3", "処理中... 2/3", "処理中... 3/3"}));
+  EXPECT_EQ(done, (std::vector<std::uint64_t>{100, 200, 300}));
+  // During a digest, its percentage, and its share of the whole.
+  const std::string large = Large("large.bin");
+  host.on_events = [&] {
+    host.tick();
+    captions.push_back(logic.ProgressCaption());
+    done.push_back(logic.ProgressDone());
+  };
+  captions.clear();
+  done.clear();
+  EXPECT_TRUE(logic.DropFiles({large, paths[0]}));
+  ASSERT_FALSE(captions.empty());
+  EXPECT_EQ(captions.front().rfind("処理中... 0/2 (", 0), 0u) << captions.front();
+  EXPECT_GT(done.front(), 0u);
+  EXPECT_LT(done.front(), 100u);
+  logic.SetHashing(false);
+  questions.answers = {paths};
+  captions.clear();
+  done.clear();
+  logic.LoadFiles();
+  EXPECT_EQ(captions, (Texts{"処理中... 1/3", "処理中... 2/3", "処理中... 3/3"}));
 }
 
-TEST_F(WindowLogicTest, AnErrorInABatchIsReportedAndLeavesTheWindowUsable) {
-  std::string a = dir.Write("a.bin", "1"), bad = dir.Write("bad.bin", "2"),
-              c = dir.Write("c.bin", "3");
-  fs.fail_open[bad] = 0;  // no error number
-  questions.answers = {Texts{a, bad, c}};
-  logic.LoadFiles();
-  EXPECT_EQ(questions.asked.back(), "error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません");
-  EXPECT_EQ(Column(0), (Texts{"a.bin"}));
+// One bad file costs its own row only: a file that cannot be opened or read, an AVI whose walk
+// fails and a path where nothing is each get a row that says why, the batch goes on, and the
+// status bar's note counts them. No message box interrupts a batch.
+TEST_F(WindowLogicTest, EveryFileOfABatchGetsItsRow) {
+  const std::string a = dir.Write("a.bin", "1"), unopenable = dir.Write("bad.bin", "2"),
+                    unreadable = dir.Write("short.exe", "MZ" + std::string(100, '\0')),
+                    avi = dir.Write("zero.avi", test::avi(8, 8, test::strl("vids", "XVID", 0, 25))),
+                    missing = dir.Path("gone.png"), c = dir.Write("c.zip", "PK\x03\x04");
+  fs.fail_open[unopenable] = EACCES;
+  fs.fail_read_at[unreadable] = 10;
+  const Texts paths = {a, unopenable, unreadable, avi, missing, c};
+  const Texts failures = {
+      "",
+      "エラー: ﾌｧｲﾙ " + unopenable + " は開けません: " + ErrorReason(EACCES),
+      "エラー: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + ErrorReason(test::kInjectedReadError),
+      "エラー: ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です",
+      "ファイルがありません",
+      ""};
+  int notes = 0;
+  logic.list_note_changed.Connect([&] { ++notes; });
+  // By the dialog, by a drop and from the command line alike.
+  for (int load = 0; load < 3; ++load) {
+    FakeQuestions asked;
+    WindowLogic fresh(asked, host, fs, test::kNoDrivers);
+    if (load == 0) {
+      asked.answers = {paths};
+      fresh.LoadFiles();
+    } else if (load == 1) {
+      EXPECT_TRUE(fresh.DropFiles(paths));
+    } else {
+      EXPECT_EQ(fresh.Start(paths), StartResult::kRunWindow);
+    }
+    EXPECT_EQ(asked.asked, (load == 0 ? Texts{"dialog"} : Texts{})) << load;
+    ASSERT_EQ(fresh.List().Rows().size(), paths.size()) << load;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const ReportRow& row = fresh.List().Rows()[i];
+      EXPECT_EQ(row.name, FileNameOf(paths[i])) << load;
+      EXPECT_EQ(row.failure, failures[i]) << load;
+      EXPECT_EQ(row.CheckCell(), failures[i].empty() ? row.check : failures[i]) << load;
+      EXPECT_EQ(row.attention, !failures[i].empty()) << load << " " << i;
+    }
+    EXPECT_EQ(fresh.List().Rows()[1].cells[0], "1");  // its size from the folder's entry
+    EXPECT_EQ(fresh.ListNote(), "6 件中 4 件を検査できませんでした") << load;
+    EXPECT_FALSE(fresh.Busy());
+    EXPECT_FALSE(fresh.List().BatchRunning());
+  }
+  // The note goes with the rows it counted and stays away when every file was inspected.
+  EXPECT_TRUE(logic.DropFiles({a, missing}));
+  EXPECT_EQ(logic.ListNote(), "2 件中 1 件を検査できませんでした");
+  EXPECT_TRUE(logic.DropFiles({a, c}));
+  EXPECT_EQ(logic.ListNote(), "");
+  EXPECT_EQ(notes, 2);
+}
+
+// A read that fails while a row's file is digested turns its row into an error row.
+TEST_F(WindowLogicTest, ARowWhoseDigestFailsBecomesAnErrorRow) {
+  const std::string a = Large("a.bin"), b = Large("b.bin");
+  fs.fail_read_at[b] = 300000;
+  HashingOn(true, false, false);
+  EXPECT_TRUE(logic.DropFiles({a, b}));
+  EXPECT_EQ(Column(4)[0].substr(0, 8), "  MD5 = ");
+  EXPECT_EQ(Column(4)[0].size(), 40u);
+  EXPECT_EQ(Column(4)[1], "キャンセル！！");
+  EXPECT_EQ(logic.List().Rows()[1].failure,
+            "エラー: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + ErrorReason(test::kInjectedReadError));
+  EXPECT_TRUE(logic.List().Rows()[1].attention);
+  EXPECT_EQ(logic.ListNote(), "2 件中 1 件を検査できませんでした");
+}
+
+// Showing a file that cannot be shown leaves nothing of the file before and says why, in the
+// status bar's kind panel (the view's problem) and in a message naming the path.
+TEST_F(WindowLogicTest, AFileThatCannotBeShownSaysWhyWithItsPath) {
+  const std::string zip = dir.Write("a.zip", "PK\x03\x04"), bad = dir.Write("bad.exe", "MZ12");
+  fs.fail_read_at[bad] = 0;
+  for (const std::string& path : {dir.Path("gone.png"), bad}) {
+    EXPECT_TRUE(logic.DropFiles({zip}));
+    ASSERT_EQ(logic.View().Fields().verdict, "ZIP書庫ファイル");
+    EXPECT_TRUE(logic.DropFiles({path}));
+    const bool missing = path != bad;
+    EXPECT_EQ(questions.asked.back(),
+              "error ぺるとん|" + path + ": " +
+                  (missing ? "ファイルがありません"
+                           : "ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + ErrorReason(test::kInjectedReadError)));
+    EXPECT_EQ(logic.View().Fields().title, "ぺるとん");
+    EXPECT_EQ(logic.View().Fields().verdict, "");
+    EXPECT_EQ(logic.View().Fields().size_panel, "Size：");
+    EXPECT_EQ(logic.View().Fields().ext_panel, "拡張子：");
+    EXPECT_FALSE(logic.View().Fields().problem.empty());
+    EXPECT_FALSE(logic.Busy());
+  }
+  // Through the dialog, and from a row of the list whose file has gone since.
+  const std::string gone = dir.Write("gone.zip", "PK\x03\x04");
+  EXPECT_TRUE(logic.DropFiles({zip, gone}));
+  std::filesystem::remove(test::FsPath(gone));
+  EXPECT_TRUE(logic.ShowListedFile(1));
+  EXPECT_EQ(questions.asked.back(), "error ぺるとん|" + gone + ": ファイルがありません");
+  EXPECT_EQ(logic.View().Fields().verdict, "");
+  EXPECT_EQ(logic.List().Rows().size(), 2u);
+}
+
+// A folder is walked as peruton-cli -r walks it: the same files in the same order, each its
+// row as it is found, with the whole load's progress and events let through, drop or dialog.
+// The list saved as CSV is peruton-cli's CSV of those files, in the list's order after a sort
+// too.
+TEST_F(WindowLogicTest, AFolderBecomesARowPerFileAsPeruton_cliWalksIt) {
+  const std::string top = dir.Path("tree");
+  std::filesystem::create_directories(test::FsPath(top + "/b/deep"));
+  std::filesystem::create_directories(test::FsPath(top + "/a"));
+  const std::string kinds[] = {"PK\x03\x04", "%PDF-1.4\n", "GIF89a", "????", "MZ"};
+  const char* exts[] = {".zip", ".jpg", ".gif", ".txt", ".exe"};
+  for (int i = 0; i < 1000; ++i) {
+    const char* folder = i % 3 == 0 ? "/a/" : i % 3 == 1 ? "/b/" : "/b/deep/";
+    std::ofstream(test::FsPath(top + folder + "f" + std::to_string(i) + exts[i % 5]),
+                  std::ios::binary)
+        << kinds[(i / 5) % 5] << std::string(std::size_t(i % 37), 'x');
+  }
+#ifndef _WIN32
+  // A link to a folder is not followed, as on the command line.
+  std::filesystem::create_directory_symlink(test::FsPath(top + "/a"), test::FsPath(top + "/link"));
+#endif
+  std::size_t most_ahead = 0;
+  host.on_events = [&] {
+    EXPECT_LE(logic.Done(), logic.Found());
+    most_ahead = std::max(most_ahead, logic.Found() - logic.Done());
+  };
+  for (bool drop : {true, false}) {
+    host.events = 0;
+    if (drop) {
+      EXPECT_TRUE(logic.DropFiles({top}));
+    } else {
+      questions.answers = {Texts{top}};
+      logic.LoadFiles();
+    }
+    EXPECT_EQ(logic.List().Rows().size(), 1000u);
+    EXPECT_EQ(logic.Done(), 1000u);
+    EXPECT_EQ(logic.Found(), 1000u);
+    EXPECT_GE(host.events, 1000);
+    EXPECT_EQ(logic.ActivePage(), Page::kList);
+  }
+  EXPECT_GT(most_ahead, 1u);
+  const test::CliResult walked = test::RunCli(dir, "-r --csv --content " + test::Quote(top));
+  EXPECT_EQ(walked.status, 0) << walked.err;
+  EXPECT_EQ(logic.ListCsv(), walked.out);
+  logic.SortByColumn(1);  // by size, descending
+  const test::CliResult sorted =
+      test::RunCli(dir, "-r --csv --content --sort size:desc " + test::Quote(top));
+  EXPECT_EQ(logic.ListCsv(), sorted.out);
+}
+
+// Files that could not be inspected keep their CSV rows as peruton-cli gives them; a folder that
+// could not be walked has none there.
+TEST_F(WindowLogicTest, TheSavedListIsPeruton_cliCsvOfItsFiles) {
+  const std::string avi = dir.Write("zero.avi", test::avi(8, 8, test::strl("vids", "XVID", 0, 25))),
+                    zip = dir.Write("a,\"quoted\".zip", "PK\x03\x04"),
+                    pdf = dir.Write("b.jpg", "%PDF-1.4\n"), missing = dir.Path("gone.png");
+  EXPECT_TRUE(logic.DropFiles({zip, avi, missing, pdf}));
+  logic.AddFolderRow(dir.Path("unreadable"), EACCES);
+  const test::CliResult cli =
+      test::RunCli(dir, "--csv --content " + test::Quote(zip) + " " + test::Quote(avi) + " " +
+                            test::Quote(missing) + " " + test::Quote(pdf));
+  EXPECT_EQ(logic.ListCsv(), cli.out);
+  // One click on a heading sorts as --sort does; rows that compare equal keep the order they
+  // were in, so a second click starts from the first one's order.
+  logic.SortByColumn(5);  // the check column, descending
+  EXPECT_EQ(logic.ListCsv(), test::RunCli(dir, "--csv --content --sort result:desc " +
+                                                   test::Quote(zip) + " " + test::Quote(avi) + " " +
+                                                   test::Quote(missing) + " " + test::Quote(pdf))
+                                 .out);
+
+  // Saved where the user says; a dismissed dialog writes nothing; a place that cannot be
+  // written says why.
+  questions.save_answer = dir.Path("list.csv");
+  logic.SaveList();
+  EXPECT_EQ(test::Slurp(dir.Path("list.csv")), logic.ListCsv());
+  questions.save_answer.reset();
+  logic.SaveList();
+  EXPECT_EQ(questions.asked.back(), "save");
+  questions.save_answer = dir.Path("no/such/folder/list.csv");
+  logic.SaveList();
+  EXPECT_EQ(questions.asked.back(), "error ぺるとん|" + dir.Path("no/such/folder/list.csv") +
+                                        ": 保存できませんでした: " + ErrorReason(ENOENT));
+}
+
+// 中止 stops a walk of folders; the rows found so far stay.
+TEST_F(WindowLogicTest, CancelStopsAWalk) {
+  const std::string top = dir.Path("many");
+  std::filesystem::create_directory(test::FsPath(top));
+  for (int i = 0; i < 300; ++i) dir.Write("many/" + std::to_string(i), "x");
+  host.on_events = [&] {
+    if (logic.Done() == 10) logic.CancelLoad();
+  };
+  EXPECT_TRUE(logic.DropFiles({top}));
+  EXPECT_EQ(logic.List().Rows().size(), 10u);
   EXPECT_FALSE(logic.Busy());
   EXPECT_FALSE(logic.List().BatchRunning());
+}
 
-  fs.fail_read_at[c] = 0;
-  EXPECT_TRUE(logic.DropFiles({c}));
-  EXPECT_EQ(questions.asked.back(),
-            "error ぺるとん|ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + ErrorReason(test::kInjectedReadError));
-  EXPECT_EQ(logic.View().Fields().title, c);
-  EXPECT_FALSE(logic.Busy());
-
-  questions.answers = {Texts{a, a}};
-  logic.LoadFiles();
-  EXPECT_EQ(Column(0), (Texts{"a.bin", "a.bin"}));
+// The filter leaves the rows that need a look: a disguised name, an extension that disagrees
+// with the kind, a file that could not be inspected.
+TEST_F(WindowLogicTest, TheFilterShowsTheRowsThatNeedALook) {
+  EXPECT_TRUE(logic.DropFiles({dir.Write("ok.zip", "PK\x03\x04"), dir.Write("b.jpg", "%PDF-1.4\n"),
+                               dir.Write("c.dat", "PK\x03\x04"), dir.Path("gone"),
+                               dir.Write("plain.txt", "hello")}));
+  int changes = 0;
+  logic.filter_changed.Connect([&](bool) { ++changes; });
+  auto shown = [&] {
+    Texts names;
+    for (const ReportRow& row : logic.List().Rows()) {
+      if (logic.RowShown(row)) names.push_back(row.name);
+    }
+    return names;
+  };
+  EXPECT_EQ(shown().size(), 5u);
+  logic.SetAttentionOnly(true);
+  EXPECT_EQ(shown(), (Texts{"b.jpg", "c.dat", "gone"}));
+  logic.SetAttentionOnly(false);
+  EXPECT_EQ(shown().size(), 5u);
+  EXPECT_EQ(changes, 2);
 }
 
 TEST_F(WindowLogicTest, StartWithNoArgumentRunsTheWindow) {
@@ -385,27 +632,42 @@ TEST_F(WindowLogicTest, FileErrorsShowTheSystemsReason) {
 
   const std::string bad = dir.Write("bad.bin", "1");
   fs.fail_open[bad] = EACCES;
-  const std::string shown = "error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません: " + reason;
+  const std::string text = "ﾌｧｲﾙ " + bad + " は開けません: " + reason;
   EXPECT_TRUE(logic.DropFiles({bad}));
-  EXPECT_EQ(questions.asked.back(), shown);
+  EXPECT_EQ(questions.asked.back(), "error ぺるとん|" + text);
   questions.answers = {Texts{dir.Write("ok.bin", "1"), bad}};
   logic.LoadFiles();
-  EXPECT_EQ(questions.asked.back(), shown);
+  EXPECT_EQ(logic.List().Rows().back().failure, "エラー: " + text);
   FakeQuestions asked;
   WindowLogic fresh(asked, host, fs, test::kNoDrivers);
   EXPECT_EQ(fresh.Start({bad}), StartResult::kFailed);
-  EXPECT_EQ(asked.asked, (Texts{shown}));
+  EXPECT_EQ(asked.asked, (Texts{"error ぺるとん|" + text}));
 }
 
-TEST_F(WindowLogicTest, StartUpErrorIsShownAndFails) {
-  std::string bad = dir.Write("bad.bin", "1");
+// The one-file mode reports an error with the file's name, also where the system's text has
+// none; several files always open the window.
+TEST_F(WindowLogicTest, StartUpErrorNamesTheFile) {
+  const std::string bad = dir.Write("bad.bin", "1"), unreadable = dir.Write("short.bin", "12"),
+                    avi = dir.Write("zero.avi", test::avi(8, 8, test::strl("vids", "XVID", 0, 25)));
   fs.fail_open[bad] = 0;  // no error number
-  EXPECT_EQ(logic.Start({bad}), StartResult::kFailed);
-  EXPECT_EQ(questions.asked, (Texts{"error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません"}));
+  fs.fail_read_at[unreadable] = 0;
+  const std::pair<std::string, std::string> cases[] = {
+      {bad, "ﾌｧｲﾙ " + bad + " は開けません"},
+      {unreadable,
+       unreadable + ": ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + ErrorReason(test::kInjectedReadError)},
+      {avi, avi + ": ﾌﾚｰﾑﾚｰﾄのｽｹｰﾙが 0 です"},
+  };
+  for (const auto& [path, shown] : cases) {
+    FakeQuestions asked;
+    WindowLogic fresh(asked, host, fs, test::kNoDrivers);
+    EXPECT_EQ(fresh.Start({path}), StartResult::kFailed);
+    EXPECT_EQ(asked.asked, (Texts{"error ぺるとん|" + shown}));
+  }
   FakeQuestions asked;
   WindowLogic fresh(asked, host, fs, test::kNoDrivers);
-  EXPECT_EQ(fresh.Start({dir.Write("ok.bin", "1"), bad}), StartResult::kFailed);
-  EXPECT_EQ(asked.asked, (Texts{"error ぺるとん|ﾌｧｲﾙ " + bad + " は開けません"}));
+  EXPECT_EQ(fresh.Start({dir.Write("ok.bin", "1"), bad}), StartResult::kRunWindow);
+  EXPECT_TRUE(asked.asked.empty());
+  EXPECT_EQ(fresh.List().Rows().size(), 2u);
 }
 
 // A path of 4095 bytes names a file; a longer path that begins with it cannot be examined (the
@@ -431,12 +693,11 @@ TEST_F(WindowLogicTest, LongPathsAreNotCut) {
   ASSERT_FALSE(questions.asked.empty());
   EXPECT_EQ(questions.asked.back(),
             "error ぺるとん|ﾌｧｲﾙ " + path + "more は開けません: " + ErrorReason(ENAMETOOLONG));
-  // In a batch the error ends the load after the rows before it, as any error of a file does.
+  // In a batch it is a row of its own that says so.
   logic.DropFiles({path, path + "x"});
-  EXPECT_EQ(questions.asked.back(),
-            "error ぺるとん|ﾌｧｲﾙ " + path + "x は開けません: " + ErrorReason(ENAMETOOLONG));
-  EXPECT_EQ(Column(0), (Texts{std::string(FileNameOf(path))}));
-  EXPECT_EQ(Column(1), (Texts{"4"}));
+  EXPECT_EQ(Column(1), (Texts{"4", "0"}));
+  EXPECT_EQ(logic.List().Rows()[1].failure,
+            "エラー: ﾌｧｲﾙ " + path + "x は開けません: " + ErrorReason(ENAMETOOLONG));
 }
 
 TEST_F(WindowLogicTest, ARowOfTheListOpensOnTheDumpTabAsASingleFileLoadWould) {

@@ -15,10 +15,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <cstdio>
 
 #include "app/main_window.h"
+#include "avi_builder.h"
 #include "testutil.h"
 #include "window_widgets.h"
 
@@ -82,6 +83,12 @@ bool Show(peruton::MainWindow& form, QPoint at) {
 
 }  // namespace
 
+// Runs the event loop until the window's load has ended.
+void WaitIdle(peruton::MainWindow& form) {
+  while (form.Logic().Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  QCoreApplication::processEvents();
+}
+
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   if (argc < 2 || argc > 3) {
@@ -105,6 +112,8 @@ int main(int argc, char* argv[]) {
     if (!Show(agrees, {0, 0}) || !Show(differs, {800, 0})) return 1;
     agrees.Logic().DropFiles({dir.Write("photo.png", Sample(png, 48213))});
     differs.Logic().DropFiles({dir.Write("photo.jpg", Sample(png, 48213))});
+    WaitIdle(agrees);
+    WaitIdle(differs);
     const QRect both = agrees.frameGeometry().united(differs.frameGeometry());
     if (!Save(both, out + QStringLiteral("verdict") + suffix)) return 1;
   }
@@ -127,50 +136,49 @@ int main(int argc, char* argv[]) {
           "invoice.pdf",
           Sample("MZ" + std::string(62, '\0') + "This program cannot be run in DOS mode", 81920)),
       dir.Write("holiday.jpg", Sample("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n", 40960)),
+      // A file the header walk fails on, and a path where nothing is: rows that say why.
+      dir.Write("clip.avi", peruton::test::avi(8, 8, peruton::test::strl("vids", "XVID", 0, 25))),
+      dir.Path("gone.png"),
   };
   form.Logic().DropFiles(batch);
-  QHeaderView* header = peruton::test::Widget<QTreeWidget>(form, "analysisList")->header();
+  WaitIdle(form);
+  QHeaderView* header = peruton::test::Widget<QTreeView>(form, "analysisList")->header();
   for (int click = 0; click < 2; ++click) {  // descending, then ascending by size
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
   }
-  peruton::test::Widget<QTreeWidget>(form, "analysisList")
-      ->setCurrentItem(peruton::test::Widget<QTreeWidget>(form, "analysisList")->topLevelItem(3));
-  peruton::test::Widget<QTreeWidget>(form, "analysisList")->setFocus();
-  // The check column sits right of the digests: the list is scrolled to its end to show it.
-  peruton::test::Widget<QTreeWidget>(form, "analysisList")
-      ->horizontalScrollBar()
-      ->setValue(peruton::test::Widget<QTreeWidget>(form, "analysisList")
-                     ->horizontalScrollBar()
-                     ->maximum());
+  peruton::test::Widget<QTreeView>(form, "analysisList")
+      ->setCurrentIndex(
+          peruton::test::Widget<QTreeView>(form, "analysisList")->model()->index(3, 0));
+  peruton::test::Widget<QTreeView>(form, "analysisList")->setFocus();
   if (!Save(form.frameGeometry(), out + QStringLiteral("list") + suffix)) return 1;
 
   // Bytes no CP932 character is made of, user-defined codes among them, digested while shot.
   std::string odd;
   const std::string cycle = Bytes({0x80, 0xA0, 0xFD, 0xFE, 0xF0, 0x40, 0x7F, 0xF5, 0x9F, 0x85, 0x40,
                                    0xFC, 0xFC, 0xEF, 0xFC, 0x81});
-  while (odd.size() < 8 * 1024 * 1024) odd += cycle;
+  while (odd.size() < 64 * 1024 * 1024) odd += cycle;
   for (QToolButton* button : {peruton::test::Widget<QToolButton>(form, "hashButton"),
                               peruton::test::Widget<QToolButton>(form, "md5Button"),
                               peruton::test::Widget<QToolButton>(form, "crc16Button"),
                               peruton::test::Widget<QToolButton>(form, "crc32Button")}) {
     QTest::mouseClick(button, Qt::LeftButton);
   }
-  bool saved = false;
-  // Shoots at the first pause of the digest, when the dump is shown and the window is busy.
-  QTimer shoot;
-  QObject::connect(&shoot, &QTimer::timeout, &form, [&] {
-    if (saved || peruton::test::Widget<QPlainTextEdit>(form, "dumpView")->toPlainText().isEmpty())
-      return;
-    // A selection of the first line's last four bytes, shown in both panes.
-    peruton::test::Widget<QPlainTextEdit>(form, "dumpView")->setFocus();
-    QTest::keyClick(peruton::test::Widget<QPlainTextEdit>(form, "dumpView"), Qt::Key_End);
-    for (int i = 0; i < 3; ++i)
-      QTest::keyClick(peruton::test::Widget<QPlainTextEdit>(form, "dumpView"), Qt::Key_Left,
-                      Qt::ShiftModifier);
-    saved = Save(form.frameGeometry(), out + QStringLiteral("dump") + suffix);
-  });
-  shoot.start(0);
+  // Shot while the digest runs, when the dump is shown and its first percent is in.
   form.Logic().DropFiles({dir.Write("no-characters.bin", odd)});
+  while (peruton::test::Widget<QPlainTextEdit>(form, "dumpView")->toPlainText().isEmpty() ||
+         form.Logic().ProgressDone() == 0) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  form.Logic().ShowProgress();
+  // A selection of the first line's last four bytes, shown in both panes.
+  peruton::test::Widget<QPlainTextEdit>(form, "dumpView")->setFocus();
+  QTest::keyClick(peruton::test::Widget<QPlainTextEdit>(form, "dumpView"), Qt::Key_End);
+  for (int i = 0; i < 3; ++i)
+    QTest::keyClick(peruton::test::Widget<QPlainTextEdit>(form, "dumpView"), Qt::Key_Left,
+                    Qt::ShiftModifier);
+  const bool saved = Save(form.frameGeometry(), out + QStringLiteral("dump") + suffix);
+  form.Logic().CancelLoad();
+  WaitIdle(form);
   return saved ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 // without widgets in window_logic_test.
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCompleter>
 #include <QDialogButtonBox>
@@ -17,8 +18,10 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -30,14 +33,21 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
+#include <atomic>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
+#include "app/dump_view.h"
 #include "app/main_window.h"
+#include "app/widgets.h"
 #include "fake_questions.h"
+#include "platform/error_text.h"
 #include "testutil.h"
 #include "window_widgets.h"
 
@@ -57,6 +67,10 @@ class TestHost final : public WindowHost {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (on_events) on_events();
   }
+  // The load's work runs at once on the test's thread, so each step can be checked in turn.
+  void RunInBackground(std::function<void()> work) override { work(); }
+  void Post(std::function<void()> task) override { task(); }
+  void WaitForBackground() override {}
   void Sleep(std::chrono::milliseconds duration) override {
     QThread::msleep(static_cast<unsigned long>(duration.count()));
   }
@@ -67,6 +81,22 @@ class TestHost final : public WindowHost {
 };
 
 using Texts = std::vector<std::string>;
+
+// The host's files, noting whether any was opened on the thread that runs the event loop.
+class ThreadNotingFileSystem final : public FileSystem {
+ public:
+  mutable std::atomic<int> opened_on_interface{0}, opened_elsewhere{0};
+  bool IsRegularFile(const std::string& path, std::uint64_t* size) const override {
+    return HostFileSystem().IsRegularFile(path, size);
+  }
+  PathLookup Lookup(const std::string& path) const override {
+    return HostFileSystem().Lookup(path);
+  }
+  std::unique_ptr<InputFile> Open(const std::string& path) const override {
+    ++(QThread::currentThread() == qApp->thread() ? opened_on_interface : opened_elsewhere);
+    return HostFileSystem().Open(path);
+  }
+};
 
 Rgb ToRgb(QRgb pixel) {
   return {qRed(pixel), qGreen(pixel), qBlue(pixel)};
@@ -138,20 +168,18 @@ class WindowTest : public QObject {
   std::unique_ptr<TestHost> host;
   std::unique_ptr<MainWindow> form;
 
+  // The texts the list shows in `column`, row by row.
   Texts Column(int column) const {
+    const QAbstractItemModel* rows = test::Widget<QTreeView>(*form, "analysisList")->model();
     Texts texts;
-    for (int i = 0; i < test::Widget<QTreeWidget>(*form, "analysisList")->topLevelItemCount();
-         ++i) {
-      texts.push_back(test::Widget<QTreeWidget>(*form, "analysisList")
-                          ->topLevelItem(i)
-                          ->text(column)
-                          .toStdString());
+    for (int i = 0; i < rows->rowCount(); ++i) {
+      texts.push_back(rows->index(i, column).data().toString().toStdString());
     }
     return texts;
   }
   void Click(QToolButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
   void ClickHeading(int column) {
-    QHeaderView* header = test::Widget<QTreeWidget>(*form, "analysisList")->header();
+    QHeaderView* header = test::Widget<QTreeView>(*form, "analysisList")->header();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
   }
@@ -239,17 +267,21 @@ class WindowTest : public QObject {
              QStringLiteral("拡張子 "));
     QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(2))->text(),
              QString());
-    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(2))->width(), 300);
+    // The kind panel gives way to the cursor panel's longest text, never below its own.
+    StatusPanel* kind = test::Widget<StatusPanel>(*form, "statusPanels2");
+    QVERIFY(kind->width() <= 300);
+    QVERIFY(kind->width() >= kind->widthFor(QStringLiteral("判別できませんでした")));
+    QCOMPARE(test::Widget<QTreeView>(*form, "analysisList")->header()->visualIndex(5), 4);
     QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
              test::Widget<QWidget>(*form, "dumpPage"));
     QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->tabText(1), QStringLiteral("解析リスト"));
     QCOMPARE(test::Widget<QWidget>(*form, "resultPanel")->height(), 22);
     QVERIFY(test::Widget<QLineEdit>(*form, "hashField")->isHidden());
     QVERIFY(test::Widget<QPlainTextEdit>(*form, "dumpView")->isReadOnly());
-    QCOMPARE(test::Widget<QTreeWidget>(*form, "analysisList")->columnCount(), 6);
-    QCOMPARE(test::Widget<QTreeWidget>(*form, "analysisList")->headerItem()->text(5),
+    QCOMPARE(test::Widget<QTreeView>(*form, "analysisList")->model()->columnCount(), 6);
+    QCOMPARE(test::Widget<QTreeView>(*form, "analysisList")->model()->headerData(5, Qt::Horizontal),
              QStringLiteral("検査結果"));
-    QCOMPARE(test::Widget<QTreeWidget>(*form, "analysisList")->columnWidth(0), 200);
+    QCOMPARE(test::Widget<QTreeView>(*form, "analysisList")->columnWidth(0), 200);
     QCOMPARE(form->OpenDialog()->fileMode(), QFileDialog::ExistingFiles);
     QCOMPARE(form->OpenDialog()->nameFilters(), QStringList{QStringLiteral("全てのファイル (*)")});
   }
@@ -282,17 +314,16 @@ class WindowTest : public QObject {
     const QColor agrees =
         test::Widget<QLineEdit>(*form, "verdictField")->palette().color(QPalette::Base);
     QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->toolTip(),
-             QStringLiteral(
-                 "拡張子が一致します\n内容: Zip アーカイブ (application/zip)\n拡張子: .zip .zipx"));
+             QStringLiteral("拡張子が一致します\n内容: Zip アーカイブ "
+                            "(application/zip)\n期待される拡張子: .zip .zipx"));
     Click(test::Widget<QToolButton>(*form, "loadButton"));
     QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->text(),
              QStringLiteral("ZIP書庫ファイル"));
     QVERIFY(test::Widget<QLineEdit>(*form, "verdictField")->palette().color(QPalette::Base) !=
             agrees);
-    QCOMPARE(
-        test::Widget<QLineEdit>(*form, "verdictField")->toolTip(),
-        QStringLiteral(
-            "拡張子が一致しません\n内容: Zip アーカイブ (application/zip)\n拡張子: .zip .zipx"));
+    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->toolTip(),
+             QStringLiteral("拡張子が一致しません\n内容: Zip アーカイブ "
+                            "(application/zip)\n期待される拡張子: .zip .zipx"));
     QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->accessibleDescription(),
              QStringLiteral("拡張子が一致しません"));
   }
@@ -343,7 +374,7 @@ class WindowTest : public QObject {
     QVERIFY(!Drop({QUrl(QStringLiteral("https://example.invalid/x.zip"))}));
     QCOMPARE(Column(0), (Texts{"a.zip", "b.bin"}));
     QVERIFY(Drop({Url(a)}));
-    QCOMPARE(test::Widget<QTreeWidget>(*form, "analysisList")->topLevelItemCount(), 0);
+    QCOMPARE(test::Widget<QTreeView>(*form, "analysisList")->model()->rowCount(), 0);
     QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
              test::Widget<QWidget>(*form, "dumpPage"));
     QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->text(),
@@ -499,11 +530,11 @@ class WindowTest : public QObject {
   void listRowsHoldTheirTexts() {
     form->Logic().List().Append("jpg.gqy",
                                 {"1", ".gqy", "", "  MD5 = 25f9e794323b453885f5181f1b624d0b"});
-    QTreeWidget* list = test::Widget<QTreeWidget>(*form, "analysisList");
+    QTreeView* list = test::Widget<QTreeView>(*form, "analysisList");
     test::Widget<QTabWidget>(*form, "pageTabs")
         ->setCurrentWidget(test::Widget<QWidget>(*form, "listPage"));
     QCoreApplication::processEvents();
-    const QRect row = list->visualItemRect(list->topLevelItem(0));
+    const QRect row = list->visualRect(list->model()->index(0, 0));
     QVERIFY2(row.height() >= list->fontMetrics().height() + 2, QByteArray::number(row.height()));
     // The pixel row above the grid line carries ink of the descenders.
     const QImage image = list->viewport()->grab().toImage();
@@ -519,7 +550,7 @@ class WindowTest : public QObject {
     }
     QVERIFY2(lowest_ink < name.bottom(), "the descenders reach the grid line");
     const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
-    QVERIFY(list->fontMetrics().horizontalAdvance(list->topLevelItem(0)->text(4)) <=
+    QVERIFY(list->fontMetrics().horizontalAdvance(list->model()->index(0, 4).data().toString()) <=
             list->columnWidth(4) - 2 * margin);
   }
 
@@ -554,7 +585,7 @@ class WindowTest : public QObject {
     Click(test::Widget<QToolButton>(*form, "loadButton"));
     const QString shown = test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText();
     QVERIFY(shown.startsWith(QStringLiteral("50 4B 03 04 82 A0 30 31 ")));
-    const DumpMap& map = form->DumpBytes();
+    const DumpMap& map = test::Widget<DumpView>(*form, "dumpView")->Bytes();
     using Ranges = std::set<std::pair<int, int>>;
     auto hex = [&](std::size_t first, std::size_t last) {
       return std::pair<int, int>(int(map.HexRange(first).begin), int(map.HexRange(last).end));
@@ -568,7 +599,7 @@ class WindowTest : public QObject {
     // A click on the second digit of byte 2 in the hex pane.
     QWidget* viewport = test::Widget<QPlainTextEdit>(*form, "dumpView")->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, DumpPoint(int(map.HexRange(2).begin) + 1));
-    QCOMPARE(form->DumpCursor().Cursor(), std::size_t(2));
+    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().Cursor(), std::size_t(2));
     QCOMPARE(DumpMarks(true), (Ranges{hex(2, 2), pane(2, 2)}));
     QCOMPARE(DumpMarks(false), (Ranges{hex(2, 2), pane(2, 2)}));
     QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->textCursor().position(),
@@ -578,8 +609,8 @@ class WindowTest : public QObject {
     // Shift and a click on あ in the character pane: bytes 2 to 4, the caret in that pane.
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier,
                       DumpPoint(int(map.PaneRange(4).begin)));
-    QCOMPARE(form->DumpCursor().SelectionBegin(), std::size_t(2));
-    QCOMPARE(form->DumpCursor().SelectionLength(), std::size_t(3));
+    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().SelectionBegin(), std::size_t(2));
+    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().SelectionLength(), std::size_t(3));
     QCOMPARE(DumpMarks(true), (Ranges{hex(2, 4), pane(2, 4)}));
     QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->textCursor().position(),
              int(map.PaneRange(4).begin));
@@ -589,14 +620,14 @@ class WindowTest : public QObject {
     // Keys: down a line with Shift, across the line break in both panes.
     QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Down,
                     Qt::ShiftModifier);
-    QCOMPARE(form->DumpCursor().Cursor(), std::size_t(20));
+    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().Cursor(), std::size_t(20));
     QCOMPARE(DumpMarks(true), (Ranges{hex(2, 15), pane(2, 15), hex(16, 20)}));
     QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(3))->text(),
              QStringLiteral("オフセット: 0x0014 (20)  選択: 19 バイト"));
     QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Home,
                     Qt::ControlModifier);
     QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Right);
-    QCOMPARE(form->DumpCursor().Cursor(), std::size_t(1));
+    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().Cursor(), std::size_t(1));
     QCOMPARE(DumpMarks(true), (Ranges{hex(1, 1), pane(1, 1)}));
 
     // A drag from the hex pane into the character pane.
@@ -606,8 +637,8 @@ class WindowTest : public QObject {
                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &move);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, DumpPoint(int(map.PaneRange(9).begin)));
-    QCOMPARE(form->DumpCursor().SelectionBegin(), std::size_t(6));
-    QCOMPARE(form->DumpCursor().SelectionLength(), std::size_t(4));
+    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().SelectionBegin(), std::size_t(6));
+    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().SelectionLength(), std::size_t(4));
     QCOMPARE(DumpMarks(true), (Ranges{hex(6, 9), pane(6, 9)}));
     // The dump itself is as it was.
     QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText(), shown);
@@ -667,24 +698,24 @@ class WindowTest : public QObject {
   void selectedRowsAreReadable() {
     usePalette();
     QVERIFY(Drop({Url(dir->Write("selected.zip", "PK\x03\x04")), Url(dir->Write("b.bin", "1"))}));
-    QTreeWidgetItem* row = test::Widget<QTreeWidget>(*form, "analysisList")->topLevelItem(0);
-    test::Widget<QTreeWidget>(*form, "analysisList")->setCurrentItem(row);
+    const QModelIndex row = test::Widget<QTreeView>(*form, "analysisList")->model()->index(0, 0);
+    test::Widget<QTreeView>(*form, "analysisList")->setCurrentIndex(row);
     for (bool focused : {true, false}) {
       if (focused) {
         form->activateWindow();
-        test::Widget<QTreeWidget>(*form, "analysisList")->setFocus();
+        test::Widget<QTreeView>(*form, "analysisList")->setFocus();
       } else {
         test::Widget<QTabWidget>(*form, "pageTabs")->tabBar()->setFocus();
       }
       const QImage image =
-          test::Widget<QTreeWidget>(*form, "analysisList")->viewport()->grab().toImage();
-      QRect cell = test::Widget<QTreeWidget>(*form, "analysisList")->visualItemRect(row);
-      cell.setWidth(test::Widget<QTreeWidget>(*form, "analysisList")->columnWidth(0) - 2);
+          test::Widget<QTreeView>(*form, "analysisList")->viewport()->grab().toImage();
+      QRect cell = test::Widget<QTreeView>(*form, "analysisList")->visualRect(row);
+      cell.setWidth(test::Widget<QTreeView>(*form, "analysisList")->columnWidth(0) - 2);
       const Drawn drawn = DrawnColours(image, cell.adjusted(1, 1, -1, -2));
       QVERIFY2(drawn.Contrast() >= 4.5,
                QByteArray::number(drawn.Contrast()) + (focused ? " focused" : " unfocused"));
       const Rgb base = ToRgb(
-          test::Widget<QTreeWidget>(*form, "analysisList")->palette().color(QPalette::Base).rgb());
+          test::Widget<QTreeView>(*form, "analysisList")->palette().color(QPalette::Base).rgb());
       QVERIFY(!(drawn.background == base));  // the row is drawn as selected
     }
   }
@@ -692,7 +723,7 @@ class WindowTest : public QObject {
   // The header shows the logic's sort indicator: the clicked column in either direction, and none
   // on the rows of a new load.
   void theSortIndicatorFollowsTheClicks() {
-    QHeaderView* header = test::Widget<QTreeWidget>(*form, "analysisList")->header();
+    QHeaderView* header = test::Widget<QTreeView>(*form, "analysisList")->header();
     QVERIFY(Drop({Url(dir->Write("b", "1")), Url(dir->Write("a", "22"))}));
     QVERIFY(!header->isSortIndicatorShown());
     const std::pair<int, Qt::SortOrder> clicks[] = {
@@ -711,7 +742,7 @@ class WindowTest : public QObject {
   void anElidedCellShowsItsTextAsATooltip() {
     const std::string digest = "  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC32 = cbf43926";
     form->Logic().List().Append("big.iso", {"2,147,483,648", ".iso", "", digest});
-    QTreeWidget* list = test::Widget<QTreeWidget>(*form, "analysisList");
+    QTreeView* list = test::Widget<QTreeView>(*form, "analysisList");
     auto tooltip = [&](int column) {
       QToolTip::hideText();
       const QRect cell = list->visualRect(list->model()->index(0, column));
@@ -772,9 +803,9 @@ class WindowTest : public QObject {
   void aRowOpensOnTheDumpTabByDoubleClickOrEnter() {
     const std::string a = dir->Write("a.zip", "PK\x03\x04"), b = dir->Write("b.bin", "12");
     QVERIFY(Drop({Url(a), Url(b)}));
-    QTreeWidget* list = test::Widget<QTreeWidget>(*form, "analysisList");
+    QTreeView* list = test::Widget<QTreeView>(*form, "analysisList");
     // A widget's double-click event comes after the press of its first click.
-    const QPoint second = list->visualItemRect(list->topLevelItem(1)).center();
+    const QPoint second = list->visualRect(list->model()->index(1, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
     QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
              test::Widget<QWidget>(*form, "listPage"));
@@ -784,11 +815,11 @@ class WindowTest : public QObject {
     QCOMPARE(form->windowTitle().toStdString(), b);
     QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText(),
              QStringLiteral("31 32 "));
-    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list->model()->rowCount(), 2);
 
     test::Widget<QTabWidget>(*form, "pageTabs")
         ->setCurrentWidget(test::Widget<QWidget>(*form, "listPage"));
-    list->setCurrentItem(list->topLevelItem(0));
+    list->setCurrentIndex(list->model()->index(0, 0));
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
@@ -886,7 +917,7 @@ class WindowTest : public QObject {
     }
     test::Widget<QTabWidget>(*form, "pageTabs")
         ->setCurrentWidget(test::Widget<QWidget>(*form, "listPage"));
-    QVERIFY(reached().count(test::Widget<QTreeWidget>(*form, "analysisList")));
+    QVERIFY(reached().count(test::Widget<QTreeView>(*form, "analysisList")));
 
     // A focused button is drawn otherwise than an unfocused one; the views get a frame.
     test::Widget<QTabWidget>(*form, "pageTabs")
@@ -907,6 +938,205 @@ class WindowTest : public QObject {
     test::Widget<QToolButton>(*form, "loadButton")->setFocus(Qt::TabFocusReason);
     QVERIFY(test::Widget<QToolButton>(*form, "loadButton")->grab().toImage() != plain);
     QVERIFY(!test::Widget<FocusRing>(*form, "focusRing")->widget());
+  }
+
+  // The ring of a focused tab and of a focused tool-bar button: whole on all four sides, every
+  // pixel of it at least 3:1 from the colour around it, in both palettes.
+  void theFocusRingsAreWholeAndStandOut_data() { palettes(); }
+  void theFocusRingsAreWholeAndStandOut() {
+    usePalette();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    // The lowest contrast of the two-pixel ring along the inside of `shown` (in the widget's
+    // pixels, which the grabbed image may hold at a scale) against `around`.
+    auto weakest = [](const QImage& image, const QRect& shown, const QColor& around) {
+      const qreal scale = image.devicePixelRatio();
+      const QRect rect(
+          QPoint(int(shown.left() * scale), int(shown.top() * scale)),
+          QPoint(int((shown.right() + 1) * scale) - 1, int((shown.bottom() + 1) * scale) - 1));
+      const int ring = int(2 * scale);
+      double lowest = 21;
+      for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+          if (rect.adjusted(ring, ring, -ring, -ring).contains(x, y)) continue;
+          lowest = std::min(lowest, ContrastRatio(ToRgb(image.pixel(x, y)), ToRgb(around.rgb())));
+        }
+      }
+      return lowest;
+    };
+    QTabBar* tabs = test::Widget<QTabWidget>(*form, "pageTabs")->tabBar();
+    tabs->setFocus(Qt::TabFocusReason);
+    QImage image = tabs->grab().toImage();
+    double ratio = weakest(image, tabs->tabRect(tabs->currentIndex()),
+                           tabs->palette().color(QPalette::Window));
+    QVERIFY2(ratio >= 3, qPrintable(QString::number(ratio)));
+
+    QToolButton* button = test::Widget<QToolButton>(*form, "hashButton");
+    button->setFocus(Qt::TabFocusReason);
+    image = button->grab().toImage();
+    ratio = weakest(image, button->visibleRegion().boundingRect(),
+                    button->palette().color(QPalette::Button));
+    QVERIFY2(ratio >= 3, qPrintable(QString::number(ratio)));
+  }
+
+  // A batch with a file that cannot be read and a path where nothing is: every row is there,
+  // the failures in 検査結果 with their whole text as the cell's tooltip, the note counting
+  // them; then a vanished file on the dump tab leaves no field of the file before.
+  void failuresShowInTheirRowsAndTheFields() {
+    const std::string ok = dir->Write("a.zip", "PK\x03\x04"), bad = dir->Write("bad.bin", "12");
+    fs->fail_read_at[bad] = 0;
+    QVERIFY(Drop({Url(ok), Url(bad), Url(dir->Path("gone.png"))}));
+    QCOMPARE(Column(0), (Texts{"a.zip", "bad.bin", "gone.png"}));
+    const std::string failure =
+        "エラー: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + ErrorReason(test::kInjectedReadError);
+    QCOMPARE(Column(5), (Texts{"一致", failure, "ファイルがありません"}));
+    QTreeView* list = test::Widget<QTreeView>(*form, "analysisList");
+    QCOMPARE(list->model()->index(1, 5).data(Qt::ToolTipRole).toString().toStdString(), failure);
+    QCOMPARE(list->model()->index(0, 5).data(Qt::ToolTipRole).toString(), QString());
+    StatusPanel* note = test::Widget<StatusPanel>(*form, "listNote");
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("3 件中 2 件を検査できませんでした"));
+    QCOMPARE(note->shownText(), note->text());
+
+    QVERIFY(Drop({Url(ok)}));
+    QVERIFY(!note->isVisible());
+    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->text(),
+             QStringLiteral("ZIP書庫ファイル"));
+    QVERIFY(Drop({Url(dir->Path("gone.png"))}));
+    QCOMPARE(form->windowTitle(), QStringLiteral("ぺるとん"));
+    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->text(), QString());
+    QVERIFY(!test::Widget<QLineEdit>(*form, "verdictField")->actions().front()->isVisible());
+    QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText(), QString());
+    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels0")->text(), QStringLiteral("Size："));
+    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels1")->text(), QStringLiteral("拡張子："));
+    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels2")->text(),
+             QStringLiteral("ファイルがありません"));
+    QCOMPARE(questions->asked.back(),
+             "error ぺるとん|" + dir->Path("gone.png") + ": ファイルがありません");
+  }
+
+  // A dropped folder lists its files; the filter hides the rows that need no look; the button
+  // saves the list where the save dialog says.
+  void aFolderIsListedFilteredAndSaved() {
+    const std::string top = dir->Path("folder");
+    std::filesystem::create_directory(test::FsPath(top));
+    dir->Write("folder/ok.zip", "PK\x03\x04");
+    dir->Write("folder/b.jpg", "%PDF-1.4\n");
+    dir->Write("folder/c.txt", "hello");
+    QVERIFY(Drop({Url(top)}));
+    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
+             test::Widget<QWidget>(*form, "listPage"));
+    QCOMPARE(Column(0), (Texts{"b.jpg", "c.txt", "ok.zip"}));
+    QTreeView* list = test::Widget<QTreeView>(*form, "analysisList");
+    list->setCurrentIndex(list->model()->index(0, 0));
+    test::Widget<QCheckBox>(*form, "attentionFilter")->click();
+    QCOMPARE(Column(0), (Texts{"b.jpg"}));
+    QCOMPARE(list->currentIndex().row(), 0);  // the current row stays current
+    ClickHeading(0);                          // a sort keeps the filter
+    QCOMPARE(Column(0), (Texts{"b.jpg"}));
+    QCOMPARE(list->currentIndex().row(), 0);
+    test::Widget<QCheckBox>(*form, "attentionFilter")->click();
+    QCOMPARE(Column(0), (Texts{"ok.zip", "c.txt", "b.jpg"}));
+    QCOMPARE(Column(0)[std::size_t(list->currentIndex().row())], "b.jpg");
+
+    questions->save_answer = dir->Path("saved.csv");
+    test::Widget<QPushButton>(*form, "saveListButton")->click();
+    std::ifstream saved(test::FsPath(dir->Path("saved.csv")), std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(saved), {}), form->Logic().ListCsv());
+  }
+
+  // The open dialog's folder mode chooses a folder.
+  void theOpenDialogHasAFolderMode() {
+    QFileDialog* dialog = form->OpenDialog();
+    QCheckBox* folders = test::Widget<QCheckBox>(*dialog, "folderMode");
+    folders->click();
+    QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+    folders->click();
+    QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+  }
+
+  // The window's own host loads on a thread of its own: the files are opened there, the rows
+  // and the dump reach the widgets through the event loop, and the window answers meanwhile.
+  void theWindowsOwnHostLoadsOffTheInterfaceThread() {
+    ThreadNotingFileSystem files;
+    MainWindow own(questions.get(), nullptr, files, test::kNoDrivers);
+    own.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&own));
+    const std::string top = dir->Path("tree");
+    std::filesystem::create_directories(test::FsPath(top + "/sub"));
+    for (int i = 0; i < 200; ++i)
+      dir->Write("tree/sub/" + std::to_string(i) + ".zip", "PK\x03\x04");
+    own.Logic().SetHashing(true);
+    own.Logic().SetCrc32(true);
+    QVERIFY(own.Logic().DropFiles({top}));
+    QTRY_VERIFY_WITH_TIMEOUT(!own.Logic().Busy(), 20000);
+    QCOMPARE(test::Widget<QTreeView>(own, "analysisList")->model()->rowCount(), 200);
+    QCOMPARE(files.opened_on_interface.load(), 0);
+    QVERIFY(files.opened_elsewhere.load() >= 200);
+    QCOMPARE(test::Widget<QTreeView>(own, "analysisList")->model()->index(0, 4).data().toString(),
+             QStringLiteral("  CRC32 = bac62545"));
+
+    const std::string one = dir->Write("one.zip", "PK\x03\x04");
+    QVERIFY(own.Logic().DropFiles({one}));
+    QTRY_VERIFY_WITH_TIMEOUT(!own.Logic().Busy(), 20000);
+    QCOMPARE(own.windowTitle().toStdString(), one);
+    QCOMPARE(test::Widget<QLineEdit>(own, "verdictField")->text(),
+             QStringLiteral("ZIP書庫ファイル"));
+    QCOMPARE(files.opened_on_interface.load(), 0);
+  }
+
+  // 中止 on the window's thread reaches a digest running on the load's thread at its next pause,
+  // and the window answers meanwhile.
+  void aDigestOnTheLoadsThreadIsCancelled() {
+    MainWindow own(questions.get(), nullptr, *fs, test::kNoDrivers);
+    own.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&own));
+    const std::string large = dir->Write("large.bin", "PK\x03\x04");
+    std::filesystem::resize_file(test::FsPath(large), 256u << 20);
+    Click(test::Widget<QToolButton>(own, "hashButton"));
+    Click(test::Widget<QToolButton>(own, "md5Button"));
+    QVERIFY(own.Logic().DropFiles({large}));
+    QTRY_VERIFY_WITH_TIMEOUT(own.Logic().ProgressDone() > 0, 20000);
+    QVERIFY(own.Logic().Busy());
+    Click(test::Widget<QToolButton>(own, "cancelButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(!own.Logic().Busy(), 20000);
+    QCOMPARE(test::Widget<QLineEdit>(own, "hashField")->text(), QStringLiteral("キャンセル！！"));
+    QCOMPARE(test::Widget<QLineEdit>(own, "verdictField")->text(),
+             QStringLiteral("ZIP書庫ファイル"));
+  }
+
+  // Hashing on with no digest chosen: the switch's tooltip asks for one.
+  void theHashSwitchAsksForADigest() {
+    QToolButton* hash = test::Widget<QToolButton>(*form, "hashButton");
+    QCOMPARE(hash->toolTip(), QStringLiteral("ハッシュ値の算出とチェックを行う"));
+    Click(hash);
+    QCOMPARE(hash->toolTip(), QString::fromUtf8(kChooseDigestHint));
+    Click(test::Widget<QToolButton>(*form, "crc16Button"));
+    QCOMPARE(hash->toolTip(), QStringLiteral("ハッシュ値の算出とチェックを行う"));
+  }
+
+  // The value inspector reads the bytes from the cursor and follows it; Ctrl+C copies a value.
+  void theValueInspectorFollowsTheCursor() {
+    questions->answers = {Texts{dir->Write("v.bin", std::string("\x01\x02\x03\x04\x82\xA0", 6))}};
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    QTreeWidget* values = test::Widget<QTreeWidget>(*form, "valuePanel");
+    auto value = [&](const QString& label) {
+      for (int i = 0; i < values->topLevelItemCount(); ++i) {
+        if (values->topLevelItem(i)->text(0) == label) return values->topLevelItem(i)->text(1);
+      }
+      return QStringLiteral("no such row");
+    };
+    QCOMPARE(value(QStringLiteral("uint32 LE")), QStringLiteral("67305985"));
+    QCOMPARE(value(QStringLiteral("uint16 BE")), QStringLiteral("258"));
+    test::Widget<QPlainTextEdit>(*form, "dumpView")->setFocus();
+    for (int i = 0; i < 4; ++i)
+      QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Right);
+    QCOMPARE(value(QStringLiteral("CP932 文字")), QStringLiteral("あ (U+3042)"));
+    QCOMPARE(value(QStringLiteral("uint32 LE")), QString());
+    values->setFocus();
+    values->setCurrentItem(values->topLevelItem(1));
+    QTest::keyClick(values, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("130"));
   }
 
   void theOpenDialogSpeaksJapanese() {
@@ -991,6 +1221,41 @@ class WindowTest : public QObject {
     qInfo("%s", qPrintable(where));
   }
 
+  // At any scale and on a small screen too: the open dialog within the screen's available area,
+  // the cursor panel's longest text whole, 検査結果 in view at the window's width.
+  void theDialogsAndPanelsFitTheScreen() {
+    const QRect area = form->screen()->availableGeometry();
+    QFileDialog* dialog = form->OpenDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    const QRect frame = dialog->frameGeometry();
+    QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1x%2+%3+%4 in %5x%6")
+                                                  .arg(frame.width())
+                                                  .arg(frame.height())
+                                                  .arg(frame.x())
+                                                  .arg(frame.y())
+                                                  .arg(area.width())
+                                                  .arg(area.height())));
+    dialog->hide();
+
+    questions->answers = {Texts{dir->Write("long.bin", std::string(2000, 'x'))}};
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    test::Widget<QPlainTextEdit>(*form, "dumpView")->setFocus();
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_A,
+                    Qt::ControlModifier);
+    StatusPanel* cursor = test::Widget<StatusPanel>(*form, "statusPanels3");
+    QCOMPARE(cursor->text(), QStringLiteral("オフセット: 0x03FF (1023)  選択: 1024 バイト"));
+    QCOMPARE(cursor->shownText(), cursor->text());
+    for (int panel = 0; panel < 4; ++panel) {
+      QWidget* shown = test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(panel));
+      QVERIFY(shown->geometry().right() <= form->statusBar()->width());
+    }
+
+    QTreeView* list = test::Widget<QTreeView>(*form, "analysisList");
+    test::Widget<QTabWidget>(*form, "pageTabs")->setCurrentWidget(list->parentWidget());
+    QVERIFY(list->header()->sectionViewportPosition(5) + 20 < list->viewport()->width());
+  }
+
   // Buttons, the progress timer, the list's progress word and the digest fields in one load.
   void aDigestRunCancelledFromTheButton() {
     Click(test::Widget<QToolButton>(*form, "hashButton"));
@@ -1001,23 +1266,27 @@ class WindowTest : public QObject {
     Texts progress;
     host->on_events = [&] {
       CheckBusy();
-      QTreeWidgetItem* last =
-          test::Widget<QTreeWidget>(*form, "analysisList")
-              ->topLevelItem(test::Widget<QTreeWidget>(*form, "analysisList")->topLevelItemCount() -
-                             1);
-      QVERIFY(last);
-      if (last->text(4) != QStringLiteral("ハッシュ値算出中...")) return;
+      const Texts digests = Column(4);
+      QVERIFY(!digests.empty());
+      if (digests.back() != "ハッシュ値算出中...") return;
       host->tick();
       progress.push_back(
           test::Widget<QLabel>(*form, "progressPanel")->text().section('(', 0, 0).toStdString());
-      if (test::Widget<QTreeWidget>(*form, "analysisList")->topLevelItemCount() == 2)
+      // The bar shows the whole load: two files, the first one's digest under way.
+      auto* bar = test::Widget<QProgressBar>(*form, "progressBar");
+      QVERIFY(bar->isVisible());
+      QCOMPARE(bar->maximum(), 200);
+      QVERIFY(bar->value() <=
+              (test::Widget<QTreeView>(*form, "analysisList")->model()->rowCount()) * 100);
+      if (test::Widget<QTreeView>(*form, "analysisList")->model()->rowCount() == 2)
         Click(test::Widget<QToolButton>(*form, "cancelButton"));
     };
     Click(test::Widget<QToolButton>(*form, "loadButton"));
     CheckIdle();
     QVERIFY(progress.size() >= 2);
-    QCOMPARE(progress.front(), std::string("処理中... 2"));
-    QCOMPARE(progress.back(), std::string("処理中... 1"));
+    QCOMPARE(progress.front(), std::string("処理中... 0/2 "));
+    QCOMPARE(progress.back(), std::string("処理中... 1/2 "));
+    QVERIFY(!test::Widget<QProgressBar>(*form, "progressBar")->isVisible());
     QVERIFY(Column(4)[0].starts_with("  MD5 = "));
     QCOMPARE(Column(4)[1], std::string("キャンセル！！"));
 

@@ -2,6 +2,7 @@
 #include "view/analysis_list.h"
 
 #include <cassert>
+#include <iterator>
 
 namespace peruton {
 
@@ -43,8 +44,10 @@ void AnalysisList::Clear() {
 }
 
 std::size_t AnalysisList::Append(std::string name, std::array<std::string, 4> cells,
-                                 std::string check) {
-  rows_.push_back(ReportRow{next_id_++, std::move(name), std::move(cells), std::move(check)});
+                                 std::string check, std::string failure, bool attention,
+                                 std::string path) {
+  rows_.push_back(ReportRow{next_id_++, std::move(name), std::move(cells), std::move(check),
+                            std::move(failure), attention, std::move(path)});
   const std::size_t index = rows_.size() - 1;
   row_added.Emit(index);
   return index;
@@ -54,6 +57,13 @@ void AnalysisList::SetCell(std::size_t index, std::size_t cell, std::string text
   assert(index < rows_.size() && cell < 4);
   rows_[index].cells[cell] = std::move(text);
   cell_changed.Emit(index, cell);
+}
+
+void AnalysisList::SetFailure(std::size_t index, std::string failure) {
+  assert(index < rows_.size());
+  rows_[index].failure = std::move(failure);
+  rows_[index].attention = true;
+  cell_changed.Emit(index, kCheckCell);
 }
 
 void AnalysisList::SortByColumn(int column) {
@@ -71,8 +81,11 @@ void AnalysisList::SortBy(int column, SortDirection direction) {
 }
 
 void AnalysisList::Sort() {
-  StableMergeSort(rows_,
+  std::vector<ReportRow> rows(std::make_move_iterator(rows_.begin()),
+                              std::make_move_iterator(rows_.end()));
+  StableMergeSort(rows,
                   [this](const ReportRow& a, const ReportRow& b) { return CompareRows(a, b); });
+  rows_.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
   sorted.Emit();
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,16 +22,27 @@ inline constexpr std::array<const char*, 6> kReportHeadings = {
     "ファイル名", "サイズ", "拡張子", "ヘッダー情報", "ハッシュ値", "検査結果"};
 // Index of the digest cell within ReportRow::cells.
 inline constexpr std::size_t kDigestCell = 3;
+// The check column (ReportRow::CheckCell) as a cell index of AnalysisList::cell_changed.
+inline constexpr std::size_t kCheckCell = 4;
 
 // One row: the file name and the cells of columns 1-4 (size text, extension, description,
 // digest text), and the text of column 5, the check: the name's judgement against the content
-// type ("一致", "偽装の疑い：…", empty when unknown). `id` is given when the row is added and
-// never changes, so a view can follow a row through sorts.
+// type ("一致", "偽装の疑い：…", empty when unknown). A file that could not be inspected has its
+// failure, which the check column shows in place of the judgement; the rows sort by the
+// judgement all the same, as the command line's sorted outputs do. `attention` marks a row a
+// user should look at (FileInspection's NeedsLook). `path` is the file's path as given, empty for
+// a row made otherwise. `id` is given when the row is added and never changes, so a view can
+// follow a row through sorts.
 struct ReportRow {
   std::uint64_t id = 0;
   std::string name;
   std::array<std::string, 4> cells;
   std::string check;
+  std::string failure;
+  bool attention = false;
+  std::string path;
+  // The text the check column shows.
+  const std::string& CheckCell() const { return failure.empty() ? check : failure; }
 };
 
 // The characters 0-9 of `text` in their order; every other byte is dropped.
@@ -91,20 +103,27 @@ class AnalysisList {
   AnalysisList() { sort_signs_.fill(0); }
 
   // Change notifications for a view: the list was emptied, a row was appended at the end (its
-  // index), cell `cell` (0-3) of the row at `index` changed, the rows were reordered.
+  // index), cell `cell` (0-3, or kCheckCell) of the row at `index` changed, the rows were
+  // reordered.
   Signal<> cleared;
   Signal<std::size_t> row_added;
   Signal<std::size_t, std::size_t> cell_changed;  // index, cell
   Signal<> sorted;
 
-  const std::vector<ReportRow>& Rows() const { return rows_; }
+  // In a deque, which grows without moving the rows it holds: a list of 100,000 rows gains its
+  // next one in constant time.
+  const std::deque<ReportRow>& Rows() const { return rows_; }
 
   // Discards every row.
   void Clear();
   // Appends a row at the end and returns its index.
-  std::size_t Append(std::string name, std::array<std::string, 4> cells, std::string check = {});
+  std::size_t Append(std::string name, std::array<std::string, 4> cells, std::string check = {},
+                     std::string failure = {}, bool attention = false, std::string path = {});
   // Replaces cell `cell` (0-3) of the row at `index`; both must exist.
   void SetCell(std::size_t index, std::size_t cell, std::string text);
+  // Gives the row at `index` the failure its check column shows, and marks it for a look; told
+  // as a change of cell kCheckCell.
+  void SetFailure(std::size_t index, std::string failure);
 
   // While a batch runs, column clicks, sorts and comparisons do nothing.
   bool BatchRunning() const { return batch_running_; }
@@ -139,7 +158,7 @@ class AnalysisList {
   bool batch_running_ = false;
   int sort_column_ = 0;
   std::array<int, kSortSigns> sort_signs_;
-  std::vector<ReportRow> rows_;
+  std::deque<ReportRow> rows_;
   std::uint64_t next_id_ = 0;
 };
 

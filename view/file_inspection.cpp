@@ -3,8 +3,10 @@
 
 #include <utility>
 
+#include "platform/error_text.h"
 #include "platform/numfmt.h"
 #include "platform/text.h"
+#include "view/texts.h"
 
 namespace peruton {
 
@@ -62,6 +64,17 @@ std::array<std::string, 4> ListCells(const FileInspection& file) {
 
 std::string CheckText(const FileInspection& file) {
   return JudgementText(file.content.judgement, file.content.content);
+}
+
+std::string FailureText(const FileInspection& file) {
+  if (!file.exists) return kMissingText;
+  if (!file.error) return {};
+  return "エラー: " + WithReason(*file.error, file.error_number);
+}
+
+bool NeedsLook(const FileInspection& file) {
+  return !file.exists || file.error || file.content.judgement == NameJudgement::kDisguised ||
+         (file.recognised && file.ext_matches == false);
 }
 
 }  // namespace peruton

@@ -69,4 +69,13 @@ std::array<std::string, 4> ListCells(const FileInspection& file);
 // The list's check column: the name's judgement against the content type.
 std::string CheckText(const FileInspection& file);
 
+// Why a file could not be inspected: kMissingText for a path where no file is; "エラー: ", the
+// error's text and, with an error number, ": " and the system's reason; empty for a file that
+// was inspected.
+std::string FailureText(const FileInspection& file);
+
+// True for a file a user should look at: one that could not be inspected, a name that disguises
+// its content, or a recognised kind that its extension does not agree with.
+bool NeedsLook(const FileInspection& file);
+
 }  // namespace peruton

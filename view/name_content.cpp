@@ -39,7 +39,7 @@ std::string ContentNote(const ContentType& content) {
   std::string note = kContentLabel + content.description + " (" + content.mime + ")";
   const std::vector<std::string> extensions = HostContentDatabase().Extensions(content.mime);
   if (!extensions.empty()) {
-    note += "\n拡張子:";
+    note += "\n期待される拡張子:";
     for (const std::string& extension : extensions) note += " " + extension;
   }
   return note;

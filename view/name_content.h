@@ -30,7 +30,8 @@ NameVerdict ExplainName(const std::string& path, const ContentType& content);
 std::vector<std::string> ExpectedExtensions(const ContentType& content);
 
 // The content type and the extensions the database gives it, for the verdict field's tooltip:
-// "内容: PDF ドキュメント (application/pdf)\n拡張子: .pdf". Empty when the content is unknown.
+// "内容: PDF ドキュメント (application/pdf)\n期待される拡張子: .pdf". Empty when the content is
+// unknown.
 std::string ContentNote(const ContentType& content);
 
 }  // namespace peruton

@@ -14,19 +14,27 @@ void SingleFileView::InspectFile(const std::string& path) {
   if (process_events) process_events();
   FileInspection file =
       InspectPath(inspector_, path, InspectOptions{digester_ != nullptr, /*content=*/true});
-  // Nothing is shown for a path where surely no file is.
-  if (file.exists) {
-    fields_.title = path;
-    if (file.error) {
-      Changed();
-      inspection_ = std::move(file);
-      throw FileError(*inspection_.error, inspection_.error_number);
-    }
-    Show(file);
-    if (digester_ && hashing_down && hashing_down()) Digest(file);
+  if (!file.exists || file.error) {
+    ShowNothing(FailureText(file));
+    file.opened = OpenedFile();
+    inspection_ = std::move(file);
+    if (inspection_.error) throw FileError(*inspection_.error, inspection_.error_number);
+    return;
   }
+  fields_.title = path;
+  fields_.problem.clear();
+  Show(file);
+  if (digester_ && hashing_down && hashing_down()) Digest(file);
   file.opened = OpenedFile();
   inspection_ = std::move(file);
+}
+
+void SingleFileView::ShowNothing(std::string problem) {
+  fields_ = SingleFileFields();
+  fields_.size_panel = kSizeLabel;
+  fields_.ext_panel = kExtensionLabel;
+  fields_.problem = std::move(problem);
+  Changed();
 }
 
 void SingleFileView::Show(const FileInspection& file) {

@@ -29,6 +29,8 @@ struct SingleFileFields {
   std::string kind_panel;
   // The content type of the first bytes and the extensions expected for it (ContentNote).
   std::string content_note;
+  // Why the last file asked for is not shown (FailureText); empty while a file is shown.
+  std::string problem;
 };
 
 class SingleFileView {
@@ -42,13 +44,14 @@ class SingleFileView {
   Signal<> fields_changed;
   // Lets pending user-interface events run; the window processes its event queue here.
   std::function<void()> process_events;
-  // The hashing switch, read when the file is ready to be digested.
+  // Whether to digest: read when the file is ready to be digested.
   std::function<bool()> hashing_down;
 
-  // Shows one file and, with the hashing switch down, its digest line (or kCancelledText when
-  // the digester gives false). A missing path empties only the dump and the hash field. An
-  // error of the file is raised as a FileError after the title was set; the other fields keep
-  // what they had.
+  // Shows one file and, when hashing_down says so, its digest line
+  // (or kCancelledText when the digest was cancelled or failed). A path where no file is, or a
+  // file that could not be read, empties every field of the file shown before (so no field
+  // describes another file under this name) and says why in `problem`; an error of the file is
+  // then raised as a FileError.
   void InspectFile(const std::string& path);
 
   const SingleFileFields& Fields() const { return fields_; }
@@ -60,6 +63,8 @@ class SingleFileView {
  private:
   // Fills the fields from an inspection that found the file and read it.
   void Show(const FileInspection& file);
+  // Empties the fields of a file that cannot be shown, giving the reason.
+  void ShowNothing(std::string problem);
   // Digests the inspected file from the open its header was read from, showing the hashing
   // text while it runs and the hash line after.
   void Digest(FileInspection& file);

@@ -1,5 +1,5 @@
 // Walks the arguments and, with -r, the folders below them, one file at a time.
-#include "cli/walk.h"
+#include "view/walk.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,20 @@
+// The window's pictures, drawn in code so that they are sharp at any scale and take the
+// palette's colours.
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+
+namespace peruton {
+
+// The verdict's sign in `ink` on the field's `background`: a check mark when the extension
+// agrees, a warning sign (a filled triangle with an exclamation mark cut out) when it does not.
+QIcon VerdictIcon(bool agrees, const QColor& ink, const QColor& background, qreal pixel_ratio);
+
+// The exit button's picture: a cross in the button's text colour, readable in any palette.
+QIcon ExitIcon(const QColor& ink, qreal pixel_ratio);
+
+// The window icon: a page of hex rows under a magnifying glass.
+QIcon AppIcon();
+
+}  // namespace peruton
