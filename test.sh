@@ -62,8 +62,14 @@ esac
 peruton_install_packages
 peruton_configure "$dir" "${args[@]}"
 if [ "$dir" = build-tsan ]; then
-  # Each of these suites is a GoogleTest program named after its test: only those are built.
-  mapfile -t programs < <(ctest --test-dir "$dir" -N "${select[@]}" | sed -n 's/^ *Test *#[0-9]*: //p')
+  # Most of these suites are a GoogleTest program named after its test: only those are built,
+  # and peruton-cli, which the suites run as a process (a script among them has no program).
+  mapfile -t tests < <(ctest --test-dir "$dir" -N "${select[@]}" | sed -n 's/^ *Test *#[0-9]*: //p')
+  mapfile -t targets < <(ninja -C "$dir" -t targets all | sed -n 's/^\([^/:]*\): phony$/\1/p')
+  programs=(peruton-cli)
+  for test in "${tests[@]}"; do
+    printf '%s\n' "${targets[@]}" | grep -qxF "$test" && programs+=("$test")
+  done
   peruton_compile "$dir" "${programs[@]}"
 else
   peruton_compile "$dir"
