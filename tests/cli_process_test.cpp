@@ -31,9 +31,9 @@ TEST(CliProcess, JsonLinesInArgumentOrder) {
                                 " " + Quote(dir.Path("")) + " " + Quote(exe));
   // The missing file and the folder are named on standard error, in their order.
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "peruton-cli: " + missing + ": " + ErrorReason(ENOENT) +
-                       "\nperuton-cli: " + OpenErrorText(dir.Path("")) + ": " +
-                       ErrorReason(FolderErrorNumber()) + "\n");
+  // A host may have no text for the folder's error (Wine has none): then no reason is shown.
+  EXPECT_EQ(r.err, "peruton-cli: " + missing + ": " + ErrorReason(ENOENT) + "\nperuton-cli: " +
+                       WithReason(OpenErrorText(dir.Path("")), FolderErrorNumber()) + "\n");
   const std::string unknown =
       ",\"content_type\":null,\"content_name\":null,\"disguised\":null,"
       "\"expected_extensions\":[]}\n";

@@ -25,7 +25,6 @@
 #include "cli/terminal_text.h"
 #include "platform/error_text.h"
 #include "testutil.h"
-#include "view/walk.h"
 #include "view/csv.h"
 #include "view/walk.h"
 
@@ -536,6 +535,8 @@ TEST(PathList, EntriesLineEndsLimitsAndFailures) {
   using namespace std::string_literals;
   constexpr std::size_t kLimit = 10;
   const std::string over(kLimit + 1, 'x'), at(kLimit, 'y');
+  // The name of the injected error as the host names it (EIO's number is another code on Windows).
+  const std::string failed = "!" + ErrorName(EIO);
   const struct {
     const char* name;
     std::string bytes;
@@ -554,9 +555,9 @@ TEST(PathList, EntriesLineEndsLimitsAndFailures) {
       {"past the limit", "a\n" + over + "\nb\n", '\n', {"a", "#2", "b"}},
       {"past the limit at the end", "a\n\n" + over, '\n', {"a", "#3"}},
       {"very long", "a\n" + std::string(200000, 'z') + "\nb", '\n', {"a", "#2", "b"}},
-      {"cut by a failed read", "a\nbcd\n", '\n', {"a", "!EIO"}, 4},
-      {"failed read at an entry's end", "a\nb\n", '\n', {"a", "!EIO"}, 3},
-      {"failed read at once", "a\n", '\n', {"!EIO"}, 0},
+      {"cut by a failed read", "a\nbcd\n", '\n', {"a", failed}, 4},
+      {"failed read at an entry's end", "a\nb\n", '\n', {"a", failed}, 3},
+      {"failed read at once", "a\n", '\n', {failed}, 0},
   };
   for (const auto& c : cases) {
     for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
