@@ -102,7 +102,8 @@ TEST(RunCli, APathIsWhatItIs) {
        "\"exists\":false,\"size\":0,\"size_text\":\"0\",\"recognised\":false,\"type_code\":"
        "\"\",\"description\":\"\",\"ext_matches\":null,\"error\":null,\"errno_name\":null"},
       {"folder", folder,
-       "peruton-cli: " + OpenErrorText(folder) + ": " + ErrorReason(FolderErrorNumber()) + "\n",
+       // A host may have no text for the folder's error (Wine has none): then no reason shows.
+       "peruton-cli: " + WithReason(OpenErrorText(folder), FolderErrorNumber()) + "\n",
        "\"exists\":true,\"size\":0,\"size_text\":\"0\",\"recognised\":false,\"type_code\":"
        "\"\",\"description\":\"\",\"ext_matches\":null,\"error\":\"" +
            OpenErrorText(folder) + "\",\"errno_name\":" + folder_errno},

@@ -3,6 +3,9 @@
 // widgets show: the layout, colours, fonts, focus and the real dialogs. What the logic does with
 // those actions (busy and idle, cancel, sort order, batches, digests, error texts) is tested
 // without widgets in window_logic_test.
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
@@ -38,6 +41,7 @@
 #include <QUrl>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -1305,5 +1309,19 @@ class WindowTest : public QObject {
 
 }  // namespace peruton
 
+#ifdef _WIN32
+// As QTEST_MAIN, but the process ends without the libraries' exit code, as peruton-cli does
+// there: QtCore used from the load's worker thread hangs in it under Wine.
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setAttribute(Qt::AA_Use96Dpi, true);
+  peruton::WindowTest test;
+  const int status = QTest::qExec(&test, argc, argv);
+  std::fflush(nullptr);
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
+  return status;  // not reached: the call above ends this process
+}
+#else
 QTEST_MAIN(peruton::WindowTest)
+#endif
 #include "window_test.moc"
