@@ -12,6 +12,7 @@
 #include "cli/options.h"
 #include "cli/run.h"
 #include "cli/sink.h"
+#include "platform/error_text.h"
 #include "testutil.h"
 
 namespace peruton {
@@ -216,7 +217,7 @@ TEST_F(RunCliContent, PathsFromLists) {
     const std::string list = dir_.Write("list", c.list);
     const RunResult r = RunIn({"--csv", c.option, c.on_stdin ? "-" : list}, &c.list);
     EXPECT_EQ(r.status, 1);  // gone.pdf is not there
-    EXPECT_EQ(r.err, "peruton-cli: " + missing + ": No such file or directory\n");
+    EXPECT_EQ(r.err, "peruton-cli: " + missing + ": " + ErrorReason(2) + "\n");
     EXPECT_EQ(r.out,
               "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,検査結果,パス\r\n"
               "photo.png,29,.png,PNG画像ァイル, ,一致," +

@@ -157,7 +157,9 @@ TEST(ContentTypes, TheSameTypesAndJudgementsAsOnLinux) {
     ASSERT_TRUE(std::getline(lines, line));
     EXPECT_NE(line.find("\"name\":\"" + e.name + "\""), std::string::npos) << line;
     EXPECT_NE(line.find("\"content_type\":\"" + e.mime + "\""), std::string::npos) << line;
-    EXPECT_NE(line.find("\"disguised\":" + e.disguised + "}"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"disguised\":" + e.disguised + ",\"expected_extensions\":"),
+              std::string::npos)
+        << line;
   }
 }
 

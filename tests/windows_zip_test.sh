@@ -18,6 +18,7 @@ source "$source/tests/avi_file.sh"
 source "$source/tests/checks.sh"
 
 want='peruton-win64/
+peruton-win64/content-families.txt
 peruton-win64/fourcc.txt
 peruton-win64/LICENSE
 peruton-win64/licenses/
