@@ -226,7 +226,11 @@ TEST(CommandLine, StandardInputFromAPipe) {
     const std::size_t from = row.find("\"size\":"), to = row.find(",\"ext_matches\"");
     return from < to && to != std::string::npos ? row.substr(from, to - from) : row;
   };
-  auto digests = [](const std::string& row) { return row.substr(row.find(",\"md5\":")); };
+  // The digests, up to the content keys (the name's judgement is the path's own too).
+  auto digests = [](const std::string& row) {
+    const std::size_t from = row.find(",\"md5\":");
+    return row.substr(from, row.find(",\"content_type\"") - from);
+  };
   EXPECT_NE(kind(piped.out).find("\"type_code\":\"PNG\""), std::string::npos) << piped.out;
   EXPECT_EQ(kind(piped.out), kind(by_path.out));
   EXPECT_EQ(digests(piped.out), digests(by_path.out));
