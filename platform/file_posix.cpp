@@ -125,6 +125,17 @@ class PosixFile final : public InputFile {
   int read_at_error_ = 0;
 };
 
+// Opens `path` read-only without waiting (a FIFO's open does not wait for a writer), again
+// where a signal interrupted the open; raises the open error with its number.
+int OpenNonBlocking(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw FileError(OpenErrorText(path), errno);
+  return fd;
+}
+
 class HostFs final : public FileSystem {
  public:
   bool IsRegularFile(const std::string& path, std::uint64_t* size) const override {
@@ -154,11 +165,7 @@ class HostFs final : public FileSystem {
 
   std::unique_ptr<InputFile> Open(const std::string& path) const override {
     // O_NONBLOCK keeps a FIFO swapped in after the regular-file test from hanging the open.
-    int fd;
-    do {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw FileError(OpenErrorText(path), errno);
+    const int fd = OpenNonBlocking(path);
     struct stat st;
     // A path that stopped being a regular file since it was tested has no error number.
     const int error = ::fstat(fd, &st) != 0 ? errno : 0;
@@ -173,11 +180,7 @@ class HostFs final : public FileSystem {
   std::unique_ptr<InputFile> OpenStream(const std::string& path) const override {
     // O_NONBLOCK: the open of a FIFO does not wait for a writer; the reads wait in WaitForInput,
     // which an interrupt ends.
-    int fd;
-    do {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw FileError(OpenErrorText(path), errno);
+    const int fd = OpenNonBlocking(path);
     struct stat st;
     int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
     // A read made once input is there need not fail with EAGAIN for want of more.

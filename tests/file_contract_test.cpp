@@ -40,6 +40,13 @@ std::string Cycle(std::size_t n) {
   return bytes;
 }
 
+// What sequential reads of `file` deliver until one delivers nothing.
+std::string ReadToEnd(InputFile& file) {
+  std::string read, buffer(4096, '\0');
+  while (std::size_t got = file.Read(buffer.data(), buffer.size())) read.append(buffer, 0, got);
+  return read;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(test::FsPath(path), std::ios::binary) << bytes;
 }
@@ -179,12 +186,10 @@ TEST(FileContractFailures, AFailedReadStaysFailedAndSaysWhy) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FileUnderTest f = row.make();
-    std::string read, buffer(4096, '\0');
-    while (std::size_t got = f.file->Read(buffer.data(), buffer.size()))
-      read.append(buffer, 0, got);
-    EXPECT_EQ(read, bytes.substr(0, 30000));
+    EXPECT_EQ(ReadToEnd(*f.file), bytes.substr(0, 30000));
     EXPECT_EQ(f.file->ReadError(), test::kInjectedReadError);
-    for (int again = 0; again < 3; ++again) EXPECT_EQ(f.file->Read(buffer.data(), 10), 0u);
+    char buffer[10];
+    for (int again = 0; again < 3; ++again) EXPECT_EQ(f.file->Read(buffer, 10), 0u);
     EXPECT_EQ(f.file->Position(), 30000u);
   }
 }
@@ -212,11 +217,10 @@ TEST(FileContractFailures, APositionedReadThatFailsSaysWhy) {
     EXPECT_EQ(row.file->ReadAtError(), test::kInjectedReadError);
   }
   // The second reader's sequential reads are positioned reads: they stop there, with the reason.
-  std::string read, buffer(4096, '\0');
-  while (std::size_t got = second->Read(buffer.data(), buffer.size())) read.append(buffer, 0, got);
-  EXPECT_EQ(read, bytes.substr(0, 20000));
+  EXPECT_EQ(ReadToEnd(*second), bytes.substr(0, 20000));
   EXPECT_EQ(second->ReadError(), test::kInjectedReadError);
-  EXPECT_EQ(second->Read(buffer.data(), 10), 0u);
+  char buffer[10];
+  EXPECT_EQ(second->Read(buffer, 10), 0u);
 }
 
 }  // namespace
