@@ -13,6 +13,9 @@
 #                         build done once; scripts/qt-mingw.sh)
 # Arguments after the flag go to ctest (e.g. -R cli_).
 set -euo pipefail
+# A test that hangs fails after this long instead of holding the whole run; the slowest suite
+# (the 4 GiB digest under AddressSanitizer) takes a few minutes.
+PERUTON_TEST_TIMEOUT=900
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
@@ -28,7 +31,7 @@ if [ "${1:-}" = "--windows" ]; then
   peruton_windows_build
   peruton_windows_display
   peruton_windows_wine
-  ctest --test-dir "$PERUTON_WINDOWS_DIR" --output-on-failure -j2 "$@"
+  ctest --test-dir "$PERUTON_WINDOWS_DIR" --output-on-failure -j2 --timeout "$PERUTON_TEST_TIMEOUT" "$@"
   exit
 fi
 
@@ -75,4 +78,4 @@ else
   peruton_compile "$dir"
 fi
 peruton_print_options "$dir"
-ctest --test-dir "$dir" --output-on-failure -j2 "${select[@]}" "$@"
+ctest --test-dir "$dir" --output-on-failure -j2 --timeout "$PERUTON_TEST_TIMEOUT" "${select[@]}" "$@"

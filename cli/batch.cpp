@@ -55,6 +55,10 @@ void RunInOrder(unsigned jobs, const std::function<bool(std::size_t)>& fetch,
   std::size_t next_item = 0;     // the next item to fetch
   std::size_t emitted_runs = 0;  // runs below this have been emitted
   bool exhausted = false;        // fetch has returned false
+  // One thread fetches at a time, and outside the lock: a fetch may wait on a list that comes
+  // slowly (a pipe, a terminal), and nobody else should wait on a lock meanwhile, only on
+  // `changed`, a wait that a signal's handler can interrupt wherever it runs.
+  bool fetching = false;
   // The threads wait until every one is made, or making one failed: then `allowed` says how many
   // of them work.
   bool gate_open = false;
@@ -70,10 +74,17 @@ void RunInOrder(unsigned jobs, const std::function<bool(std::size_t)>& fetch,
       std::size_t r, first, count = 0;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return exhausted || next_run < emitted_runs + window_runs; });
+        changed.wait(lock, [&] {
+          return exhausted || (!fetching && next_run < emitted_runs + window_runs);
+        });
         if (exhausted) return;
+        fetching = true;
         first = next_item;
-        while (count < run && fetch(first + count)) ++count;
+      }
+      while (count < run && fetch(first + count)) ++count;
+      {
+        std::unique_lock lock(mutex);
+        fetching = false;
         if (count < run) exhausted = true;
         if (count == 0) {
           lock.unlock();
@@ -84,6 +95,7 @@ void RunInOrder(unsigned jobs, const std::function<bool(std::size_t)>& fetch,
         next_item += count;
         runs[r % window_runs] = {first, count, false};
       }
+      changed.notify_all();
       work(id, first, count);
       {
         std::lock_guard lock(mutex);

@@ -76,10 +76,7 @@ class Child {
     ::close(out[1]);
   }
   ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    Kill();
     if (out_ >= 0) ::close(out_);
   }
   Child(const Child&) = delete;
@@ -125,11 +122,8 @@ class Child {
       }
       if (Clock::now() - start > kDeadline) return -1;
     }
-    int status = 0;
-    const pid_t pid = pid_;
-    pid_ = -1;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    // Its output has ended; the process itself may still hang on its way out.
+    return WaitUnread();
   }
 
   // Waits for its end without reading its output: its exit status, or -1 when it did not end
@@ -140,15 +134,21 @@ class Child {
     for (;;) {
       const pid_t got = ::waitpid(pid_, &status, WNOHANG);
       if (got == pid_) break;
-      if (got < 0 || Clock::now() - start > kDeadline) return -1;
+      if (got < 0) return -1;
+      if (Clock::now() - start > kDeadline) {
+        Kill();
+        return -1;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // The output it left in the pipe, once it has ended.
+  // The output it left in the pipe, once it has ended (or been killed for not ending): the pipe's
+  // last writer is gone, so the reads below come to its end.
   std::string Rest() {
+    Kill();
     std::string output;
     char buffer[1 << 16];
     for (ssize_t got; (got = ::read(out_, buffer, sizeof buffer)) > 0;) {
@@ -158,6 +158,14 @@ class Child {
   }
 
  private:
+  // Ends the process, if it still runs, and reaps it.
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
   pid_t pid_ = -1;
   int out_ = -1;
 };
