@@ -374,7 +374,7 @@ void Run::Emit(Slot& slot) {
   if (OfKinds(options_.fail_on, record)) fail_kind_seen_ = true;
   if (!options_.only || OfKinds(options_.only, record)) {
     if (sorted_) {
-      sorted_->Add(record);  // written once all are in
+      sorted_->Add(std::move(record));  // written once all are in
     } else {
       if (!AppendRecord(text_, options_, record)) ReportError(UnwritableLine(record));
       if (text_.size() >= 1 << 16) Flush();

@@ -1,9 +1,10 @@
 // Compact rows for peruton-cli --sort, sorted with the analysis list's comparison.
 #include "cli/sorted_rows.h"
 
-#include <array>
+#include <concepts>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/text.h"
@@ -12,187 +13,215 @@
 namespace peruton {
 namespace {
 
-enum Flag : std::uint32_t {
-  kExists = 1,
-  kRecognised = 2,
-  kExtMatches = 4,
-  kHasError = 8,
-  kHasDigest = 16,
-  kDigestOk = 32,
-  kAskedMd5 = 64,
-  kAskedCrc16 = 128,
-  kAskedCrc32 = 256,
-  kNoVerdict = 512,
-  kContentAsked = 1024,
-  kAgrees = 2048,
-  kDisguised = 4096,
-  kWeak = 8192,
-  kFromSignature = 16384,
-  kUnexamined = 32768,  // the path could not be examined
-  kAskedSha1 = 65536,
-  kAskedSha256 = 131072,
-  kAskedSha512 = 262144,
-};
+template <class T, class U>
+concept Of = std::same_as<std::remove_const_t<T>, U>;
 
-// The packed texts, in this order.
-enum Text {
-  kSizeText,
-  kTypeCode,
-  kDescription,
-  kError,
-  kDigestCellText,
-  kMd5,
-  kCrc16,
-  kCrc32,
-  kSha1,
-  kSha256,
-  kSha512,
-  kContentType,
-  kContentName,
-  kCheck,  // the check column's text, which --sort result orders by
-  kDump
-};
-constexpr std::size_t kTexts = kDump + 1;
-
-// A length below 255 takes one byte; a longer one 255 and then eight bytes.
-void Pack(std::string& out, std::string_view text) {
-  if (text.size() < 255) {
-    out += static_cast<char>(text.size());
-  } else {
-    const std::uint64_t n = text.size();
-    out += static_cast<char>(255);
-    out.append(reinterpret_cast<const char*>(&n), sizeof n);
-  }
-  out += text;
+// Every member of a record, named once for packing and unpacking alike. Each overload takes its
+// struct apart with a structured binding, which stops compiling when the struct gains or loses
+// a member: a field added to the record cannot be dropped from the rows unnoticed.
+template <class V, Of<DigestSwitches> T>
+void Fields(V& v, T& s) {
+  auto& [md5, crc16, crc32, sha1, sha256, sha512] = s;
+  v(md5, crc16, crc32, sha1, sha256, sha512);
 }
 
-std::array<std::string_view, kTexts> Unpack(std::string_view packed) {
-  std::array<std::string_view, kTexts> texts;
-  for (std::string_view& text : texts) {
-    if (packed.empty()) break;
-    std::uint64_t n = static_cast<unsigned char>(packed[0]);
-    packed.remove_prefix(1);
-    if (n == 255) {
-      std::memcpy(&n, packed.data(), sizeof n);
-      packed.remove_prefix(sizeof n);
+template <class V, Of<DigestResult> T>
+void Fields(V& v, T& d) {
+  auto& [asked, ok, md5, crc16, crc32, sha1, sha256, sha512, line, failure] = d;
+  v(asked, ok, md5, crc16, crc32, sha1, sha256, sha512, line, failure);
+}
+
+template <class V, Of<ContentType> T>
+void Fields(V& v, T& c) {
+  auto& [mime, description, weak, from_signature] = c;
+  v(mime, description, weak, from_signature);
+}
+
+template <class V, Of<NameContent> T>
+void Fields(V& v, T& n) {
+  auto& [content, judgement] = n;
+  v(content, judgement);
+}
+
+template <class V, Of<PathLookup> T>
+void Fields(V& v, T& l) {
+  auto& [regular_file, size, error_number, folder, special, absent_error] = l;
+  v(regular_file, size, error_number, folder, special, absent_error);
+}
+
+template <class V, Of<FileInspection> T>
+void Fields(V& v, T& r) {
+  auto& [path, name, ext, exists, lookup, size, size_text, recognised, type_code, description,
+         ext_matches, dump, content_asked, content, digest, error, error_number, opened] = r;
+  // The file kept open for the digest is closed by now: the digest has run.
+  static_cast<void>(opened);
+  v(path, name, ext, exists, lookup, size, size_text, recognised, type_code, description,
+    ext_matches, dump, content_asked, content, digest, error, error_number);
+}
+
+template <class T, class V>
+concept Composite = requires(V& v, T& x) {
+  Fields(v, x);
+};
+
+// Writes fields into a string: numbers as little-endian base-128 (most take one byte), a text
+// as its length and its bytes, an optional as a presence byte and its value.
+class Packer {
+ public:
+  template <class... T>
+  void operator()(const T&... fields) {
+    (Put(fields), ...);
+  }
+  std::string Take() { return std::move(out_); }
+
+ private:
+  void Number(std::uint64_t n) {
+    for (; n >= 0x80; n >>= 7) out_ += static_cast<char>(n | 0x80);
+    out_ += static_cast<char>(n);
+  }
+  template <class T>
+  void Put(const T& x) {
+    if constexpr (Composite<const T, Packer>) {
+      Fields(*this, x);
+    } else if constexpr (std::same_as<T, bool>) {
+      out_ += static_cast<char>(x);
+    } else if constexpr (std::is_enum_v<T>) {
+      Number(static_cast<std::uint64_t>(x));
+    } else if constexpr (std::is_integral_v<T>) {
+      // Zigzag, so that a negative number stays short too.
+      const auto n = static_cast<std::int64_t>(x);
+      Number((static_cast<std::uint64_t>(n) << 1) ^ static_cast<std::uint64_t>(n >> 63));
+    } else {
+      static_assert(std::same_as<T, std::string>, "a field of a type with no packing");
+      Number(x.size());
+      out_ += x;
     }
-    text = packed.substr(0, static_cast<std::size_t>(n));
-    packed.remove_prefix(static_cast<std::size_t>(n));
   }
-  return texts;
-}
+  template <class T>
+  void Put(const std::optional<T>& x) {
+    Put(x.has_value());
+    if (x) Put(*x);
+  }
+  void Put(const FileError& e) {
+    Put(std::string(e.what()));
+    Put(e.ErrorNumber());
+  }
+
+  std::string out_;
+};
+
+// Reads back what Packer wrote, field by field in the same order.
+class Unpacker {
+ public:
+  explicit Unpacker(std::string_view in) : in_(in) {}
+  template <class... T>
+  void operator()(T&... fields) {
+    (Get(fields), ...);
+  }
+
+ private:
+  std::uint64_t Number() {
+    std::uint64_t n = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto byte = static_cast<unsigned char>(in_[0]);
+      in_.remove_prefix(1);
+      n |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+      if (byte < 0x80) return n;
+    }
+  }
+  template <class T>
+  void Get(T& x) {
+    if constexpr (Composite<T, Unpacker>) {
+      Fields(*this, x);
+    } else if constexpr (std::same_as<T, bool>) {
+      x = in_[0] != 0;
+      in_.remove_prefix(1);
+    } else if constexpr (std::is_enum_v<T>) {
+      x = static_cast<T>(Number());
+    } else if constexpr (std::is_integral_v<T>) {
+      const std::uint64_t n = Number();
+      x = static_cast<T>(static_cast<std::int64_t>(n >> 1) ^ -static_cast<std::int64_t>(n & 1));
+    } else {
+      const auto n = static_cast<std::size_t>(Number());
+      x.assign(in_.substr(0, n));
+      in_.remove_prefix(n);
+    }
+  }
+  template <class T>
+  void Get(std::optional<T>& x) {
+    bool present = false;
+    Get(present);
+    x.reset();
+    if (present) x = Load<T>();
+  }
+  template <class T>
+  T Load() {
+    if constexpr (std::same_as<T, FileError>) {
+      std::string text;
+      int error_number = 0;
+      Get(text);
+      Get(error_number);
+      return FileError(text, error_number);
+    } else {
+      T x{};
+      Get(x);
+      return x;
+    }
+  }
+
+  std::string_view in_;
+};
 
 }  // namespace
 
-void SortedRows::Add(const FileInspection& r) {
-  Row row{r.path, {}, r.size, r.error_number, 0};
-  auto flag = [&](bool on, Flag f) {
-    if (on) row.flags |= f;
-  };
-  flag(r.exists, kExists);
-  flag(r.lookup.error_number != 0, kUnexamined);
-  flag(r.recognised, kRecognised);
-  flag(r.ext_matches.value_or(false), kExtMatches);
-  flag(!r.ext_matches, kNoVerdict);
-  flag(r.error.has_value(), kHasError);
-  flag(r.digest.has_value(), kHasDigest);
-  const DigestResult none;
-  const DigestResult& digest = r.digest ? *r.digest : none;
-  flag(digest.ok, kDigestOk);
-  flag(digest.asked.md5, kAskedMd5);
-  flag(digest.asked.crc16, kAskedCrc16);
-  flag(digest.asked.crc32, kAskedCrc32);
-  flag(digest.asked.sha1, kAskedSha1);
-  flag(digest.asked.sha256, kAskedSha256);
-  flag(digest.asked.sha512, kAskedSha512);
-  flag(r.content_asked, kContentAsked);
-  flag(r.content.judgement == NameJudgement::kAgrees, kAgrees);
-  flag(r.content.judgement == NameJudgement::kDisguised, kDisguised);
-  flag(r.content.content.weak, kWeak);
-  flag(r.content.content.from_signature, kFromSignature);
-  const std::string check = JudgementText(r.content.judgement, r.content.content);
-  const std::string_view texts[kTexts] = {
-      r.size_text,
-      r.type_code,
-      r.description,
-      r.error ? std::string_view(*r.error) : std::string_view(),
-      DigestCell(r),
-      digest.md5,
-      digest.crc16,
-      digest.crc32,
-      digest.sha1,
-      digest.sha256,
-      digest.sha512,
-      r.content.content.mime,
-      r.content.content.description,
-      check,
-      keep_dump_ ? std::string_view(r.dump) : std::string_view()};
-  std::string packed;
-  for (std::string_view text : texts) Pack(packed, text);
-  packed.shrink_to_fit();
-  row.texts = std::move(packed);
+void SortedRows::Add(FileInspection&& record) {
+  if (!keep_dump_) record.dump.clear();
+  Packer packer;
+  Fields(packer, std::as_const(record));
+  std::string row = packer.Take();
+  row.shrink_to_fit();
   rows_.push_back(std::move(row));
 }
 
-FileInspection SortedRows::Rebuild(const Row& row) const {
-  const auto texts = Unpack(row.texts);
-  FileInspection r;
-  r.path = row.path;
-  r.name = FileNameOf(row.path);
-  r.ext = ExtensionOf(row.path);
-  r.exists = row.flags & kExists;
-  r.size = row.size;
-  r.size_text = texts[kSizeText];
-  r.recognised = row.flags & kRecognised;
-  r.type_code = texts[kTypeCode];
-  r.description = texts[kDescription];
-  r.ext_matches = (row.flags & kExtMatches) != 0;
-  if (row.flags & kNoVerdict) r.ext_matches.reset();
-  r.dump = texts[kDump];
-  if (row.flags & kHasError) r.error = std::string(texts[kError]);
-  r.content_asked = row.flags & kContentAsked;
-  r.content.content.mime = texts[kContentType];
-  r.content.content.description = texts[kContentName];
-  r.content.content.weak = row.flags & kWeak;
-  r.content.content.from_signature = row.flags & kFromSignature;
-  r.content.judgement = (row.flags & kAgrees)      ? NameJudgement::kAgrees
-                        : (row.flags & kDisguised) ? NameJudgement::kDisguised
-                                                   : NameJudgement::kUnknown;
-  r.error_number = row.error_number;
-  if (row.flags & kUnexamined) r.lookup.error_number = row.error_number;
-  if (row.flags & kHasDigest) {
-    DigestResult digest;
-    digest.asked = {(row.flags & kAskedMd5) != 0,    (row.flags & kAskedCrc16) != 0,
-                    (row.flags & kAskedCrc32) != 0,  (row.flags & kAskedSha1) != 0,
-                    (row.flags & kAskedSha256) != 0, (row.flags & kAskedSha512) != 0};
-    digest.ok = row.flags & kDigestOk;
-    digest.md5 = texts[kMd5];
-    digest.crc16 = texts[kCrc16];
-    digest.crc32 = texts[kCrc32];
-    digest.sha1 = texts[kSha1];
-    digest.sha256 = texts[kSha256];
-    digest.sha512 = texts[kSha512];
-    digest.line = texts[kDigestCellText];
-    r.digest = std::move(digest);
-  }
-  return r;
+FileInspection SortedRows::Rebuild(const std::string& row) {
+  FileInspection record;
+  Unpacker unpacker(row);
+  Fields(unpacker, record);
+  return record;
 }
 
 void SortedRows::WriteSorted(int column, int sign,
                              const std::function<void(const FileInspection&)>& write) const {
-  auto texts_of = [this](std::size_t i) {
-    const Row& row = rows_[i];
-    const auto texts = Unpack(row.texts);
-    return RowTexts{
-        FileNameOf(row.path),
-        {texts[kSizeText], ExtensionOf(row.path), texts[kDescription], texts[kDigestCellText]},
-        texts[kCheck]};
+  // Only `column`'s text of each row decides its place: that text alone is kept while sorting.
+  std::vector<std::string> keys;
+  keys.reserve(rows_.size());
+  for (const std::string& row : rows_) {
+    const FileInspection record = Rebuild(row);
+    if (column == 0) {
+      keys.push_back(record.name);
+    } else if (column >= 1 && column <= 4) {
+      keys.push_back(ListCells(record)[static_cast<std::size_t>(column) - 1]);
+    } else {
+      keys.push_back(CheckText(record));
+    }
+  }
+  auto texts_of = [&](std::size_t i) {
+    RowTexts texts;
+    if (column == 0) {
+      texts.name = keys[i];
+    } else if (column >= 1 && column <= 4) {
+      texts.cells[static_cast<std::size_t>(column) - 1] = keys[i];
+    } else {
+      texts.check = keys[i];
+    }
+    return texts;
   };
   std::vector<std::size_t> order(rows_.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   StableMergeSort(order, [&](std::size_t a, std::size_t b) {
     return CompareRowTexts(column, sign, texts_of(a), texts_of(b));
   });
+  keys = {};
   for (std::size_t i : order) write(Rebuild(rows_[i]));
 }
 

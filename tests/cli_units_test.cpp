@@ -22,6 +22,7 @@
 #include "cli/progress.h"
 #include "cli/run.h"
 #include "cli/sink.h"
+#include "cli/sorted_rows.h"
 #include "cli/terminal_text.h"
 #include "platform/error_text.h"
 #include "testutil.h"
@@ -585,6 +586,101 @@ TEST(Usage, ABadUsageIsOneLineAndWhereToFindTheHelp) {
   EXPECT_EQ(ReportUsageError("no FILE given", err), 2);
   EXPECT_EQ(err.Text(),
             "peruton-cli: no FILE given\nTry 'peruton-cli --help' for more information.\n");
+}
+
+// A sorted row gives back the whole record, every field the outputs may read, the digest's
+// failure and the lookup's findings among them; only the dump is left out when not asked for.
+TEST(SortedRows, ARowGivesBackItsWholeRecord) {
+  auto make = [] {
+    FileInspection r;
+    r.path = "dir/\xff name.PNG";
+    r.name = "\xff name.PNG";
+    r.ext = ".PNG";
+    r.exists = true;
+    r.lookup = {true, 300000, 0, false, false, 0};
+    r.size = 300000;
+    r.size_text = "300,000";
+    r.recognised = true;
+    r.type_code = "EXE";
+    r.description = std::string(300, 'd');  // a length above one byte's
+    r.ext_matches.reset();
+    r.dump = "00000000 4D 5A";
+    r.content_asked = true;
+    r.content = {{"application/x-msdownload", "Windows executable", true, true},
+                 NameJudgement::kDisguised};
+    DigestResult digest;
+    digest.asked = {true, false, true, false, true, false};
+    digest.md5 = "0123456789abcdef0123456789abcdef";
+    digest.crc32 = "deadbeef";
+    digest.sha256 = std::string(64, 'a');
+    digest.line = "MD5 = 0123";
+    digest.failure = FileError(kFileChangedText, -5);
+    r.digest = digest;
+    r.error = kFileChangedText;
+    r.error_number = -5;
+    return r;
+  };
+  const FileInspection r = make();
+  const DigestResult& digest = *r.digest;
+
+  for (const bool keep_dump : {true, false}) {
+    SortedRows rows(keep_dump);
+    rows.Add(make());
+    rows.Add(FileInspection{});
+    int written = 0;
+    rows.WriteSorted(0, 1, [&](const FileInspection& b) {
+      // The empty name sorts first.
+      if (written++ == 0) {
+        EXPECT_FALSE(b.exists);
+        EXPECT_FALSE(b.digest.has_value());
+        return;
+      }
+      EXPECT_EQ(b.path, r.path);
+      EXPECT_EQ(b.name, r.name);
+      EXPECT_EQ(b.ext, r.ext);
+      EXPECT_EQ(b.exists, r.exists);
+      EXPECT_EQ(b.lookup.regular_file, r.lookup.regular_file);
+      EXPECT_EQ(b.lookup.size, r.lookup.size);
+      EXPECT_EQ(b.size, r.size);
+      EXPECT_EQ(b.size_text, r.size_text);
+      EXPECT_EQ(b.recognised, r.recognised);
+      EXPECT_EQ(b.type_code, r.type_code);
+      EXPECT_EQ(b.description, r.description);
+      EXPECT_EQ(b.ext_matches, r.ext_matches);
+      EXPECT_EQ(b.dump, keep_dump ? r.dump : "");
+      EXPECT_EQ(b.content_asked, r.content_asked);
+      EXPECT_EQ(b.content.content.mime, r.content.content.mime);
+      EXPECT_EQ(b.content.content.description, r.content.content.description);
+      EXPECT_EQ(b.content.content.weak, r.content.content.weak);
+      EXPECT_EQ(b.content.content.from_signature, r.content.content.from_signature);
+      EXPECT_EQ(b.content.judgement, r.content.judgement);
+      ASSERT_TRUE(b.digest.has_value());
+      EXPECT_EQ(b.digest->asked.md5, true);
+      EXPECT_EQ(b.digest->asked.crc16, false);
+      EXPECT_EQ(b.digest->asked.sha256, true);
+      EXPECT_EQ(b.digest->md5, digest.md5);
+      EXPECT_EQ(b.digest->crc32, digest.crc32);
+      EXPECT_EQ(b.digest->sha256, digest.sha256);
+      EXPECT_EQ(b.digest->line, digest.line);
+      ASSERT_TRUE(b.digest->failure.has_value());
+      EXPECT_STREQ(b.digest->failure->what(), kFileChangedText);
+      EXPECT_EQ(b.digest->failure->ErrorNumber(), -5);
+      EXPECT_EQ(b.error, r.error);
+      EXPECT_EQ(b.error_number, r.error_number);
+    });
+    EXPECT_EQ(written, 2);
+  }
+  // What the lookup found where no file was, and why it could not look.
+  SortedRows rows(false);
+  FileInspection folder;
+  folder.lookup = {false, 0, EACCES, true, true, ENOENT};
+  rows.Add(std::move(folder));
+  rows.WriteSorted(1, -1, [](const FileInspection& b) {
+    EXPECT_EQ(b.lookup.error_number, EACCES);
+    EXPECT_TRUE(b.lookup.folder);
+    EXPECT_TRUE(b.lookup.special);
+    EXPECT_EQ(b.lookup.absent_error, ENOENT);
+  });
 }
 
 }  // namespace
