@@ -69,11 +69,14 @@ void ExpectedDigestRow::Show(const ExpectedVerdict& verdict) {
   field_->setAccessibleDescription(words);
 }
 
+// From the row's own palette, which the field inherits: a palette change reaches the row before
+// its children.
 void ExpectedDigestRow::ChooseColours() {
-  const Rgb base = ToRgb(field_->palette().color(QPalette::Base));
-  const Rgb text = ToRgb(field_->palette().color(QPalette::Text));
-  match_ = ChooseSignalColour(kMatchGreen, text, base, base);
-  mismatch_ = ChooseSignalColour(kMismatchRed, text, base, base);
+  const Rgb base = ToRgb(palette().color(QPalette::Base));
+  // Each moved away from the field until it stands as far from it as text does, more than the
+  // signal contrast, so that the thin strokes' anti-aliased edges stand out too.
+  match_ = ChooseBackgroundFor(base, kMatchGreen, kTextContrast);
+  mismatch_ = ChooseBackgroundFor(base, kMismatchRed, kTextContrast);
 }
 
 void ExpectedDigestRow::changeEvent(QEvent* event) {

@@ -22,7 +22,7 @@ class ExpectedDigestRow final : public QWidget {
   // Shows what CompareExpected said of the field's text.
   void Show(const ExpectedVerdict& verdict);
   // The mark's colours in the palette in use: a green and a red moved until they stand
-  // kSignalContrast from the field's background.
+  // kTextContrast from the field's background.
   Rgb MatchColour() const { return match_; }
   Rgb MismatchColour() const { return mismatch_; }
 
