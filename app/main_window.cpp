@@ -254,11 +254,6 @@ void MainWindow::BuildToolBar() {
   progressPanel->setBackgroundRole(QPalette::Window);
   progressPanel->setForegroundRole(QPalette::WindowText);
   progressPanel->hide();
-  progressBar = new QProgressBar(strip);
-  progressBar->setObjectName(QStringLiteral("progressBar"));
-  progressBar->setTextVisible(false);
-  progressBar->setFixedSize(56, 12);
-  progressBar->hide();
 
   row->addWidget(Gap(strip, 8));
   row->addWidget(exitButton);
@@ -273,8 +268,6 @@ void MainWindow::BuildToolBar() {
   row->addWidget(crc32Button);
   row->addWidget(sha256Button);
   row->addWidget(progressPanel);
-  row->addSpacing(4);
-  row->addWidget(progressBar);
   row->addStretch(1);
   toolBar->addWidget(strip);
 }
@@ -298,6 +291,14 @@ void MainWindow::BuildStatusBar() {
   statusBar()->addWidget(statusPanels[1]);
   statusBar()->addWidget(statusPanels[2]);
   statusBar()->addWidget(statusPanels[3], 1);
+  // The whole load's progress goes to the status bar, where it has room: beside the busy panel it
+  // would widen the tool bar past the window's width.
+  progressBar = new QProgressBar(this);
+  progressBar->setObjectName(QStringLiteral("progressBar"));
+  progressBar->setTextVisible(false);
+  progressBar->setFixedSize(80, 12);
+  progressBar->hide();
+  statusBar()->addPermanentWidget(progressBar);
   listNote = new StatusPanel(this);
   listNote->setObjectName(QStringLiteral("listNote"));
   statusBar()->addPermanentWidget(listNote);

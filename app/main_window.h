@@ -109,7 +109,7 @@ class MainWindow : public QMainWindow {
   QToolButton* crc32Button;
   QToolButton* sha256Button;
   QLabel* progressPanel;
-  // The whole load's progress beside the panel, shown while busy.
+  // The whole load's progress at the status bar's right end, shown while busy.
   QProgressBar* progressBar;
   // Status bar panels: size, extension, kind, and the dump's byte cursor filling the rest.
   StatusPanel* statusPanels[4];

@@ -1348,6 +1348,25 @@ class WindowTest : public QObject {
              QStringLiteral("ハッシュ値の算出とチェックを行う"));
   }
 
+  // Busy, with the progress panel shown for the longest count and every switch there, the tool
+  // bar still fits the window's width, which stays as it was.
+  void theBusyToolBarFitsTheWindow() {
+    const QSize before = form->size();
+    std::optional<int> needed;
+    questions->answers = {std::nullopt};
+    questions->while_dialog_shown = [&] {
+      CheckBusy();
+      test::Widget<QLabel>(*form, "progressPanel")
+          ->setText(QStringLiteral("処理中... 999999/999999 (100%)"));
+      QCoreApplication::processEvents();
+      needed = test::Widget<QToolBar>(*form, "toolBar")->minimumSizeHint().width();
+    };
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    QVERIFY(needed.has_value());
+    QVERIFY2(*needed <= kWindowWidth, QByteArray::number(*needed));
+    QCOMPARE(form->size(), before);
+  }
+
   // The expected-digest row shows with the hash field; a pasted digest is compared with the
   // file's digest of its length: a check mark or a cross, green or red, each 3:1 or more from
   // the field in either palette, the words in the tooltips; a text that is no digest, or a digest
