@@ -665,6 +665,7 @@ void MainWindow::ShowFields() {
   verdictField->setAccessibleDescription(note);
   verdictIcon->setToolTip(note);
   hashField->setText(ToQString(fields.hash));
+  hashField->setCursorPosition(0);  // a line longer than the field shows from its start
   // The line outgrows the field with SHA256 beside the others: its tooltip holds it a digest a
   // line.
   QStringList digests;

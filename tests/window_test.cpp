@@ -1336,7 +1336,8 @@ class WindowTest : public QObject {
     Click(test::Widget<QToolButton>(*form, "loadButton"));
     QCOMPARE(test::Widget<QLineEdit>(*form, "hashField")->text().toStdString(),
              "  MD5 = bbef3d09d1fd68cfb48e7ae1acc56a17  SHA256 = " + sha_one);
-    // Longer than the field: whole in its tooltip, a digest a line.
+    // Longer than the field: shown from its start, whole in its tooltip, a digest a line.
+    QCOMPARE(test::Widget<QLineEdit>(*form, "hashField")->cursorPosition(), 0);
     QCOMPARE(test::Widget<QLineEdit>(*form, "hashField")->toolTip().toStdString(),
              "MD5 = bbef3d09d1fd68cfb48e7ae1acc56a17\nSHA256 = " + sha_one);
     Click(test::Widget<QToolButton>(*form, "loadButton"));
