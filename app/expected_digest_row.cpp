@@ -33,7 +33,6 @@ ExpectedDigestRow::ExpectedDigestRow(QWidget* parent) : QWidget(parent) {
   field_->setObjectName(QStringLiteral("expectedField"));
   field_->setFixedHeight(kFieldHeight);
   field_->setPlaceholderText(QStringLiteral("期待されるハッシュ値を貼り付け"));
-  field_->setClearButtonEnabled(false);
   caption_->setBuddy(field_);
   mark_ = field_->addAction(QIcon(), QLineEdit::TrailingPosition);
   mark_->setObjectName(QStringLiteral("expectedMark"));

@@ -21,10 +21,6 @@ class ExpectedDigestRow final : public QWidget {
   QLineEdit* Field() const { return field_; }
   // Shows what CompareExpected said of the field's text.
   void Show(const ExpectedVerdict& verdict);
-  // The mark's colours in the palette in use: a green and a red moved until they stand
-  // kTextContrast from the field's background.
-  Rgb MatchColour() const { return match_; }
-  Rgb MismatchColour() const { return mismatch_; }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -38,6 +34,8 @@ class ExpectedDigestRow final : public QWidget {
   QAction* mark_;
   QLabel* result_;
   ExpectedVerdict shown_;
+  // The mark's colours in the palette in use: a green and a red moved until they stand
+  // kTextContrast from the field's background.
   Rgb match_, mismatch_;
 };
 
