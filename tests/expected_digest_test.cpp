@@ -56,6 +56,16 @@ TEST(ReadPastedDigest, ReadsTheFormsPeoplePaste) {
       {"algorithm prefix with a dash and blanks", std::string("SHA-256: ") + kSha256Abc,
        DigestKind::kSha256, kSha256Abc},
       {"CRC32 prefix", "crc32:352441C2", DigestKind::kCrc32, "352441c2"},
+      {"certutil's lines",
+       "SHA256 hash of abc.iso:\r\n" + std::string(kSha256Abc) +
+           "\r\nCertUtil: -hashfile command completed successfully.\r\n",
+       DigestKind::kSha256, kSha256Abc},
+      {"older certutil's bytes",
+       "MD5 hash of file abc.iso:\r\n90 01 50 98 3c d2 4f b0 d6 96 3f 7d 28 e1 7f 72\r\n"
+       "CertUtil: -hashfile command completed successfully.",
+       DigestKind::kMd5, kMd5Abc},
+      {"wrapped over lines", sha512.substr(0, 64) + "\n" + sha512.substr(64) + "\n",
+       DigestKind::kSha512, sha512},
   };
   for (const Case& c : cases) {
     const PastedDigest pasted = ReadPastedDigest(c.text);
@@ -79,8 +89,9 @@ TEST(ReadPastedDigest, SaysWhyATextIsNoDigest) {
        "40 桁、SHA256 は 64 桁、SHA512 は 128 桁)"},
       {"groups joined to no digest's length", "ba7816b f8f01cf",
        "16進 14 桁のハッシュ値はありません"},
-      {"two lines", std::string(kMd5Abc) + "  a\n" + kMd5Abc + "  b",
-       "複数の行があります。ハッシュ値を 1 つだけ貼り付けてください"},
+      {"two digests' lines", std::string(kMd5Abc) + "  a\n" + kMd5Abc + "  b\n",
+       "ハッシュ値が 2 行あります。1 つだけ貼り付けてください"},
+      {"lines with no digest", "hello\nworld", "ハッシュ値として読める行がありません"},
       {"tag disagrees with the length", std::string("SHA256 (a) = ") + kMd5Abc,
        "SHA256 は 16進 64 桁ですが、32 桁あります"},
       {"prefix disagrees with the length", std::string("md5:") + kSha256Abc,

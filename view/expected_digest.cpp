@@ -141,13 +141,10 @@ bool WindowComputes(DigestKind kind) {
   return RowOf(kind).window_computes;
 }
 
-PastedDigest ReadPastedDigest(std::string_view text) {
-  const std::string plain = WithPlainSpaces(text);
-  const std::string_view line = Trimmed(plain);
-  if (line.empty()) return {};
-  if (line.find_first_of("\r\n") != std::string_view::npos) {
-    return NotDigest("複数の行があります。ハッシュ値を 1 つだけ貼り付けてください");
-  }
+namespace {
+
+// One line, its blanks around it dropped and not empty.
+PastedDigest ReadLine(std::string_view line) {
   std::optional<std::string_view> named;
   std::string digits;
   // A BSD tag line, `SHA256 (NAME) = HEX`, or openssl's `SHA256(NAME)= HEX`: the name in
@@ -183,6 +180,43 @@ PastedDigest ReadPastedDigest(std::string_view text) {
   pasted.kind = kind;
   pasted.hex = Lowered(std::move(digits));
   return pasted;
+}
+
+}  // namespace
+
+PastedDigest ReadPastedDigest(std::string_view text) {
+  const std::string plain = WithPlainSpaces(text);
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at <= plain.size();) {
+    const std::size_t end = std::min(plain.find('\n', at), plain.size());
+    const std::string_view line = Trimmed(std::string_view(plain).substr(at, end - at));
+    if (!line.empty()) lines.push_back(line);
+    at = end + 1;
+  }
+  if (lines.empty()) return {};
+  if (lines.size() == 1) return ReadLine(lines.front());
+  // A digest a page wrapped over lines.
+  bool wrapped = true;
+  std::string joined;
+  for (std::string_view line : lines) {
+    wrapped = wrapped && AllHex(line);
+    joined += line;
+  }
+  if (wrapped) return ReadLine(joined);
+  // Lines around one digest, as `certutil -hashfile` prints them ("SHA256 hash of NAME:", the
+  // digest, "CertUtil: ... successfully."): the one line that reads as a digest.
+  PastedDigest found;
+  int digests = 0;
+  for (std::string_view line : lines) {
+    PastedDigest pasted = ReadLine(line);
+    if (!pasted.kind) continue;
+    ++digests;
+    found = std::move(pasted);
+  }
+  if (digests == 1) return found;
+  if (digests == 0) return NotDigest("ハッシュ値として読める行がありません");
+  return NotDigest("ハッシュ値が " + std::to_string(digests) +
+                   " 行あります。1 つだけ貼り付けてください");
 }
 
 std::vector<std::pair<DigestKind, std::string>> DigestsOfLine(std::string_view line) {

@@ -34,7 +34,9 @@ struct PastedDigest {
 // `SHA256 (NAME) = HEX`, or openssl's `SHA256(NAME)= HEX`; or `ALGORITHM:HEX` as
 // `peruton-cli --expect` takes it. The kind comes from the number of digits; a tag or algorithm
 // named (MD5, CRC16, CRC32, SHA1, SHA256, SHA512, any case, a '-' allowed) must agree with it,
-// an unknown tag is passed over. Text of several lines is not read.
+// an unknown tag is passed over. Of several lines, hex digits alone on each are one digest a
+// page wrapped; else the one line that reads as a digest is taken (certutil's three lines), and
+// two or more such lines are not read.
 PastedDigest ReadPastedDigest(std::string_view text);
 
 // The digests of a hash line as DigestLine writes it ("  MD5 = …  SHA256 = …"), in its order,
