@@ -41,6 +41,18 @@ QIcon VerdictIcon(bool agrees, const QColor& ink, const QColor& background, qrea
   });
 }
 
+QIcon DigestMatchIcon(bool match, const QColor& ink, qreal pixel_ratio) {
+  return DrawnIcon(pixel_ratio, [&](QPainter& painter) {
+    painter.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (match) {
+      painter.drawPolyline(QPolygonF({QPointF(2.5, 8.5), QPointF(6.5, 12.5), QPointF(13.5, 3.5)}));
+      return;
+    }
+    painter.drawLine(QPointF(3, 3), QPointF(13, 13));
+    painter.drawLine(QPointF(13, 3), QPointF(3, 13));
+  });
+}
+
 // The exit button's picture: a cross in the button's text colour, readable in any palette.
 QIcon ExitIcon(const QColor& ink, qreal pixel_ratio) {
   return DrawnIcon(pixel_ratio, [&](QPainter& painter) {

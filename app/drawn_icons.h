@@ -11,6 +11,9 @@ namespace peruton {
 // agrees, a warning sign (a filled triangle with an exclamation mark cut out) when it does not.
 QIcon VerdictIcon(bool agrees, const QColor& ink, const QColor& background, qreal pixel_ratio);
 
+// The expected digest's mark in `ink`: a check mark for a match, a cross for a mismatch.
+QIcon DigestMatchIcon(bool match, const QColor& ink, qreal pixel_ratio);
+
 // The exit button's picture: a cross in the button's text colour, readable in any palette.
 QIcon ExitIcon(const QColor& ink, qreal pixel_ratio);
 

@@ -34,6 +34,7 @@
 
 #include "app/drawn_icons.h"
 #include "app/dump_view.h"
+#include "app/expected_digest_row.h"
 #include "app/qt_convert.h"
 #include "app/qt_host.h"
 #include "app/report_model.h"
@@ -229,11 +230,12 @@ void MainWindow::BuildToolBar() {
   md5Button = FlatButton(strip, "md5Button", 40, "MD5", "オプション設定", true);
   crc16Button = FlatButton(strip, "crc16Button", 40, "CRC16", "オプション設定", true);
   crc32Button = FlatButton(strip, "crc32Button", 40, "CRC32", "オプション設定", true);
-  for (QToolButton* button : {md5Button, crc16Button, crc32Button}) {
+  sha256Button = FlatButton(strip, "sha256Button", 40, "SHA256", "オプション設定", true);
+  for (QToolButton* button : {md5Button, crc16Button, crc32Button, sha256Button}) {
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   }
   for (QToolButton* button :
-       {loadButton, cancelButton, hashButton, md5Button, crc16Button, crc32Button}) {
+       {loadButton, cancelButton, hashButton, md5Button, crc16Button, crc32Button, sha256Button}) {
     GiveRoom(button);
   }
 
@@ -252,11 +254,6 @@ void MainWindow::BuildToolBar() {
   progressPanel->setBackgroundRole(QPalette::Window);
   progressPanel->setForegroundRole(QPalette::WindowText);
   progressPanel->hide();
-  progressBar = new QProgressBar(strip);
-  progressBar->setObjectName(QStringLiteral("progressBar"));
-  progressBar->setTextVisible(false);
-  progressBar->setFixedSize(56, 12);
-  progressBar->hide();
 
   row->addWidget(Gap(strip, 8));
   row->addWidget(exitButton);
@@ -269,9 +266,8 @@ void MainWindow::BuildToolBar() {
   row->addWidget(md5Button);
   row->addWidget(crc16Button);
   row->addWidget(crc32Button);
+  row->addWidget(sha256Button);
   row->addWidget(progressPanel);
-  row->addSpacing(4);
-  row->addWidget(progressBar);
   row->addStretch(1);
   toolBar->addWidget(strip);
 }
@@ -295,6 +291,14 @@ void MainWindow::BuildStatusBar() {
   statusBar()->addWidget(statusPanels[1]);
   statusBar()->addWidget(statusPanels[2]);
   statusBar()->addWidget(statusPanels[3], 1);
+  // The whole load's progress goes to the status bar, where it has room: beside the busy panel it
+  // would widen the tool bar past the window's width.
+  progressBar = new QProgressBar(this);
+  progressBar->setObjectName(QStringLiteral("progressBar"));
+  progressBar->setTextVisible(false);
+  progressBar->setFixedSize(80, 12);
+  progressBar->hide();
+  statusBar()->addPermanentWidget(progressBar);
   listNote = new StatusPanel(this);
   listNote->setObjectName(QStringLiteral("listNote"));
   statusBar()->addPermanentWidget(listNote);
@@ -356,6 +360,11 @@ void MainWindow::BuildDumpPage() {
   hashField->move(0, 21);
   hashField->hide();
   resultPanel->installEventFilter(this);
+
+  expectedRow = new ExpectedDigestRow(dumpPage);
+  expectedRow->setObjectName(QStringLiteral("expectedRow"));
+  dump_tab->addWidget(expectedRow);
+  expectedRow->hide();
 }
 
 void MainWindow::BuildListPage() {
@@ -430,6 +439,9 @@ void MainWindow::Bind() {
   connect(md5Button, &QToolButton::clicked, this, [&logic](bool down) { logic.SetMd5(down); });
   connect(crc16Button, &QToolButton::clicked, this, [&logic](bool down) { logic.SetCrc16(down); });
   connect(crc32Button, &QToolButton::clicked, this, [&logic](bool down) { logic.SetCrc32(down); });
+  connect(sha256Button, &QToolButton::clicked, this,
+          [&logic](bool down) { logic.SetSha256(down); });
+  connect(expectedRow->Field(), &QLineEdit::textChanged, this, [this] { ShowExpected(); });
   connect(analysisList->header(), &QHeaderView::sectionClicked, this, [this, &logic](int column) {
     logic.SortByColumn(column);
     ShowSortIndicator();
@@ -456,6 +468,7 @@ void MainWindow::Bind() {
   logic.hashing_changed.Connect([this](bool down) { ShowHashing(down); });
   logic.page_changed.Connect([this](Page page) { ShowPage(page); });
   logic.fields_changed.Connect([this] { ShowFields(); });
+  logic.fields_changed.Connect([this] { ShowExpected(); });
   logic.List().cleared.Connect([this] {
     reportModel->Rebuild();
     ShowSortIndicator();
@@ -621,6 +634,7 @@ void MainWindow::ShowProgressBar() {
 
 void MainWindow::ShowHashing(bool down) {
   hashField->setVisible(down);
+  expectedRow->setVisible(down);
   resultPanel->setFixedHeight(logic_->ResultPanelHeight());
 }
 
@@ -651,10 +665,23 @@ void MainWindow::ShowFields() {
   verdictField->setAccessibleDescription(note);
   verdictIcon->setToolTip(note);
   hashField->setText(ToQString(fields.hash));
+  hashField->setCursorPosition(0);  // a line longer than the field shows from its start
+  // The line outgrows the field with SHA256 beside the others: its tooltip holds it a digest a
+  // line.
+  QStringList digests;
+  for (const auto& [kind, hex] : DigestsOfLine(fields.hash)) {
+    digests << QString::fromUtf8(DigestLabel(kind)) + QStringLiteral(" = ") + ToQString(hex);
+  }
+  hashField->setToolTip(digests.join(QLatin1Char('\n')));
   statusPanels[0]->setText(ToQString(fields.size_panel));
   statusPanels[1]->setText(ToQString(fields.ext_panel));
   // Why the file asked for is not shown stands where its kind would.
   statusPanels[2]->setText(ToQString(fields.problem.empty() ? fields.kind_panel : fields.problem));
+}
+
+void MainWindow::ShowExpected() {
+  expectedRow->Show(
+      CompareExpected(expectedRow->Field()->text().toStdString(), logic_->Fields().hash));
 }
 
 void MainWindow::ShowByteCursor() {

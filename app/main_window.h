@@ -25,6 +25,7 @@ class QTreeView;
 namespace peruton {
 
 class DumpView;
+class ExpectedDigestRow;
 class FocusRing;
 class ReportModel;
 class StatusPanel;
@@ -87,6 +88,8 @@ class MainWindow : public QMainWindow {
   void ShowHashing(bool down);
   void ShowPage(Page page);
   void ShowFields();
+  // The expected-digest row's verdict for its text and the hash field of the file shown.
+  void ShowExpected();
   // The status bar's cursor panel for the dump's byte cursor.
   void ShowByteCursor();
   void ShowListNote();
@@ -104,8 +107,9 @@ class MainWindow : public QMainWindow {
   QToolButton* md5Button;
   QToolButton* crc16Button;
   QToolButton* crc32Button;
+  QToolButton* sha256Button;
   QLabel* progressPanel;
-  // The whole load's progress beside the panel, shown while busy.
+  // The whole load's progress at the status bar's right end, shown while busy.
   QProgressBar* progressBar;
   // Status bar panels: size, extension, kind, and the dump's byte cursor filling the rest.
   StatusPanel* statusPanels[4];
@@ -124,6 +128,8 @@ class MainWindow : public QMainWindow {
   // when it does not; hidden while the field shows no description.
   QAction* verdictIcon;
   QLineEdit* hashField;
+  // Below the result panel while hashing is on: a digest pasted and compared with the file's.
+  ExpectedDigestRow* expectedRow;
   QTreeView* analysisList;
   ReportModel* reportModel;
   QCheckBox* attentionFilter;

@@ -213,13 +213,14 @@ void WindowLogic::SortByColumn(int column) {
 }
 
 bool WindowLogic::DigestChosen() const {
-  return want_md5_ || want_crc16_ || want_crc32_;
+  return want_md5_ || want_crc16_ || want_crc32_ || want_sha256_;
 }
 
 void WindowLogic::ApplySwitches() {
   digester_.SetUseMd5(want_md5_);
   digester_.SetUseCrc16(want_crc16_);
   digester_.SetUseCrc32(want_crc32_);
+  digester_.SetUseSha256(want_sha256_);
 }
 
 std::string WindowLogic::HashHint() const {
@@ -314,6 +315,10 @@ void WindowLogic::SetCrc16(bool down) {
 }
 void WindowLogic::SetCrc32(bool down) {
   want_crc32_ = down;
+  hash_hint_changed.Emit();
+}
+void WindowLogic::SetSha256(bool down) {
+  want_sha256_ = down;
   hash_hint_changed.Emit();
 }
 

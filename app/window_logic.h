@@ -93,7 +93,7 @@ std::string FileErrorMessage(const std::string& path, const std::exception& erro
 // The hashing switch's tooltip, and what it says while it is down with no digest chosen.
 inline constexpr const char* kHashHint = "ハッシュ値の算出とチェックを行う";
 inline constexpr const char* kChooseDigestHint =
-    "ハッシュ値の算出とチェックを行う\nMD5・CRC16・CRC32 のどれかを選んでください";
+    "ハッシュ値の算出とチェックを行う\nMD5・CRC16・CRC32・SHA256 のどれかを選んでください";
 
 // What start-up does after the arguments were handled.
 enum class StartResult { kRunWindow, kEnd, kFailed };
@@ -129,6 +129,8 @@ class WindowLogic {
   void SetMd5(bool down);
   void SetCrc16(bool down);
   void SetCrc32(bool down);
+  // SHA-256 beside the others, in the same read; off at start.
+  void SetSha256(bool down);
   // One-second tick: the progress text, "処理中... " with the files done of those found and,
   // while a digest runs, its percentage: "処理中... 3/10 (45%)".
   void ShowProgress();
@@ -251,13 +253,15 @@ class WindowLogic {
   void NoteFailedRows();
   // The digest switches the user chose, given to the digester (on the thread that digests).
   void ApplySwitches();
-  DigestRequest ChosenSwitches() const { return {want_md5_, want_crc16_, want_crc32_}; }
+  DigestRequest ChosenSwitches() const {
+    return {.md5 = want_md5_, .crc16 = want_crc16_, .crc32 = want_crc32_, .sha256 = want_sha256_};
+  }
 
   // Read by the load's work, written by the user-interface thread.
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> stop_{false};
   std::atomic<bool> hash_down_{false};
-  std::atomic<bool> want_md5_{false}, want_crc16_{false}, want_crc32_{false};
+  std::atomic<bool> want_md5_{false}, want_crc16_{false}, want_crc32_{false}, want_sha256_{false};
   // Set by Cancel, taken by the next pause of a digest.
   std::atomic<bool> cancel_digest_{false};
   // Written by the load's work, read by the progress timer.

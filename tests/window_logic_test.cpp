@@ -504,6 +504,30 @@ TEST_F(WindowLogicTest, AFolderBecomesARowPerFileAsPeruton_cliWalksIt) {
   EXPECT_EQ(logic.ListCsv(), sorted.out);
 }
 
+// SHA-256 joins the digests the window computes: the dump tab's line, the list's cells and the
+// saved list as peruton-cli --sha256 gives them; it alone is a digest chosen.
+TEST_F(WindowLogicTest, Sha256JoinsTheOtherDigests) {
+  HashingOn(false, false, true);
+  logic.SetSha256(true);
+  const std::string abc = dir.Write("abc.txt", "abc"), large = Large("large.bin");
+  logic.InspectFile(abc);
+  EXPECT_EQ(logic.View().Fields().hash,
+            "  CRC32 = 352441c2  SHA256 = "
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_TRUE(logic.DropFiles({abc, large}));
+  EXPECT_EQ(logic.ListCsv(), test::RunCli(dir, "--csv --content --crc32 --sha256 " +
+                                                   test::Quote(abc) + " " + test::Quote(large))
+                                 .out);
+  logic.SetCrc32(false);
+  EXPECT_TRUE(logic.DigestChosen());
+  EXPECT_EQ(logic.HashHint(), kHashHint);
+  logic.InspectFile(large);
+  EXPECT_EQ(logic.View().Fields().hash,
+            "  SHA256 = 34e95fe8877d07873716a3f575a4ea908b2e776b18e0b5122d33f7a93ff012b4");
+  logic.SetSha256(false);
+  EXPECT_EQ(logic.HashHint(), kChooseDigestHint);
+}
+
 // Files that could not be inspected keep their CSV rows as peruton-cli gives them; a folder that
 // could not be walked has none there.
 TEST_F(WindowLogicTest, TheSavedListIsPeruton_cliCsvOfItsFiles) {

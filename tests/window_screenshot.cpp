@@ -1,13 +1,15 @@
 // Renders the window with sample files into PNGs for the documentation:
 //   window_screenshot OUTDIR [dark]
 // writes OUTDIR/screenshot-verdict.png (a file whose extension agrees beside one whose extension
-// does not), screenshot-list.png (a sorted batch with a selected row, scrolled to its check column)
-// and screenshot-dump.png (a file of bytes without a CP932 character with four bytes selected, shot
-// while its digest runs); with "dark", in a dark palette and with "-dark" before ".png". Run it
-// under a real X server with a window manager (tests/screenshots.sh) so that fonts and frames are
-// those a user would see.
+// does not), screenshot-expected.png (a published SHA-256 pasted for the file that has it beside
+// a file that does not), screenshot-list.png (a sorted batch with a selected row, scrolled to its
+// check column) and screenshot-dump.png (a file of bytes without a CP932 character with four bytes
+// selected, shot while its digest runs); with "dark", in a dark palette and with "-dark" before
+// ".png". Run it under a real X server with a window manager (tests/screenshots.sh) so that fonts
+// and frames are those a user would see.
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -116,6 +118,34 @@ int main(int argc, char* argv[]) {
     WaitIdle(differs);
     const QRect both = agrees.frameGeometry().united(differs.frameGeometry());
     if (!Save(both, out + QStringLiteral("verdict") + suffix)) return 1;
+  }
+
+  // A published SHA-256 pasted below the digests: the file that has it beside one that does not.
+  {
+    peruton::MainWindow matches, differs;
+    if (!Show(matches, {0, 0}) || !Show(differs, {800, 0})) return 1;
+    const std::string iso = Sample(std::string("\x00"
+                                               "CD001",
+                                               6),
+                                   300000);
+    for (peruton::MainWindow* window : {&matches, &differs}) {
+      for (const char* name : {"hashButton", "md5Button", "sha256Button"}) {
+        QTest::mouseClick(peruton::test::Widget<QToolButton>(*window, name), Qt::LeftButton);
+      }
+    }
+    matches.Logic().DropFiles({dir.Write("release.iso", iso)});
+    differs.Logic().DropFiles({dir.Write("release-copy.iso", iso + "!")});
+    WaitIdle(matches);
+    WaitIdle(differs);
+    // The digest the first file has, as its download page would publish it.
+    const QString line = peruton::test::Widget<QLineEdit>(matches, "hashField")->text();
+    const QString sha256 = line.mid(line.indexOf(QStringLiteral("SHA256 = ")) + 9, 64);
+    for (peruton::MainWindow* window : {&matches, &differs}) {
+      peruton::test::Widget<QLineEdit>(*window, "expectedField")
+          ->setText(QStringLiteral("SHA256 (release.iso) = ") + sha256);
+    }
+    const QRect both = matches.frameGeometry().united(differs.frameGeometry());
+    if (!Save(both, out + QStringLiteral("expected") + suffix)) return 1;
   }
 
   peruton::MainWindow form;

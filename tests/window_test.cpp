@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -53,6 +54,7 @@
 #include "fake_questions.h"
 #include "platform/error_text.h"
 #include "testutil.h"
+#include "view/expected_digest.h"
 #include "window_widgets.h"
 
 namespace peruton {
@@ -1298,6 +1300,151 @@ class WindowTest : public QObject {
     Click(test::Widget<QToolButton>(*form, "loadButton"));
     QCOMPARE(test::Widget<QLineEdit>(*form, "hashField")->text(),
              QStringLiteral("  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC32 = cbf43926"));
+  }
+
+  // The SHA256 switch stands after CRC32, up at start; down, the single file and the list digest
+  // SHA-256 with the others in one read, and the hash field and the digest cells show what
+  // sha256sum gives.
+  void theSha256SwitchDigestsBesideTheOthers() {
+    QToolButton* crc32 = test::Widget<QToolButton>(*form, "crc32Button");
+    QToolButton* sha256 = test::Widget<QToolButton>(*form, "sha256Button");
+    QCOMPARE(sha256->text(), QStringLiteral("SHA256"));
+    QVERIFY(sha256->isCheckable());
+    QVERIFY(!sha256->isChecked());
+    QCOMPARE(sha256->parentWidget(), crc32->parentWidget());
+    QCOMPARE(sha256->x(), crc32->x() + crc32->width());
+    const std::string one = Large("one.bin"), two = dir->Write("abc.txt", "abc");
+    // What sha256sum says of the two files (Debian's coreutils; the same values under Wine).
+    const std::string sha_one = "34e95fe8877d07873716a3f575a4ea908b2e776b18e0b5122d33f7a93ff012b4",
+                      sha_two = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+#ifndef _WIN32
+    for (const auto& [path, sha] : {std::pair(one, sha_one), std::pair(two, sha_two)}) {
+      QProcess sum;
+      sum.start(QStringLiteral("sha256sum"), {QString::fromStdString(path)});
+      QVERIFY(sum.waitForFinished(20000));
+      QCOMPARE(sum.readAllStandardOutput().left(64).toStdString(), sha);
+    }
+#endif
+    Click(test::Widget<QToolButton>(*form, "hashButton"));
+    Click(test::Widget<QToolButton>(*form, "md5Button"));
+    questions->answers = {Texts{one}, Texts{one}, Texts{one, two}};
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    QCOMPARE(test::Widget<QLineEdit>(*form, "hashField")->text(),
+             QStringLiteral("  MD5 = bbef3d09d1fd68cfb48e7ae1acc56a17"));
+    Click(sha256);
+    QVERIFY(sha256->isChecked());
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    QCOMPARE(test::Widget<QLineEdit>(*form, "hashField")->text().toStdString(),
+             "  MD5 = bbef3d09d1fd68cfb48e7ae1acc56a17  SHA256 = " + sha_one);
+    // Longer than the field: shown from its start, whole in its tooltip, a digest a line.
+    QCOMPARE(test::Widget<QLineEdit>(*form, "hashField")->cursorPosition(), 0);
+    QCOMPARE(test::Widget<QLineEdit>(*form, "hashField")->toolTip().toStdString(),
+             "MD5 = bbef3d09d1fd68cfb48e7ae1acc56a17\nSHA256 = " + sha_one);
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    QCOMPARE(Column(4), (Texts{"  MD5 = bbef3d09d1fd68cfb48e7ae1acc56a17  SHA256 = " + sha_one,
+                               "  MD5 = 900150983cd24fb0d6963f7d28e17f72  SHA256 = " + sha_two}));
+    // SHA256 alone is a digest chosen.
+    Click(test::Widget<QToolButton>(*form, "md5Button"));
+    QCOMPARE(test::Widget<QToolButton>(*form, "hashButton")->toolTip(),
+             QStringLiteral("ハッシュ値の算出とチェックを行う"));
+  }
+
+  // Busy, with the progress panel shown for the longest count and every switch there, the tool
+  // bar still fits the window's width, which stays as it was.
+  void theBusyToolBarFitsTheWindow() {
+    const QSize before = form->size();
+    std::optional<int> needed;
+    questions->answers = {std::nullopt};
+    questions->while_dialog_shown = [&] {
+      CheckBusy();
+      test::Widget<QLabel>(*form, "progressPanel")
+          ->setText(QStringLiteral("処理中... 999999/999999 (100%)"));
+      QCoreApplication::processEvents();
+      needed = test::Widget<QToolBar>(*form, "toolBar")->minimumSizeHint().width();
+    };
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    QVERIFY(needed.has_value());
+    QVERIFY2(*needed <= kWindowWidth, QByteArray::number(*needed));
+    QCOMPARE(form->size(), before);
+  }
+
+  // The expected-digest row shows with the hash field; a pasted digest is compared with the
+  // file's digest of its length: a check mark or a cross, green or red, each 3:1 or more from
+  // the field in either palette, the words in the tooltips; a text that is no digest, or a digest
+  // not computed, is said so without a mark.
+  void aPastedDigestIsCompared_data() {
+    palettes();
+  }
+  void aPastedDigestIsCompared() {
+    usePalette();
+    QWidget* row = test::Widget<QWidget>(*form, "expectedRow");
+    QLineEdit* field = test::Widget<QLineEdit>(*form, "expectedField");
+    QLabel* result = test::Widget<QLabel>(*form, "expectedResult");
+    QAction* mark = test::Widget<QAction>(*form, "expectedMark");
+    QVERIFY(row->isHidden());
+    Click(test::Widget<QToolButton>(*form, "hashButton"));
+    QVERIFY(row->isVisible());
+    QCoreApplication::processEvents();  // the dump tab lays the row out below the result panel
+    QVERIFY(row->geometry().top() >=
+            test::Widget<QWidget>(*form, "resultPanel")->geometry().bottom());
+    Click(test::Widget<QToolButton>(*form, "sha256Button"));
+    const std::string sha = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const std::string abc = dir->Write("abc.iso", "abc"), abd = dir->Write("abd.iso", "abd");
+    // Pasted before the file is loaded: said once its digest is in.
+    field->setText(QString::fromStdString(sha + "  abc.iso\n"));
+    QCOMPARE(result->text(), QStringLiteral("SHA256 は未計算"));
+    QVERIFY(!mark->isVisible());
+    questions->answers = {Texts{abc}, Texts{abd}};
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    QCOMPARE(result->text(), QStringLiteral("SHA256 一致"));
+    QVERIFY(mark->isVisible());
+    QCOMPARE(mark->toolTip(), QStringLiteral("一致: 貼り付けた SHA256 は計算した値と同じです"));
+    QCOMPARE(field->toolTip(), mark->toolTip());
+    QCOMPARE(result->toolTip(), mark->toolTip());
+
+    QRect icon;
+    auto shoot = [&] {
+      for (QToolButton* button : field->findChildren<QToolButton*>()) {
+        if (button->isVisible()) icon = button->geometry();
+      }
+      return field->grab().toImage();
+    };
+    const QImage matches = shoot();
+    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    QCOMPARE(result->text(), QStringLiteral("SHA256 不一致"));
+    QVERIFY(mark->isVisible());
+    QVERIFY(mark->toolTip().startsWith(QStringLiteral("不一致: ")));
+    const QImage differs = shoot();
+    QVERIFY(!icon.isEmpty());
+    const double scale = matches.devicePixelRatio();
+    const QRect pixels(icon.topLeft() * scale, icon.size() * scale);
+    const Drawn check = DrawnColours(matches, pixels), cross = DrawnColours(differs, pixels);
+    const Rgb base = ToRgb(field->palette().color(QPalette::Base).rgb());
+    for (const Drawn* drawn : {&check, &cross}) {
+      QCOMPARE(drawn->background, base);
+      QVERIFY2(drawn->Contrast() >= 3, QByteArray::number(drawn->Contrast()));
+    }
+    qInfo("match mark %.2f:1, mismatch mark %.2f:1 against the field", check.Contrast(),
+          cross.Contrast());
+    // Green and red, and shapes apart: where one has ink, the other has the field.
+    QVERIFY(check.text.g > check.text.r);
+    QVERIFY(cross.text.r > cross.text.g);
+    const Differences apart = Differ(matches, differs, pixels, 3);
+    QVERIFY2(apart.pixels >= pixels.width() * pixels.height() / 8,
+             QByteArray::number(apart.pixels));
+    qInfo("marks apart: %d of %d pixels at 3:1 or more", apart.pixels,
+          pixels.width() * pixels.height());
+
+    field->setText(QStringLiteral("not a digest"));
+    QCOMPARE(result->text(), QStringLiteral("ハッシュ値ではありません"));
+    QVERIFY(!mark->isVisible());
+    field->setText(QStringLiteral("e20b902b49a98b1a05ed62804c757f94"));
+    QCOMPARE(result->text(), QStringLiteral("MD5 は未計算"));
+    QVERIFY(!mark->isVisible());
+    QVERIFY(field->toolTip().startsWith(QStringLiteral("このファイルの MD5 は計算されていません")));
+    field->clear();
+    QCOMPARE(result->text(), QString());
+    QCOMPARE(field->toolTip(), QString::fromUtf8(kExpectedHint));
   }
 
   void theExitButtonClosesTheWindow() {
