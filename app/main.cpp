@@ -26,8 +26,8 @@ int main(int argc, char* argv[]) {
   // the UTF-16 command line, which still holds Qt's options (none is given there in practice).
   const std::vector<std::string> arguments = peruton::ProgramArguments(argc, argv);
 
-  peruton::MainWindow form;
-  switch (form.Logic().Start(arguments)) {
+  peruton::MainWindow window;
+  switch (window.Logic().Start(arguments)) {
     case peruton::StartResult::kEnd:
       return 0;
     case peruton::StartResult::kFailed:
@@ -35,6 +35,6 @@ int main(int argc, char* argv[]) {
     case peruton::StartResult::kRunWindow:
       break;
   }
-  form.show();
+  window.show();
   return QApplication::exec();
 }

@@ -59,6 +59,9 @@ QFont UiFont() {
 constexpr Rgb kInfoGrey{0x80, 0x80, 0x80};
 constexpr Rgb kInfoLime{0x00, 0xFF, 0x00};
 
+// The tooltip of each digest's switch.
+constexpr const char* kDigestSwitchHint = "オプション設定";
+
 QToolButton* FlatButton(QWidget* parent, const char* name, int width, const char* caption,
                         const char* hint, bool toggle) {
   auto* button = new ToolBarButton(parent);
@@ -139,7 +142,7 @@ MainWindow::MainWindow(UserQuestions* questions, WindowHost* host, const FileSys
   BindKeys();
   ShowProgressCaption(logic_->ProgressCaption());
   ShowBusy(logic_->Busy());
-  ShowHashing(logic_->HashDown());
+  ShowHashing(logic_->HashingOn());
   ShowFields();
   built_ = true;
 }
@@ -224,13 +227,12 @@ void MainWindow::BuildToolBar() {
   loadButton->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
   cancelButton = FlatButton(strip, "cancelButton", 64, "中止", "処理を中止します", false);
   cancelButton->setIcon(style->standardIcon(QStyle::SP_BrowserStop));
-  hashButton =
-      FlatButton(strip, "hashButton", 80, "Hash計算", "ハッシュ値の算出とチェックを行う", true);
+  hashButton = FlatButton(strip, "hashButton", 80, "Hash計算", kHashHint, true);
   hashButton->setIcon(style->standardIcon(QStyle::SP_FileDialogContentsView));
-  md5Button = FlatButton(strip, "md5Button", 40, "MD5", "オプション設定", true);
-  crc16Button = FlatButton(strip, "crc16Button", 40, "CRC16", "オプション設定", true);
-  crc32Button = FlatButton(strip, "crc32Button", 40, "CRC32", "オプション設定", true);
-  sha256Button = FlatButton(strip, "sha256Button", 40, "SHA256", "オプション設定", true);
+  md5Button = FlatButton(strip, "md5Button", 40, "MD5", kDigestSwitchHint, true);
+  crc16Button = FlatButton(strip, "crc16Button", 40, "CRC16", kDigestSwitchHint, true);
+  crc32Button = FlatButton(strip, "crc32Button", 40, "CRC32", kDigestSwitchHint, true);
+  sha256Button = FlatButton(strip, "sha256Button", 40, "SHA256", kDigestSwitchHint, true);
   for (QToolButton* button : {md5Button, crc16Button, crc32Button, sha256Button}) {
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   }
@@ -239,7 +241,7 @@ void MainWindow::BuildToolBar() {
     GiveRoom(button);
   }
 
-  progressPanel = new QLabel(QStringLiteral("処理中... 999(999%)"), strip);
+  progressPanel = new QLabel(QString::fromUtf8(kProgressPlaceholder), strip);
   progressPanel->setObjectName(QStringLiteral("progressPanel"));
   // Wide enough for the longest count the panel shows.
   progressPanel->setFixedSize(std::max(112, progressPanel->fontMetrics().horizontalAdvance(
@@ -276,21 +278,24 @@ void MainWindow::BuildToolBar() {
 // size of 13 characters or a longer extension; the kind panel asks for its 300 pixels but gives
 // way on a narrow window, so that the cursor panel always holds its longest text whole.
 void MainWindow::BuildStatusBar() {
-  for (int i = 0; i < 4; ++i) {
-    statusPanels[i] = new StatusPanel(this);
-    statusPanels[i]->setObjectName(QStringLiteral("statusPanels%1").arg(i));
+  for (auto [panel, name] : {std::pair{&sizePanel, "sizePanel"},
+                             {&extensionPanel, "extensionPanel"},
+                             {&kindPanel, "kindPanel"},
+                             {&cursorPanel, "cursorPanel"}}) {
+    *panel = new StatusPanel(this);
+    (*panel)->setObjectName(QString::fromLatin1(name));
   }
-  statusPanels[0]->setFixedWidth(
-      std::max(120, statusPanels[0]->widthFor(QStringLiteral("Size：2,147,483,648"))));
-  statusPanels[1]->setFixedWidth(
-      std::max(90, statusPanels[1]->widthFor(QStringLiteral("拡張子：.jpeg"))));
-  statusPanels[2]->setPreferredWidth(300);
-  statusPanels[3]->setMinimumWidth(
-      statusPanels[3]->widthFor(QStringLiteral("オフセット: 0x03FF (1023)  選択: 1024 バイト")));
-  statusBar()->addWidget(statusPanels[0]);
-  statusBar()->addWidget(statusPanels[1]);
-  statusBar()->addWidget(statusPanels[2]);
-  statusBar()->addWidget(statusPanels[3], 1);
+  sizePanel->setFixedWidth(
+      std::max(120, sizePanel->widthFor(QStringLiteral("Size：2,147,483,648"))));
+  extensionPanel->setFixedWidth(
+      std::max(90, extensionPanel->widthFor(QStringLiteral("拡張子：.jpeg"))));
+  kindPanel->setPreferredWidth(300);
+  cursorPanel->setMinimumWidth(
+      cursorPanel->widthFor(QStringLiteral("オフセット: 0x03FF (1023)  選択: 1024 バイト")));
+  statusBar()->addWidget(sizePanel);
+  statusBar()->addWidget(extensionPanel);
+  statusBar()->addWidget(kindPanel);
+  statusBar()->addWidget(cursorPanel, 1);
   // The whole load's progress goes to the status bar, where it has room: beside the busy panel it
   // would widen the tool bar past the window's width.
   progressBar = new QProgressBar(this);
@@ -435,12 +440,11 @@ void MainWindow::Bind() {
   connect(exitButton, &QToolButton::clicked, this, [&logic] { logic.Exit(); });
   connect(loadButton, &QToolButton::clicked, this, [&logic] { logic.LoadFiles(); });
   connect(cancelButton, &QToolButton::clicked, this, [&logic] { logic.CancelLoad(); });
-  connect(hashButton, &QToolButton::clicked, this, [&logic](bool down) { logic.SetHashing(down); });
-  connect(md5Button, &QToolButton::clicked, this, [&logic](bool down) { logic.SetMd5(down); });
-  connect(crc16Button, &QToolButton::clicked, this, [&logic](bool down) { logic.SetCrc16(down); });
-  connect(crc32Button, &QToolButton::clicked, this, [&logic](bool down) { logic.SetCrc32(down); });
-  connect(sha256Button, &QToolButton::clicked, this,
-          [&logic](bool down) { logic.SetSha256(down); });
+  connect(hashButton, &QToolButton::clicked, this, [&logic](bool on) { logic.SetHashing(on); });
+  connect(md5Button, &QToolButton::clicked, this, [&logic](bool on) { logic.SetMd5(on); });
+  connect(crc16Button, &QToolButton::clicked, this, [&logic](bool on) { logic.SetCrc16(on); });
+  connect(crc32Button, &QToolButton::clicked, this, [&logic](bool on) { logic.SetCrc32(on); });
+  connect(sha256Button, &QToolButton::clicked, this, [&logic](bool on) { logic.SetSha256(on); });
   connect(expectedRow->Field(), &QLineEdit::textChanged, this, [this] { ShowExpected(); });
   connect(analysisList->header(), &QHeaderView::sectionClicked, this, [this, &logic](int column) {
     logic.SortByColumn(column);
@@ -465,7 +469,7 @@ void MainWindow::Bind() {
   logic.busy_changed.Connect([this](bool busy) { ShowBusy(busy); });
   logic.progress_changed.Connect(
       [this](const std::string& caption) { ShowProgressCaption(caption); });
-  logic.hashing_changed.Connect([this](bool down) { ShowHashing(down); });
+  logic.hashing_changed.Connect([this](bool on) { ShowHashing(on); });
   logic.page_changed.Connect([this](Page page) { ShowPage(page); });
   logic.fields_changed.Connect([this] { ShowFields(); });
   logic.fields_changed.Connect([this] { ShowExpected(); });
@@ -632,9 +636,9 @@ void MainWindow::ShowProgressBar() {
   progressBar->setValue(int(std::min(done, total) / scale));
 }
 
-void MainWindow::ShowHashing(bool down) {
-  hashField->setVisible(down);
-  expectedRow->setVisible(down);
+void MainWindow::ShowHashing(bool on) {
+  hashField->setVisible(on);
+  expectedRow->setVisible(on);
   resultPanel->setFixedHeight(logic_->ResultPanelHeight());
 }
 
@@ -647,7 +651,7 @@ void MainWindow::ShowFields() {
   setWindowTitle(ToQString(fields.title));
   dumpView->ShowDump(fields.dump);
   verdictField->setText(ToQString(fields.verdict));
-  const bool agrees = fields.verdict_colour == VerdictColour::kButtonFace;
+  const bool agrees = fields.agreement == Verdict::kAgrees;
   const QColor background = ToQColor(agrees ? colours_.button_face : colours_.window);
   QPalette verdict = verdictField->palette();
   verdict.setColor(QPalette::Base, background);
@@ -673,10 +677,10 @@ void MainWindow::ShowFields() {
     digests << QString::fromUtf8(DigestLabel(kind)) + QStringLiteral(" = ") + ToQString(hex);
   }
   hashField->setToolTip(digests.join(QLatin1Char('\n')));
-  statusPanels[0]->setText(ToQString(fields.size_panel));
-  statusPanels[1]->setText(ToQString(fields.ext_panel));
+  sizePanel->setText(ToQString(fields.size_panel));
+  extensionPanel->setText(ToQString(fields.ext_panel));
   // Why the file asked for is not shown stands where its kind would.
-  statusPanels[2]->setText(ToQString(fields.problem.empty() ? fields.kind_panel : fields.problem));
+  kindPanel->setText(ToQString(fields.problem.empty() ? fields.kind_panel : fields.problem));
 }
 
 void MainWindow::ShowExpected() {
@@ -685,7 +689,7 @@ void MainWindow::ShowExpected() {
 }
 
 void MainWindow::ShowByteCursor() {
-  statusPanels[3]->setText(ToQString(dumpView->Cursor().StatusText()));
+  cursorPanel->setText(ToQString(dumpView->Cursor().StatusText()));
 }
 
 void MainWindow::ShowListNote() {

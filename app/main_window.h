@@ -85,7 +85,7 @@ class MainWindow : public QMainWindow {
   void ShowBusy(bool busy);
   void ShowProgressCaption(const std::string& caption);
   // The hash field and the result panel's height for the hashing switch.
-  void ShowHashing(bool down);
+  void ShowHashing(bool on);
   void ShowPage(Page page);
   void ShowFields();
   // The expected-digest row's verdict for its text and the hash field of the file shown.
@@ -112,7 +112,10 @@ class MainWindow : public QMainWindow {
   // The whole load's progress at the status bar's right end, shown while busy.
   QProgressBar* progressBar;
   // Status bar panels: size, extension, kind, and the dump's byte cursor filling the rest.
-  StatusPanel* statusPanels[4];
+  StatusPanel* sizePanel;
+  StatusPanel* extensionPanel;
+  StatusPanel* kindPanel;
+  StatusPanel* cursorPanel;
   // At the status bar's right end after a load: how many of the list's files could not be
   // inspected; hidden when all were.
   StatusPanel* listNote;

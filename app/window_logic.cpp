@@ -56,9 +56,9 @@ WindowLogic::WindowLogic(UserQuestions& questions, WindowHost& host, const FileS
       host_(host) {
   list_inspector_.SetBuildDump(false);
   view_.process_events = [this] { host_.ProcessEvents(); };
-  view_.hashing_down = [this] {
+  view_.hashing_on = [this] {
     ApplySwitches();
-    return digest_running_ = hash_down_ && DigestChosen();
+    return digest_running_ = hashing_on_ && DigestChosen();
   };
   // The view's fields go to the user-interface thread as they change.
   view_.fields_changed.Connect([this] {
@@ -202,7 +202,7 @@ void WindowLogic::SetListNote(std::string note) {
 }
 
 void WindowLogic::SortByColumn(int column) {
-  if (list_.BatchRunning() || column < 0 || column >= kSortSigns) return;
+  if (list_.BatchRunning() || column < 0 || column >= kListColumns) return;
   list_.SortByColumn(column);
   const int sign = list_.SortSign(column);
   if (sign == 0) {
@@ -224,14 +224,13 @@ void WindowLogic::ApplySwitches() {
 }
 
 std::string WindowLogic::HashHint() const {
-  return hash_down_ && !DigestChosen() ? kChooseDigestHint : kHashHint;
+  return hashing_on_ && !DigestChosen() ? kChooseDigestHint : kHashHint;
 }
 
 std::string WindowLogic::VerdictNote() const {
   const SingleFileFields& fields = fields_;
   if (fields.verdict.empty()) return "";
-  return fields.verdict_colour == VerdictColour::kButtonFace ? kExtensionAgrees
-                                                             : kExtensionDisagrees;
+  return fields.agreement == Verdict::kAgrees ? kExtensionAgrees : kExtensionDisagrees;
 }
 
 void WindowLogic::StartBatch(std::vector<std::string> paths, bool events_between_files) {
@@ -298,27 +297,27 @@ void WindowLogic::Exit() {
   host_.CloseWindow();
 }
 
-void WindowLogic::SetHashing(bool down) {
-  hash_down_ = down;
-  hashing_changed.Emit(down);
+void WindowLogic::SetHashing(bool on) {
+  hashing_on_ = on;
+  hashing_changed.Emit(on);
   hash_hint_changed.Emit();
 }
 
 // The digester takes the switches from the thread that digests, at its next digest or pause.
-void WindowLogic::SetMd5(bool down) {
-  want_md5_ = down;
+void WindowLogic::SetMd5(bool on) {
+  want_md5_ = on;
   hash_hint_changed.Emit();
 }
-void WindowLogic::SetCrc16(bool down) {
-  want_crc16_ = down;
+void WindowLogic::SetCrc16(bool on) {
+  want_crc16_ = on;
   hash_hint_changed.Emit();
 }
-void WindowLogic::SetCrc32(bool down) {
-  want_crc32_ = down;
+void WindowLogic::SetCrc32(bool on) {
+  want_crc32_ = on;
   hash_hint_changed.Emit();
 }
-void WindowLogic::SetSha256(bool down) {
-  want_sha256_ = down;
+void WindowLogic::SetSha256(bool on) {
+  want_sha256_ = on;
   hash_hint_changed.Emit();
 }
 
@@ -369,7 +368,7 @@ void WindowLogic::InspectFile(const std::string& path) {
 }
 
 void WindowLogic::ListFile(const std::string& path) {
-  const bool digest = hash_down_ && !cancelled_ && DigestChosen();
+  const bool digest = hashing_on_ && !cancelled_ && DigestChosen();
   FileInspection file = InspectPath(list_inspector_, path, InspectOptions{digest, true});
   // A file whose header could not be read is not digested; its cell says so.
   if (digest && (file.error || !file.exists)) TakeDigest(file, NotDigested(ChosenSwitches()));

@@ -90,8 +90,10 @@ std::string ErrorMessage(const std::exception& error);
 // The same for the file at `path`, the path put first unless the text names it already.
 std::string FileErrorMessage(const std::string& path, const std::exception& error);
 
-// The hashing switch's tooltip, and what it says while it is down with no digest chosen.
+// The hashing switch's tooltip, and what it says while it is on with no digest chosen.
 inline constexpr const char* kHashHint = "ハッシュ値の算出とチェックを行う";
+// The progress panel's caption before the first count, which also sizes the panel.
+inline constexpr const char* kProgressPlaceholder = "処理中... 999(999%)";
 inline constexpr const char* kChooseDigestHint =
     "ハッシュ値の算出とチェックを行う\nMD5・CRC16・CRC32・SHA256 のどれかを選んでください";
 
@@ -125,12 +127,12 @@ class WindowLogic {
   void CancelLoad();
   void Exit();
   // Switches, each given the button's new state.
-  void SetHashing(bool down);
-  void SetMd5(bool down);
-  void SetCrc16(bool down);
-  void SetCrc32(bool down);
+  void SetHashing(bool on);
+  void SetMd5(bool on);
+  void SetCrc16(bool on);
+  void SetCrc32(bool on);
   // SHA-256 beside the others, in the same read; off at start.
-  void SetSha256(bool down);
+  void SetSha256(bool on);
   // One-second tick: the progress text, "処理中... " with the files done of those found and,
   // while a digest runs, its percentage: "処理中... 3/10 (45%)".
   void ShowProgress();
@@ -152,7 +154,7 @@ class WindowLogic {
   std::string VerdictNote() const;
   // True when a digest is switched on: with none, hashing computes nothing.
   bool DigestChosen() const;
-  // The hashing switch's tooltip: kChooseDigestHint while it is down with no digest chosen.
+  // The hashing switch's tooltip: kChooseDigestHint while it is on with no digest chosen.
   std::string HashHint() const;
   // What the status bar says of the list once a load has ended: how many of its files could
   // not be inspected ("4 件中 1 件を検査できませんでした"); empty when all were.
@@ -193,9 +195,9 @@ class WindowLogic {
   bool Busy() const { return busy_; }
   Page ActivePage() const { return page_; }
   const std::string& ProgressCaption() const { return progress_caption_; }
-  bool HashDown() const { return hash_down_; }
+  bool HashingOn() const { return hashing_on_; }
   int ResultPanelHeight() const {
-    return hash_down_ ? kResultPanelHeightHashOn : kResultPanelHeightHashOff;
+    return hashing_on_ ? kResultPanelHeightHashOn : kResultPanelHeightHashOff;
   }
 
   // True from a Cancel or Exit click until the next load starts.
@@ -260,7 +262,7 @@ class WindowLogic {
   // Read by the load's work, written by the user-interface thread.
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> stop_{false};
-  std::atomic<bool> hash_down_{false};
+  std::atomic<bool> hashing_on_{false};
   std::atomic<bool> want_md5_{false}, want_crc16_{false}, want_crc32_{false}, want_sha256_{false};
   // Set by Cancel, taken by the next pause of a digest.
   std::atomic<bool> cancel_digest_{false};
@@ -290,7 +292,7 @@ class WindowLogic {
   WindowHost& host_;
   bool busy_ = false;
   Page page_ = Page::kDump;
-  std::string progress_caption_ = "処理中... 999(999%)";
+  std::string progress_caption_ = kProgressPlaceholder;
 };
 
 }  // namespace peruton

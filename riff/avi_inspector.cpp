@@ -102,12 +102,12 @@ std::string ScientificText(std::int64_t n, int last, const std::string& decimal)
 
 }  // namespace
 
-std::string FourCCToStr(const unsigned char* bytes) {
+std::string FourCCText(const unsigned char* bytes) {
   return std::string(reinterpret_cast<const char*>(bytes), 4);
 }
 
 bool IsChunkPair(const unsigned char* record, std::string_view id, std::string_view form) {
-  return FourCCToStr(record) == id && FourCCToStr(record + 8) == form;
+  return FourCCText(record) == id && FourCCText(record + 8) == form;
 }
 
 std::string RateText(std::int32_t rate, std::int32_t scale, const NumberSeparators& separators) {
@@ -223,7 +223,7 @@ void AviInspector::Walk(InputFile& file, AviInfo& info) {
         return true;
       };
       while (next_chunk()) {
-        std::string id = FourCCToStr(chunk);
+        std::string id = FourCCText(chunk);
         if (id == "JUNK") break;
         if (id == "LIST") {
           in.Skip(4);
@@ -233,8 +233,8 @@ void AviInspector::Walk(InputFile& file, AviInfo& info) {
           std::size_t keep = std::min<std::size_t>(size, sizeof strh);
           in.Read(strh, keep);
           in.Skip(size - keep);
-          std::string type = FourCCToStr(strh);
-          std::string handler = FourCCToStr(strh + 4);
+          std::string type = FourCCText(strh);
+          std::string handler = FourCCText(strh + 4);
           if (type == "vids") {
             video = true;
             info.video_fourcc = handler;
@@ -259,7 +259,7 @@ void AviInspector::Walk(InputFile& file, AviInfo& info) {
           unsigned char format[40];
           in.Read(format, sizeof format);
           if (video && info.video_fourcc.empty()) {
-            info.video_fourcc = FourCCToStr(format + 16);
+            info.video_fourcc = FourCCText(format + 16);
             info.video_installed =
                 catalogue_.IsCodecInstalled(UpperAscii("VIDC." + info.video_fourcc));
           }

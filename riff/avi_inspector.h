@@ -29,7 +29,7 @@ struct AviInfo {
 };
 
 // Four bytes as a text of exactly four characters, in file order, zero bytes kept.
-std::string FourCCToStr(const unsigned char* bytes);
+std::string FourCCText(const unsigned char* bytes);
 
 // True when bytes 0-3 of the 12-byte `record` equal `id` and bytes 8-11 equal `form`; bytes 4-7
 // are not looked at. Exact, case-sensitive comparison.

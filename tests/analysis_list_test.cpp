@@ -186,7 +186,7 @@ TEST_F(ColumnClickTest, IgnoredWhileABatchRunsAndOutsideTheSigns) {
   list.SortByColumn(0);
   list.SetBatchRunning(false);
   list.SortByColumn(-1);
-  list.SortByColumn(kSortSigns);
+  list.SortByColumn(kListColumns);
   EXPECT_EQ(Names(), (Names_{"b.txt", "C.txt", "a.txt"}));
   EXPECT_EQ(list.SortSign(0), 1);
   EXPECT_EQ(sorted, 0);

@@ -459,7 +459,7 @@ TEST(RateText, ZeroScaleRaises) {
 
 TEST(ChunkHelpers, FourCCKeepsEveryByteAndChunkPairIgnoresTheSize) {
   const unsigned char zeros[4] = {0, 0, 0, 0};
-  EXPECT_EQ(FourCCToStr(zeros), kZero4);
+  EXPECT_EQ(FourCCText(zeros), kZero4);
   const auto* record = reinterpret_cast<const unsigned char*>(
       "RIFF\xff\xff\xff\xff"
       "AVI ");

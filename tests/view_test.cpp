@@ -26,28 +26,25 @@ TEST_F(SingleFileViewTest, StartsWithTheWindowTexts) {
   EXPECT_EQ(f.size_panel, "Size：");
   EXPECT_EQ(f.ext_panel, "拡張子 ");
   EXPECT_EQ(f.kind_panel, "");
-  EXPECT_EQ(f.verdict_colour, VerdictColour::kButtonFace);
+  EXPECT_EQ(f.agreement, Verdict::kAgrees);
 }
 
 TEST_F(SingleFileViewTest, VerdictByExtension) {
   struct Case {
     const char* name;
-    VerdictColour colour;
+    Verdict colour;
     const char* ext_panel;
   } cases[] = {
-      {"a.Zip", VerdictColour::kButtonFace, "拡張子：.Zip"},
-      {"b.ZIP", VerdictColour::kButtonFace, "拡張子：.ZIP"},
-      {"c.dat", VerdictColour::kWindow, "拡張子：.dat"},
-      {"noext", VerdictColour::kWindow, "拡張子："},
-      {"dot.", VerdictColour::kWindow, "拡張子：."},
-      {"zip", VerdictColour::kWindow, "拡張子："},
+      {"a.Zip", Verdict::kAgrees, "拡張子：.Zip"},    {"b.ZIP", Verdict::kAgrees, "拡張子：.ZIP"},
+      {"c.dat", Verdict::kDisagrees, "拡張子：.dat"}, {"noext", Verdict::kDisagrees, "拡張子："},
+      {"dot.", Verdict::kDisagrees, "拡張子：."},     {"zip", Verdict::kDisagrees, "拡張子："},
   };
   for (const Case& c : cases) {
     std::string path = dir.Write(c.name, "PK\x03\x04");
     view.InspectFile(path);
     EXPECT_EQ(f.title, path) << c.name;
     EXPECT_EQ(f.verdict, "ZIP書庫ファイル") << c.name;
-    EXPECT_EQ(f.verdict_colour, c.colour) << c.name;
+    EXPECT_EQ(f.agreement, c.colour) << c.name;
     EXPECT_EQ(f.ext_panel, c.ext_panel) << c.name;
     EXPECT_EQ(f.size_panel, "Size：4") << c.name;
     EXPECT_EQ(f.dump, "50 4B 03 04 ") << c.name;
@@ -59,21 +56,21 @@ TEST_F(SingleFileViewTest, MismatchKeepsTheKindPanelAndAMatchEmptiesIt) {
   EXPECT_EQ(f.kind_panel, "判別できませんでした");
   view.InspectFile(Exe("x.dat"));
   EXPECT_EQ(f.verdict, "DOSアプリケーションファイル");
-  EXPECT_EQ(f.verdict_colour, VerdictColour::kWindow);
+  EXPECT_EQ(f.agreement, Verdict::kDisagrees);
   EXPECT_EQ(f.kind_panel, "判別できませんでした");
   view.InspectFile(Exe("x.exe"));
   EXPECT_EQ(f.kind_panel, "");
-  EXPECT_EQ(f.verdict_colour, VerdictColour::kButtonFace);
+  EXPECT_EQ(f.agreement, Verdict::kAgrees);
 }
 
-TEST_F(SingleFileViewTest, UnrecognisedFileLeavesTheVerdictColour) {
+TEST_F(SingleFileViewTest, UnrecognisedFileLeavesTheVerdict) {
   view.InspectFile(Exe("x.dat"));
-  ASSERT_EQ(f.verdict_colour, VerdictColour::kWindow);
+  ASSERT_EQ(f.agreement, Verdict::kDisagrees);
   std::string path = dir.Write("plain.zip", std::string(5000, 'a'));
   view.InspectFile(path);
   EXPECT_EQ(f.title, path);
   EXPECT_EQ(f.verdict, "");
-  EXPECT_EQ(f.verdict_colour, VerdictColour::kWindow);
+  EXPECT_EQ(f.agreement, Verdict::kDisagrees);
   EXPECT_EQ(f.size_panel, "Size：");
   EXPECT_EQ(f.kind_panel, "判別できませんでした");
   EXPECT_EQ(f.ext_panel, "拡張子：.zip");

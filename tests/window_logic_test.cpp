@@ -100,11 +100,11 @@ bool IsFullDigestLine(const std::string& line) {
 TEST_F(WindowLogicTest, StartsIdleOnTheDumpTab) {
   EXPECT_FALSE(logic.Busy());
   EXPECT_EQ(logic.ActivePage(), Page::kDump);
-  EXPECT_FALSE(logic.HashDown());
+  EXPECT_FALSE(logic.HashingOn());
   EXPECT_EQ(logic.ResultPanelHeight(), 22);
   EXPECT_EQ(logic.Found(), 0u);
   EXPECT_EQ(logic.List().SortColumn(), 0);
-  for (int c = 0; c < kSortSigns; ++c) EXPECT_EQ(logic.List().SortSign(c), 0) << c;
+  for (int c = 0; c < kListColumns; ++c) EXPECT_EQ(logic.List().SortSign(c), 0) << c;
 }
 
 TEST_F(WindowLogicTest, ListRowsCarryTheNameJudgement) {
@@ -139,7 +139,7 @@ TEST_F(WindowLogicTest, DialogBatchListsInDialogOrderWithEventsAfterEachFile) {
   EXPECT_FALSE(logic.Busy());
   EXPECT_FALSE(logic.List().BatchRunning());
   EXPECT_EQ(logic.Done(), 3u);
-  for (int c = 0; c < kSortSigns; ++c) EXPECT_EQ(logic.List().SortSign(c), 1) << c;
+  for (int c = 0; c < kListColumns; ++c) EXPECT_EQ(logic.List().SortSign(c), 1) << c;
   logic.SortByColumn(0);
   EXPECT_EQ(Column(0), (Texts{"missing.txt", "b.bin", "a.zip"}));
 }
@@ -169,7 +169,7 @@ TEST_F(WindowLogicTest, OneFileFromTheDialogGoesToTheDumpTabAndEmptiesTheList) {
   EXPECT_EQ(logic.View().Fields().title, zip);
   EXPECT_EQ(logic.View().Fields().verdict, "ZIP書庫ファイル");
   EXPECT_EQ(host.events, 1);  // once at the start of the inspection
-  for (int c = 0; c < kSortSigns; ++c) EXPECT_EQ(logic.List().SortSign(c), 0) << c;
+  for (int c = 0; c < kListColumns; ++c) EXPECT_EQ(logic.List().SortSign(c), 0) << c;
 }
 
 TEST_F(WindowLogicTest, DropBatchLetsNoEventsThroughAndSingleDropEmptiesTheList) {
@@ -179,7 +179,7 @@ TEST_F(WindowLogicTest, DropBatchLetsNoEventsThroughAndSingleDropEmptiesTheList)
   EXPECT_EQ(host.events, 0);
   EXPECT_EQ(Column(0), (Texts{"a.bin", "b.bin"}));
   EXPECT_EQ(logic.ActivePage(), Page::kList);
-  for (int c = 0; c < kSortSigns; ++c) EXPECT_EQ(logic.List().SortSign(c), 1) << c;
+  for (int c = 0; c < kListColumns; ++c) EXPECT_EQ(logic.List().SortSign(c), 1) << c;
   EXPECT_TRUE(logic.DropFiles({b}));
   EXPECT_TRUE(logic.List().Rows().empty());
   EXPECT_EQ(logic.ActivePage(), Page::kDump);
@@ -751,7 +751,7 @@ TEST_F(WindowLogicTest, ARowOfTheListOpensOnTheDumpTabAsASingleFileLoadWould) {
                      &SingleFileFields::ext_panel, &SingleFileFields::kind_panel}) {
     EXPECT_EQ(shown.*field, expected.*field);
   }
-  EXPECT_EQ(shown.verdict_colour, VerdictColour::kWindow);
+  EXPECT_EQ(shown.agreement, Verdict::kDisagrees);
   EXPECT_EQ(shown.hash.substr(0, 10), "  CRC32 = ");
   EXPECT_EQ(Column(0), (Texts{"b.bin", "a.dat"}));  // the list stays
   EXPECT_TRUE(logic.ShownSort().has_value());
@@ -776,7 +776,7 @@ TEST_F(WindowLogicTest, TheSortIndicatorIsTheLastSortingClickUntilTheNextLoad) {
   EXPECT_EQ(logic.ShownSort(), (SortIndicator{3, SortDirection::kDescending}));
   logic.SortByColumn(3);
   EXPECT_EQ(logic.ShownSort(), (SortIndicator{3, SortDirection::kAscending}));
-  logic.SortByColumn(kSortSigns);  // no such column: the indicator stays
+  logic.SortByColumn(kListColumns);  // no such column: the indicator stays
   EXPECT_EQ(logic.ShownSort(), (SortIndicator{3, SortDirection::kAscending}));
   questions.answers = {Texts{dir.Path("a"), dir.Path("b")}};
   host.on_events = [&] { logic.SortByColumn(0); };  // ignored during the batch
@@ -799,7 +799,7 @@ TEST_F(WindowLogicTest, TheSortIndicatorShowsEachColumnsOwnDirection) {
   }
 }
 
-TEST_F(WindowLogicTest, TheVerdictNoteFollowsTheVerdictColour) {
+TEST_F(WindowLogicTest, TheVerdictNoteFollowsTheVerdict) {
   EXPECT_EQ(logic.VerdictNote(), "");
   logic.InspectFile(dir.Write("a.zip", "PK\x03\x04"));
   EXPECT_EQ(logic.VerdictNote(), "拡張子が一致します");

@@ -75,19 +75,19 @@ bool Save(const QRect& area, const QString& path) {
   return true;
 }
 
-bool Show(peruton::MainWindow& form, QPoint at) {
-  form.move(at);
-  form.show();
-  form.raise();
-  form.activateWindow();
-  return QTest::qWaitForWindowExposed(&form);
+bool Show(peruton::MainWindow& window, QPoint at) {
+  window.move(at);
+  window.show();
+  window.raise();
+  window.activateWindow();
+  return QTest::qWaitForWindowExposed(&window);
 }
 
 }  // namespace
 
 // Runs the event loop until the window's load has ended.
-void WaitIdle(peruton::MainWindow& form) {
-  while (form.Logic().Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+void WaitIdle(peruton::MainWindow& window) {
+  while (window.Logic().Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QCoreApplication::processEvents();
 }
 
@@ -148,8 +148,8 @@ int main(int argc, char* argv[]) {
     if (!Save(both, out + QStringLiteral("expected") + suffix)) return 1;
   }
 
-  peruton::MainWindow form;
-  if (!Show(form, {0, 0})) return 1;
+  peruton::MainWindow window;
+  if (!Show(window, {0, 0})) return 1;
   std::vector<std::string> batch = {
       dir.Write("archive.zip", Sample("PK\x03\x04", 1234567)),
       dir.Write(
@@ -170,45 +170,45 @@ int main(int argc, char* argv[]) {
       dir.Write("clip.avi", peruton::test::avi(8, 8, peruton::test::strl("vids", "XVID", 0, 25))),
       dir.Path("gone.png"),
   };
-  form.Logic().DropFiles(batch);
-  WaitIdle(form);
-  QHeaderView* header = peruton::test::Widget<QTreeView>(form, "analysisList")->header();
+  window.Logic().DropFiles(batch);
+  WaitIdle(window);
+  QHeaderView* header = peruton::test::Widget<QTreeView>(window, "analysisList")->header();
   for (int click = 0; click < 2; ++click) {  // descending, then ascending by size
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
   }
-  peruton::test::Widget<QTreeView>(form, "analysisList")
+  peruton::test::Widget<QTreeView>(window, "analysisList")
       ->setCurrentIndex(
-          peruton::test::Widget<QTreeView>(form, "analysisList")->model()->index(3, 0));
-  peruton::test::Widget<QTreeView>(form, "analysisList")->setFocus();
-  if (!Save(form.frameGeometry(), out + QStringLiteral("list") + suffix)) return 1;
+          peruton::test::Widget<QTreeView>(window, "analysisList")->model()->index(3, 0));
+  peruton::test::Widget<QTreeView>(window, "analysisList")->setFocus();
+  if (!Save(window.frameGeometry(), out + QStringLiteral("list") + suffix)) return 1;
 
   // Bytes no CP932 character is made of, user-defined codes among them, digested while shot.
   std::string odd;
   const std::string cycle = Bytes({0x80, 0xA0, 0xFD, 0xFE, 0xF0, 0x40, 0x7F, 0xF5, 0x9F, 0x85, 0x40,
                                    0xFC, 0xFC, 0xEF, 0xFC, 0x81});
   while (odd.size() < 64 * 1024 * 1024) odd += cycle;
-  for (QToolButton* button : {peruton::test::Widget<QToolButton>(form, "hashButton"),
-                              peruton::test::Widget<QToolButton>(form, "md5Button"),
-                              peruton::test::Widget<QToolButton>(form, "crc16Button"),
-                              peruton::test::Widget<QToolButton>(form, "crc32Button")}) {
+  for (QToolButton* button : {peruton::test::Widget<QToolButton>(window, "hashButton"),
+                              peruton::test::Widget<QToolButton>(window, "md5Button"),
+                              peruton::test::Widget<QToolButton>(window, "crc16Button"),
+                              peruton::test::Widget<QToolButton>(window, "crc32Button")}) {
     QTest::mouseClick(button, Qt::LeftButton);
   }
   // Shot while the digest runs, when the dump is shown and its first percent is in.
-  form.Logic().DropFiles({dir.Write("no-characters.bin", odd)});
-  while (peruton::test::Widget<QPlainTextEdit>(form, "dumpView")->toPlainText().isEmpty() ||
-         form.Logic().ProgressDone() == 0) {
+  window.Logic().DropFiles({dir.Write("no-characters.bin", odd)});
+  while (peruton::test::Widget<QPlainTextEdit>(window, "dumpView")->toPlainText().isEmpty() ||
+         window.Logic().ProgressDone() == 0) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
-  form.Logic().ShowProgress();
+  window.Logic().ShowProgress();
   // A selection of the first line's last four bytes, shown in both panes.
-  peruton::test::Widget<QPlainTextEdit>(form, "dumpView")->setFocus();
-  QTest::keyClick(peruton::test::Widget<QPlainTextEdit>(form, "dumpView"), Qt::Key_End);
+  peruton::test::Widget<QPlainTextEdit>(window, "dumpView")->setFocus();
+  QTest::keyClick(peruton::test::Widget<QPlainTextEdit>(window, "dumpView"), Qt::Key_End);
   for (int i = 0; i < 3; ++i)
-    QTest::keyClick(peruton::test::Widget<QPlainTextEdit>(form, "dumpView"), Qt::Key_Left,
+    QTest::keyClick(peruton::test::Widget<QPlainTextEdit>(window, "dumpView"), Qt::Key_Left,
                     Qt::ShiftModifier);
-  const bool saved = Save(form.frameGeometry(), out + QStringLiteral("dump") + suffix);
-  form.Logic().CancelLoad();
-  WaitIdle(form);
+  const bool saved = Save(window.frameGeometry(), out + QStringLiteral("dump") + suffix);
+  window.Logic().CancelLoad();
+  WaitIdle(window);
   return saved ? 0 : 1;
 }

@@ -66,7 +66,7 @@ using test::FakeQuestions;
 // progress timer ticks when the test says so.
 class TestHost final : public WindowHost {
  public:
-  MainWindow* form = nullptr;
+  MainWindow* window = nullptr;
   std::function<void()> on_events;
   std::function<void()> tick;
   void ProcessEvents() override {
@@ -80,7 +80,7 @@ class TestHost final : public WindowHost {
   void Sleep(std::chrono::milliseconds duration) override {
     QThread::msleep(static_cast<unsigned long>(duration.count()));
   }
-  void CloseWindow() override { form->close(); }
+  void CloseWindow() override { window->close(); }
   void StartTimer(std::chrono::milliseconds, std::function<void()> on_tick) override {
     tick = std::move(on_tick);
   }
@@ -172,11 +172,11 @@ class WindowTest : public QObject {
   std::unique_ptr<test::FaultyFileSystem> fs;
   std::unique_ptr<FakeQuestions> questions;
   std::unique_ptr<TestHost> host;
-  std::unique_ptr<MainWindow> form;
+  std::unique_ptr<MainWindow> window;
 
   // The texts the list shows in `column`, row by row.
   Texts Column(int column) const {
-    const QAbstractItemModel* rows = test::Widget<QTreeView>(*form, "analysisList")->model();
+    const QAbstractItemModel* rows = test::Widget<QTreeView>(*window, "analysisList")->model();
     Texts texts;
     for (int i = 0; i < rows->rowCount(); ++i) {
       texts.push_back(rows->index(i, column).data().toString().toStdString());
@@ -185,7 +185,7 @@ class WindowTest : public QObject {
   }
   void Click(QToolButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
   void ClickHeading(int column) {
-    QHeaderView* header = test::Widget<QTreeView>(*form, "analysisList")->header();
+    QHeaderView* header = test::Widget<QTreeView>(*window, "analysisList")->header();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
   }
@@ -194,9 +194,9 @@ class WindowTest : public QObject {
     QMimeData data;
     data.setUrls(urls);
     QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(form.get(), &enter);
+    QCoreApplication::sendEvent(window.get(), &enter);
     QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(form.get(), &drop);
+    QCoreApplication::sendEvent(window.get(), &drop);
     QCoreApplication::processEvents();  // the load runs from the event loop
     return drop.isAccepted();
   }
@@ -204,14 +204,14 @@ class WindowTest : public QObject {
     return QUrl::fromLocalFile(QString::fromStdString(path));
   }
   void CheckIdle() {
-    QVERIFY(!test::Widget<QToolButton>(*form, "cancelButton")->isEnabled());
-    QVERIFY(test::Widget<QToolButton>(*form, "loadButton")->isEnabled());
-    QVERIFY(test::Widget<QLabel>(*form, "progressPanel")->isHidden());
+    QVERIFY(!test::Widget<QToolButton>(*window, "cancelButton")->isEnabled());
+    QVERIFY(test::Widget<QToolButton>(*window, "loadButton")->isEnabled());
+    QVERIFY(test::Widget<QLabel>(*window, "progressPanel")->isHidden());
   }
   void CheckBusy() {
-    QVERIFY(test::Widget<QToolButton>(*form, "cancelButton")->isEnabled());
-    QVERIFY(!test::Widget<QToolButton>(*form, "loadButton")->isEnabled());
-    QVERIFY(test::Widget<QLabel>(*form, "progressPanel")->isVisible());
+    QVERIFY(test::Widget<QToolButton>(*window, "cancelButton")->isEnabled());
+    QVERIFY(!test::Widget<QToolButton>(*window, "loadButton")->isEnabled());
+    QVERIFY(test::Widget<QLabel>(*window, "progressPanel")->isVisible());
   }
   std::string Large(const std::string& name) { return dir->Write(name, std::string(600000, 'x')); }
 
@@ -235,61 +235,62 @@ class WindowTest : public QObject {
     fs = std::make_unique<test::FaultyFileSystem>();
     questions = std::make_unique<FakeQuestions>();
     host = std::make_unique<TestHost>();
-    form = std::make_unique<MainWindow>(questions.get(), host.get(), *fs, test::kNoDrivers);
-    host->form = form.get();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    window = std::make_unique<MainWindow>(questions.get(), host.get(), *fs, test::kNoDrivers);
+    host->window = window.get();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
   }
   void cleanup() {
-    form.reset();
+    window.reset();
     QApplication::setPalette(QApplication::style()->standardPalette());
   }
 
   void startsIdleWithTheLayout() {
-    QCOMPARE(form->windowTitle(), QStringLiteral("ぺるとん"));
-    QCOMPARE(form->size(), QSize(783, 540));
+    QCOMPARE(window->windowTitle(), QStringLiteral("ぺるとん"));
+    QCOMPARE(window->size(), QSize(783, 540));
     CheckIdle();
-    QCOMPARE(test::Widget<QToolButton>(*form, "loadButton")->text(),
+    QCOMPARE(test::Widget<QToolButton>(*window, "loadButton")->text(),
              QStringLiteral("ファイル読込み"));
-    QCOMPARE(test::Widget<QToolButton>(*form, "loadButton")->toolTip(),
+    QCOMPARE(test::Widget<QToolButton>(*window, "loadButton")->toolTip(),
              QStringLiteral("ファイルの先頭部分の読み込みと解析"));
-    QCOMPARE(test::Widget<QToolButton>(*form, "cancelButton")->text(), QStringLiteral("中止"));
-    QCOMPARE(test::Widget<QToolButton>(*form, "exitButton")->toolTip(),
+    QCOMPARE(test::Widget<QToolButton>(*window, "cancelButton")->text(), QStringLiteral("中止"));
+    QCOMPARE(test::Widget<QToolButton>(*window, "exitButton")->toolTip(),
              QStringLiteral("アプリケーションの終了"));
-    QCOMPARE(test::Widget<QToolButton>(*form, "hashButton")->text(), QStringLiteral("Hash計算"));
-    QCOMPARE(test::Widget<QToolButton>(*form, "loadButton")->width(), 112);
-    QCOMPARE(test::Widget<QToolButton>(*form, "exitButton")->width(), 33);
-    for (QToolButton* toggle : {test::Widget<QToolButton>(*form, "hashButton"),
-                                test::Widget<QToolButton>(*form, "md5Button"),
-                                test::Widget<QToolButton>(*form, "crc16Button"),
-                                test::Widget<QToolButton>(*form, "crc32Button")}) {
+    QCOMPARE(test::Widget<QToolButton>(*window, "hashButton")->text(), QStringLiteral("Hash計算"));
+    QCOMPARE(test::Widget<QToolButton>(*window, "loadButton")->width(), 112);
+    QCOMPARE(test::Widget<QToolButton>(*window, "exitButton")->width(), 33);
+    for (QToolButton* toggle : {test::Widget<QToolButton>(*window, "hashButton"),
+                                test::Widget<QToolButton>(*window, "md5Button"),
+                                test::Widget<QToolButton>(*window, "crc16Button"),
+                                test::Widget<QToolButton>(*window, "crc32Button")}) {
       QVERIFY(toggle->isCheckable());
       QVERIFY(!toggle->isChecked());
       QVERIFY(toggle->autoRaise());
     }
-    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(0))->text(),
-             QStringLiteral("Size："));
-    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(1))->text(),
+    QCOMPARE(test::Widget<StatusPanel>(*window, "sizePanel")->text(), QStringLiteral("Size："));
+    QCOMPARE(test::Widget<StatusPanel>(*window, "extensionPanel")->text(),
              QStringLiteral("拡張子 "));
-    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(2))->text(),
-             QString());
+    QCOMPARE(test::Widget<StatusPanel>(*window, "kindPanel")->text(), QString());
     // The kind panel gives way to the cursor panel's longest text, never below its own.
-    StatusPanel* kind = test::Widget<StatusPanel>(*form, "statusPanels2");
+    StatusPanel* kind = test::Widget<StatusPanel>(*window, "kindPanel");
     QVERIFY(kind->width() <= 300);
     QVERIFY(kind->width() >= kind->widthFor(QStringLiteral("判別できませんでした")));
-    QCOMPARE(test::Widget<QTreeView>(*form, "analysisList")->header()->visualIndex(5), 4);
-    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
-             test::Widget<QWidget>(*form, "dumpPage"));
-    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->tabText(1), QStringLiteral("解析リスト"));
-    QCOMPARE(test::Widget<QWidget>(*form, "resultPanel")->height(), 22);
-    QVERIFY(test::Widget<QLineEdit>(*form, "hashField")->isHidden());
-    QVERIFY(test::Widget<QPlainTextEdit>(*form, "dumpView")->isReadOnly());
-    QCOMPARE(test::Widget<QTreeView>(*form, "analysisList")->model()->columnCount(), 6);
-    QCOMPARE(test::Widget<QTreeView>(*form, "analysisList")->model()->headerData(5, Qt::Horizontal),
-             QStringLiteral("検査結果"));
-    QCOMPARE(test::Widget<QTreeView>(*form, "analysisList")->columnWidth(0), 200);
-    QCOMPARE(form->OpenDialog()->fileMode(), QFileDialog::ExistingFiles);
-    QCOMPARE(form->OpenDialog()->nameFilters(), QStringList{QStringLiteral("全てのファイル (*)")});
+    QCOMPARE(test::Widget<QTreeView>(*window, "analysisList")->header()->visualIndex(5), 4);
+    QCOMPARE(test::Widget<QTabWidget>(*window, "pageTabs")->currentWidget(),
+             test::Widget<QWidget>(*window, "dumpPage"));
+    QCOMPARE(test::Widget<QTabWidget>(*window, "pageTabs")->tabText(1),
+             QStringLiteral("解析リスト"));
+    QCOMPARE(test::Widget<QWidget>(*window, "resultPanel")->height(), 22);
+    QVERIFY(test::Widget<QLineEdit>(*window, "hashField")->isHidden());
+    QVERIFY(test::Widget<QPlainTextEdit>(*window, "dumpView")->isReadOnly());
+    QCOMPARE(test::Widget<QTreeView>(*window, "analysisList")->model()->columnCount(), 6);
+    QCOMPARE(
+        test::Widget<QTreeView>(*window, "analysisList")->model()->headerData(5, Qt::Horizontal),
+        QStringLiteral("検査結果"));
+    QCOMPARE(test::Widget<QTreeView>(*window, "analysisList")->columnWidth(0), 200);
+    QCOMPARE(window->OpenDialog()->fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(window->OpenDialog()->nameFilters(),
+             QStringList{QStringLiteral("全てのファイル (*)")});
   }
 
   void theWindowsOwnHostRunsTheProgressTimer() {
@@ -298,7 +299,7 @@ class WindowTest : public QObject {
     QCOMPARE(test::Widget<QTimer>(own, "progressTimer")->interval(), 1000);
     QVERIFY(test::Widget<QTimer>(own, "progressTimer")->isActive());
     // The test's host ticks instead.
-    QVERIFY(!form->findChild<QTimer*>(QStringLiteral("progressTimer")));
+    QVERIFY(!window->findChild<QTimer*>(QStringLiteral("progressTimer")));
   }
 
   void singleFileThroughTheDialog() {
@@ -306,39 +307,38 @@ class WindowTest : public QObject {
                       dat = dir->Write("x.dat", "PK\x03\x04");
     questions->answers = {Texts{zip}, Texts{dat}};
     questions->while_dialog_shown = [this] { CheckBusy(); };
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
     CheckIdle();
-    QCOMPARE(form->windowTitle().toStdString(), zip);
-    QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText(),
+    QCOMPARE(window->windowTitle().toStdString(), zip);
+    QCOMPARE(test::Widget<QPlainTextEdit>(*window, "dumpView")->toPlainText(),
              QStringLiteral("50 4B 03 04 "));
-    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->text(),
+    QCOMPARE(test::Widget<QLineEdit>(*window, "verdictField")->text(),
              QStringLiteral("ZIP書庫ファイル"));
-    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(0))->text(),
-             QStringLiteral("Size：4"));
-    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(1))->text(),
+    QCOMPARE(test::Widget<StatusPanel>(*window, "sizePanel")->text(), QStringLiteral("Size：4"));
+    QCOMPARE(test::Widget<StatusPanel>(*window, "extensionPanel")->text(),
              QStringLiteral("拡張子：.Zip"));
     const QColor agrees =
-        test::Widget<QLineEdit>(*form, "verdictField")->palette().color(QPalette::Base);
-    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->toolTip(),
+        test::Widget<QLineEdit>(*window, "verdictField")->palette().color(QPalette::Base);
+    QCOMPARE(test::Widget<QLineEdit>(*window, "verdictField")->toolTip(),
              QStringLiteral("拡張子が一致します\n内容: Zip アーカイブ "
                             "(application/zip)\n期待される拡張子: .zip .zipx"));
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
-    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->text(),
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
+    QCOMPARE(test::Widget<QLineEdit>(*window, "verdictField")->text(),
              QStringLiteral("ZIP書庫ファイル"));
-    QVERIFY(test::Widget<QLineEdit>(*form, "verdictField")->palette().color(QPalette::Base) !=
+    QVERIFY(test::Widget<QLineEdit>(*window, "verdictField")->palette().color(QPalette::Base) !=
             agrees);
-    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->toolTip(),
+    QCOMPARE(test::Widget<QLineEdit>(*window, "verdictField")->toolTip(),
              QStringLiteral("拡張子が一致しません\n内容: Zip アーカイブ "
                             "(application/zip)\n期待される拡張子: .zip .zipx"));
-    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->accessibleDescription(),
+    QCOMPARE(test::Widget<QLineEdit>(*window, "verdictField")->accessibleDescription(),
              QStringLiteral("拡張子が一致しません"));
   }
 
   void dumpTextIsDecodedForDisplay() {
     std::string bytes = "\x82\xa0" + std::string(14, 'A');
     questions->answers = {Texts{dir->Write("k.bin", bytes)}};
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
-    QVERIFY(test::Widget<QPlainTextEdit>(*form, "dumpView")
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
+    QVERIFY(test::Widget<QPlainTextEdit>(*window, "dumpView")
                 ->toPlainText()
                 .contains(QStringLiteral("あAAAA")));
   }
@@ -355,11 +355,11 @@ class WindowTest : public QObject {
       CheckBusy();
       ++seen;
     };
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
     QVERIFY(seen > 0);
     CheckIdle();
-    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
-             test::Widget<QWidget>(*form, "listPage"));
+    QCOMPARE(test::Widget<QTabWidget>(*window, "pageTabs")->currentWidget(),
+             test::Widget<QWidget>(*window, "listPage"));
     QCOMPARE(Column(0), (Texts{"b.txt", "a.txt", "C.txt"}));
     QCOMPARE(Column(1), (Texts{"999", "1,000", "20"}));
     QCOMPARE(Column(4), (Texts{" ", " ", " "}));
@@ -374,32 +374,32 @@ class WindowTest : public QObject {
     const std::string a = dir->Write("a.zip", "PK\x03\x04"), b = dir->Write("b.bin", "12");
     QVERIFY(Drop({Url(a), Url(b)}));
     QCOMPARE(Column(0), (Texts{"a.zip", "b.bin"}));
-    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
-             test::Widget<QWidget>(*form, "listPage"));
+    QCOMPARE(test::Widget<QTabWidget>(*window, "pageTabs")->currentWidget(),
+             test::Widget<QWidget>(*window, "listPage"));
     CheckIdle();
     QVERIFY(!Drop({QUrl(QStringLiteral("https://example.invalid/x.zip"))}));
     QCOMPARE(Column(0), (Texts{"a.zip", "b.bin"}));
     QVERIFY(Drop({Url(a)}));
-    QCOMPARE(test::Widget<QTreeView>(*form, "analysisList")->model()->rowCount(), 0);
-    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
-             test::Widget<QWidget>(*form, "dumpPage"));
-    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->text(),
+    QCOMPARE(test::Widget<QTreeView>(*window, "analysisList")->model()->rowCount(), 0);
+    QCOMPARE(test::Widget<QTabWidget>(*window, "pageTabs")->currentWidget(),
+             test::Widget<QWidget>(*window, "dumpPage"));
+    QCOMPARE(test::Widget<QLineEdit>(*window, "verdictField")->text(),
              QStringLiteral("ZIP書庫ファイル"));
     CheckIdle();
   }
 
   void hashToggleResizesTheResultPanel() {
-    Click(test::Widget<QToolButton>(*form, "hashButton"));
-    QVERIFY(test::Widget<QToolButton>(*form, "hashButton")->isChecked());
-    QCOMPARE(test::Widget<QWidget>(*form, "resultPanel")->height(), 42);
-    QVERIFY(test::Widget<QLineEdit>(*form, "hashField")->isVisible());
-    QCOMPARE(test::Widget<QLineEdit>(*form, "hashField")->width(),
-             test::Widget<QWidget>(*form, "resultPanel")->width() - 2);
-    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->width(),
-             test::Widget<QWidget>(*form, "resultPanel")->width() - 2);
-    Click(test::Widget<QToolButton>(*form, "hashButton"));
-    QCOMPARE(test::Widget<QWidget>(*form, "resultPanel")->height(), 22);
-    QVERIFY(test::Widget<QLineEdit>(*form, "hashField")->isHidden());
+    Click(test::Widget<QToolButton>(*window, "hashButton"));
+    QVERIFY(test::Widget<QToolButton>(*window, "hashButton")->isChecked());
+    QCOMPARE(test::Widget<QWidget>(*window, "resultPanel")->height(), 42);
+    QVERIFY(test::Widget<QLineEdit>(*window, "hashField")->isVisible());
+    QCOMPARE(test::Widget<QLineEdit>(*window, "hashField")->width(),
+             test::Widget<QWidget>(*window, "resultPanel")->width() - 2);
+    QCOMPARE(test::Widget<QLineEdit>(*window, "verdictField")->width(),
+             test::Widget<QWidget>(*window, "resultPanel")->width() - 2);
+    Click(test::Widget<QToolButton>(*window, "hashButton"));
+    QCOMPARE(test::Widget<QWidget>(*window, "resultPanel")->height(), 22);
+    QVERIFY(test::Widget<QLineEdit>(*window, "hashField")->isHidden());
   }
 
   void verdictColoursAreApart_data() { palettes(); }
@@ -408,15 +408,15 @@ class WindowTest : public QObject {
     questions->answers = {Texts{dir->Write("a.zip", "PK\x03\x04")},
                           Texts{dir->Write("a.dat", "PK\x03\x04")}};
     auto field = [&] {
-      const QImage image = test::Widget<QLineEdit>(*form, "verdictField")->grab().toImage();
+      const QImage image = test::Widget<QLineEdit>(*window, "verdictField")->grab().toImage();
       return DrawnColours(image, image.rect().adjusted(3, 3, -3, -3));
     };
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
     const Drawn agrees = field();
     const QImage memo =
-        test::Widget<QPlainTextEdit>(*form, "dumpView")->viewport()->grab().toImage();
+        test::Widget<QPlainTextEdit>(*window, "dumpView")->viewport()->grab().toImage();
     const Drawn dump = DrawnColours(memo, memo.rect());
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
     const Drawn differs = field();
     QVERIFY2(ContrastRatio(agrees.background, differs.background) >= 1.5,
              QByteArray::number(ContrastRatio(agrees.background, differs.background)));
@@ -432,31 +432,31 @@ class WindowTest : public QObject {
   void verdictSignStandsOut_data() { palettes(); }
   void verdictSignStandsOut() {
     usePalette();
-    QVERIFY(!test::Widget<QAction>(*form, "verdictIcon")->isVisible());
+    QVERIFY(!test::Widget<QAction>(*window, "verdictIcon")->isVisible());
     questions->answers = {Texts{dir->Write("a.zip", "PK\x03\x04")},
                           Texts{dir->Write("a.dat", "PK\x03\x04")}};
     QRect icon, text;
     auto shoot = [&] {
       QToolButton* sign = nullptr;
       for (QToolButton* button :
-           test::Widget<QLineEdit>(*form, "verdictField")->findChildren<QToolButton*>()) {
+           test::Widget<QLineEdit>(*window, "verdictField")->findChildren<QToolButton*>()) {
         if (button->isVisible()) sign = button;
       }
       if (!sign) return QImage();
       icon = sign->geometry();
-      text = test::Widget<QLineEdit>(*form, "verdictField")
+      text = test::Widget<QLineEdit>(*window, "verdictField")
                  ->rect()
                  .adjusted(icon.right() + 4, 3, -3, -3);
-      return test::Widget<QLineEdit>(*form, "verdictField")->grab().toImage();
+      return test::Widget<QLineEdit>(*window, "verdictField")->grab().toImage();
     };
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
-    QVERIFY(test::Widget<QAction>(*form, "verdictIcon")->isVisible());
-    QCOMPARE(test::Widget<QAction>(*form, "verdictIcon")->toolTip(),
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
+    QVERIFY(test::Widget<QAction>(*window, "verdictIcon")->isVisible());
+    QCOMPARE(test::Widget<QAction>(*window, "verdictIcon")->toolTip(),
              QStringLiteral("拡張子が一致します"));
     const QImage agrees = shoot();
     QVERIFY(!agrees.isNull());
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
-    QCOMPARE(test::Widget<QAction>(*form, "verdictIcon")->toolTip(),
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
+    QCOMPARE(test::Widget<QAction>(*window, "verdictIcon")->toolTip(),
              QStringLiteral("拡張子が一致しません"));
     const QImage differs = shoot();
     QVERIFY(!differs.isNull());
@@ -484,20 +484,20 @@ class WindowTest : public QObject {
   void signalsStandOut_data() { palettes(); }
   void signalsStandOut() {
     usePalette();
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     const Drawn exit = DrawnColours(
-        test::Widget<QToolButton>(*form, "exitButton")->grab().toImage(),
+        test::Widget<QToolButton>(*window, "exitButton")->grab().toImage(),
         QRect(QPoint(0, 0),
-              test::Widget<QToolButton>(*form, "exitButton")->size() *
-                  test::Widget<QToolButton>(*form, "exitButton")->devicePixelRatioF()));
+              test::Widget<QToolButton>(*window, "exitButton")->size() *
+                  test::Widget<QToolButton>(*window, "exitButton")->devicePixelRatioF()));
     QVERIFY2(exit.Contrast() >= 3, QByteArray::number(exit.Contrast()));
     qInfo("exit picture %.2f:1", exit.Contrast());
 
-    test::Widget<QToolButton>(*form, "exitButton")->setFocus(Qt::TabFocusReason);
-    const QImage plain = test::Widget<QToolButton>(*form, "loadButton")->grab().toImage();
-    test::Widget<QToolButton>(*form, "loadButton")->setFocus(Qt::TabFocusReason);
-    const QImage focused = test::Widget<QToolButton>(*form, "loadButton")->grab().toImage();
+    test::Widget<QToolButton>(*window, "exitButton")->setFocus(Qt::TabFocusReason);
+    const QImage plain = test::Widget<QToolButton>(*window, "loadButton")->grab().toImage();
+    test::Widget<QToolButton>(*window, "loadButton")->setFocus(Qt::TabFocusReason);
+    const QImage focused = test::Widget<QToolButton>(*window, "loadButton")->grab().toImage();
     // The ring along the left edge, against the same pixels unfocused and against the button
     // face just inside it.
     const int middle = focused.height() / 2;
@@ -511,12 +511,12 @@ class WindowTest : public QObject {
 
     auto around_memo = [&] {
       const QRect memo(
-          test::Widget<QPlainTextEdit>(*form, "dumpView")->mapTo(form.get(), QPoint(0, 0)),
-          test::Widget<QPlainTextEdit>(*form, "dumpView")->size());
-      return form->grab(memo.adjusted(-3, -3, 3, 3)).toImage();
+          test::Widget<QPlainTextEdit>(*window, "dumpView")->mapTo(window.get(), QPoint(0, 0)),
+          test::Widget<QPlainTextEdit>(*window, "dumpView")->size());
+      return window->grab(memo.adjusted(-3, -3, 3, 3)).toImage();
     };
     const QImage memo_plain = around_memo();
-    test::Widget<QPlainTextEdit>(*form, "dumpView")->setFocus(Qt::TabFocusReason);
+    test::Widget<QPlainTextEdit>(*window, "dumpView")->setFocus(Qt::TabFocusReason);
     const QImage memo_focused = around_memo();
     // The ring lies along the view's inside edge (3 pixels into the grab): against the view's
     // face inside it and the window colour outside the view.
@@ -534,11 +534,11 @@ class WindowTest : public QObject {
 
   // Rows hold the font's whole height above their grid line; the digest column an MD5 line.
   void listRowsHoldTheirTexts() {
-    form->Logic().List().Append("jpg.gqy",
-                                {"1", ".gqy", "", "  MD5 = 25f9e794323b453885f5181f1b624d0b"});
-    QTreeView* list = test::Widget<QTreeView>(*form, "analysisList");
-    test::Widget<QTabWidget>(*form, "pageTabs")
-        ->setCurrentWidget(test::Widget<QWidget>(*form, "listPage"));
+    window->Logic().List().Append("jpg.gqy",
+                                  {"1", ".gqy", "", "  MD5 = 25f9e794323b453885f5181f1b624d0b"});
+    QTreeView* list = test::Widget<QTreeView>(*window, "analysisList");
+    test::Widget<QTabWidget>(*window, "pageTabs")
+        ->setCurrentWidget(test::Widget<QWidget>(*window, "listPage"));
     QCoreApplication::processEvents();
     const QRect row = list->visualRect(list->model()->index(0, 0));
     QVERIFY2(row.height() >= list->fontMetrics().height() + 2, QByteArray::number(row.height()));
@@ -565,7 +565,7 @@ class WindowTest : public QObject {
   std::set<std::pair<int, int>> DumpMarks(bool selection) const {
     std::set<std::pair<int, int>> ranges;
     for (const QTextEdit::ExtraSelection& mark :
-         test::Widget<QPlainTextEdit>(*form, "dumpView")->extraSelections()) {
+         test::Widget<QPlainTextEdit>(*window, "dumpView")->extraSelections()) {
       if (mark.format.hasProperty(QTextFormat::BackgroundBrush) == selection) {
         ranges.insert({mark.cursor.selectionStart(), mark.cursor.selectionEnd()});
       }
@@ -574,12 +574,13 @@ class WindowTest : public QObject {
   }
   // The centre of the character at `position` of the dump, in its viewport.
   QPoint DumpPoint(int position) const {
-    QTextCursor at(test::Widget<QPlainTextEdit>(*form, "dumpView")->document());
+    QTextCursor at(test::Widget<QPlainTextEdit>(*window, "dumpView")->document());
     at.setPosition(position);
-    const QRect left = test::Widget<QPlainTextEdit>(*form, "dumpView")->cursorRect(at);
+    const QRect left = test::Widget<QPlainTextEdit>(*window, "dumpView")->cursorRect(at);
     at.setPosition(position + 1);
     return QPoint(
-        (left.left() + test::Widget<QPlainTextEdit>(*form, "dumpView")->cursorRect(at).left()) / 2,
+        (left.left() + test::Widget<QPlainTextEdit>(*window, "dumpView")->cursorRect(at).left()) /
+            2,
         left.center().y());
   }
 
@@ -588,10 +589,10 @@ class WindowTest : public QObject {
   void theByteCursorIsMirroredInBothPanes() {
     std::string bytes = "PK\x03\x04" + std::string("\x82\xA0", 2) + "0123456789" + "ABCDEFGHIJ";
     questions->answers = {Texts{dir->Write("cursor.zip", bytes)}};
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
-    const QString shown = test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText();
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
+    const QString shown = test::Widget<QPlainTextEdit>(*window, "dumpView")->toPlainText();
     QVERIFY(shown.startsWith(QStringLiteral("50 4B 03 04 82 A0 30 31 ")));
-    const DumpMap& map = test::Widget<DumpView>(*form, "dumpView")->Bytes();
+    const DumpMap& map = test::Widget<DumpView>(*window, "dumpView")->Bytes();
     using Ranges = std::set<std::pair<int, int>>;
     auto hex = [&](std::size_t first, std::size_t last) {
       return std::pair<int, int>(int(map.HexRange(first).begin), int(map.HexRange(last).end));
@@ -599,41 +600,43 @@ class WindowTest : public QObject {
     auto pane = [&](std::size_t first, std::size_t last) {
       return std::pair<int, int>(int(map.PaneRange(first).begin), int(map.PaneRange(last).end));
     };
-    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(3))->text(),
+    QCOMPARE(test::Widget<StatusPanel>(*window, "cursorPanel")->text(),
              QStringLiteral("オフセット: 0x0000 (0)  選択: 1 バイト"));
 
     // A click on the second digit of byte 2 in the hex pane.
-    QWidget* viewport = test::Widget<QPlainTextEdit>(*form, "dumpView")->viewport();
+    QWidget* viewport = test::Widget<QPlainTextEdit>(*window, "dumpView")->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, DumpPoint(int(map.HexRange(2).begin) + 1));
-    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().Cursor(), std::size_t(2));
+    QCOMPARE(test::Widget<DumpView>(*window, "dumpView")->Cursor().Cursor(), std::size_t(2));
     QCOMPARE(DumpMarks(true), (Ranges{hex(2, 2), pane(2, 2)}));
     QCOMPARE(DumpMarks(false), (Ranges{hex(2, 2), pane(2, 2)}));
-    QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->textCursor().position(),
+    QCOMPARE(test::Widget<QPlainTextEdit>(*window, "dumpView")->textCursor().position(),
              int(map.HexRange(2).begin));
-    QVERIFY(test::Widget<QPlainTextEdit>(*form, "dumpView")->hasFocus());
+    QVERIFY(test::Widget<QPlainTextEdit>(*window, "dumpView")->hasFocus());
 
     // Shift and a click on あ in the character pane: bytes 2 to 4, the caret in that pane.
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier,
                       DumpPoint(int(map.PaneRange(4).begin)));
-    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().SelectionBegin(), std::size_t(2));
-    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().SelectionLength(), std::size_t(3));
+    QCOMPARE(test::Widget<DumpView>(*window, "dumpView")->Cursor().SelectionBegin(),
+             std::size_t(2));
+    QCOMPARE(test::Widget<DumpView>(*window, "dumpView")->Cursor().SelectionLength(),
+             std::size_t(3));
     QCOMPARE(DumpMarks(true), (Ranges{hex(2, 4), pane(2, 4)}));
-    QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->textCursor().position(),
+    QCOMPARE(test::Widget<QPlainTextEdit>(*window, "dumpView")->textCursor().position(),
              int(map.PaneRange(4).begin));
-    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(3))->text(),
+    QCOMPARE(test::Widget<StatusPanel>(*window, "cursorPanel")->text(),
              QStringLiteral("オフセット: 0x0004 (4)  選択: 3 バイト"));
 
     // Keys: down a line with Shift, across the line break in both panes.
-    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Down,
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*window, "dumpView"), Qt::Key_Down,
                     Qt::ShiftModifier);
-    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().Cursor(), std::size_t(20));
+    QCOMPARE(test::Widget<DumpView>(*window, "dumpView")->Cursor().Cursor(), std::size_t(20));
     QCOMPARE(DumpMarks(true), (Ranges{hex(2, 15), pane(2, 15), hex(16, 20)}));
-    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(3))->text(),
+    QCOMPARE(test::Widget<StatusPanel>(*window, "cursorPanel")->text(),
              QStringLiteral("オフセット: 0x0014 (20)  選択: 19 バイト"));
-    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Home,
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*window, "dumpView"), Qt::Key_Home,
                     Qt::ControlModifier);
-    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Right);
-    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().Cursor(), std::size_t(1));
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*window, "dumpView"), Qt::Key_Right);
+    QCOMPARE(test::Widget<DumpView>(*window, "dumpView")->Cursor().Cursor(), std::size_t(1));
     QCOMPARE(DumpMarks(true), (Ranges{hex(1, 1), pane(1, 1)}));
 
     // A drag from the hex pane into the character pane.
@@ -643,40 +646,42 @@ class WindowTest : public QObject {
                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &move);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, DumpPoint(int(map.PaneRange(9).begin)));
-    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().SelectionBegin(), std::size_t(6));
-    QCOMPARE(test::Widget<DumpView>(*form, "dumpView")->Cursor().SelectionLength(), std::size_t(4));
+    QCOMPARE(test::Widget<DumpView>(*window, "dumpView")->Cursor().SelectionBegin(),
+             std::size_t(6));
+    QCOMPARE(test::Widget<DumpView>(*window, "dumpView")->Cursor().SelectionLength(),
+             std::size_t(4));
     QCOMPARE(DumpMarks(true), (Ranges{hex(6, 9), pane(6, 9)}));
     // The dump itself is as it was.
-    QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText(), shown);
+    QCOMPARE(test::Widget<QPlainTextEdit>(*window, "dumpView")->toPlainText(), shown);
   }
 
   // Ctrl+C copies the selected bytes as hex, Ctrl+Shift+C as the pane shows them, Ctrl+A selects
   // every byte; the context menu offers the same.
   void theSelectedBytesAreCopied() {
     questions->answers = {Texts{dir->Write("copy.zip", std::string("PK\x03\x04\x00\x82\xA0z", 8))}};
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
-    test::Widget<QPlainTextEdit>(*form, "dumpView")->setFocus();
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
+    test::Widget<QPlainTextEdit>(*window, "dumpView")->setFocus();
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Right,
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*window, "dumpView"), Qt::Key_Right,
                     Qt::ShiftModifier);
-    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Right,
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*window, "dumpView"), Qt::Key_Right,
                     Qt::ShiftModifier);
-    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Right,
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*window, "dumpView"), Qt::Key_Right,
                     Qt::ShiftModifier);
-    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_C,
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*window, "dumpView"), Qt::Key_C,
                     Qt::ControlModifier);
     QCOMPARE(clipboard->text(), QStringLiteral("50 4B 03 04"));
-    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_A,
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*window, "dumpView"), Qt::Key_A,
                     Qt::ControlModifier);
-    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_C,
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*window, "dumpView"), Qt::Key_C,
                     Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(clipboard->text(), QStringLiteral("PK\uFF65\uFF65\uFF65あz"));
-    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_C,
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*window, "dumpView"), Qt::Key_C,
                     Qt::ControlModifier);
     QCOMPARE(clipboard->text(), QStringLiteral("50 4B 03 04 00 82 A0 7A"));
 
-    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Home,
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*window, "dumpView"), Qt::Key_Home,
                     Qt::ControlModifier);
     QTimer::singleShot(0, [&] {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -686,7 +691,8 @@ class WindowTest : public QObject {
       menu->close();
     });
     clipboard->clear();
-    emit test::Widget<QPlainTextEdit>(*form, "dumpView")->customContextMenuRequested(QPoint(5, 5));
+    emit test::Widget<QPlainTextEdit>(*window, "dumpView")
+        ->customContextMenuRequested(QPoint(5, 5));
     QCOMPARE(clipboard->text(), QStringLiteral("P"));
   }
 
@@ -704,24 +710,24 @@ class WindowTest : public QObject {
   void selectedRowsAreReadable() {
     usePalette();
     QVERIFY(Drop({Url(dir->Write("selected.zip", "PK\x03\x04")), Url(dir->Write("b.bin", "1"))}));
-    const QModelIndex row = test::Widget<QTreeView>(*form, "analysisList")->model()->index(0, 0);
-    test::Widget<QTreeView>(*form, "analysisList")->setCurrentIndex(row);
+    const QModelIndex row = test::Widget<QTreeView>(*window, "analysisList")->model()->index(0, 0);
+    test::Widget<QTreeView>(*window, "analysisList")->setCurrentIndex(row);
     for (bool focused : {true, false}) {
       if (focused) {
-        form->activateWindow();
-        test::Widget<QTreeView>(*form, "analysisList")->setFocus();
+        window->activateWindow();
+        test::Widget<QTreeView>(*window, "analysisList")->setFocus();
       } else {
-        test::Widget<QTabWidget>(*form, "pageTabs")->tabBar()->setFocus();
+        test::Widget<QTabWidget>(*window, "pageTabs")->tabBar()->setFocus();
       }
       const QImage image =
-          test::Widget<QTreeView>(*form, "analysisList")->viewport()->grab().toImage();
-      QRect cell = test::Widget<QTreeView>(*form, "analysisList")->visualRect(row);
-      cell.setWidth(test::Widget<QTreeView>(*form, "analysisList")->columnWidth(0) - 2);
+          test::Widget<QTreeView>(*window, "analysisList")->viewport()->grab().toImage();
+      QRect cell = test::Widget<QTreeView>(*window, "analysisList")->visualRect(row);
+      cell.setWidth(test::Widget<QTreeView>(*window, "analysisList")->columnWidth(0) - 2);
       const Drawn drawn = DrawnColours(image, cell.adjusted(1, 1, -1, -2));
       QVERIFY2(drawn.Contrast() >= 4.5,
                QByteArray::number(drawn.Contrast()) + (focused ? " focused" : " unfocused"));
       const Rgb base = ToRgb(
-          test::Widget<QTreeView>(*form, "analysisList")->palette().color(QPalette::Base).rgb());
+          test::Widget<QTreeView>(*window, "analysisList")->palette().color(QPalette::Base).rgb());
       QVERIFY(!(drawn.background == base));  // the row is drawn as selected
     }
   }
@@ -729,7 +735,7 @@ class WindowTest : public QObject {
   // The header shows the logic's sort indicator: the clicked column in either direction, and none
   // on the rows of a new load.
   void theSortIndicatorFollowsTheClicks() {
-    QHeaderView* header = test::Widget<QTreeView>(*form, "analysisList")->header();
+    QHeaderView* header = test::Widget<QTreeView>(*window, "analysisList")->header();
     QVERIFY(Drop({Url(dir->Write("b", "1")), Url(dir->Write("a", "22"))}));
     QVERIFY(!header->isSortIndicatorShown());
     const std::pair<int, Qt::SortOrder> clicks[] = {
@@ -747,8 +753,8 @@ class WindowTest : public QObject {
 
   void anElidedCellShowsItsTextAsATooltip() {
     const std::string digest = "  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC32 = cbf43926";
-    form->Logic().List().Append("big.iso", {"2,147,483,648", ".iso", "", digest});
-    QTreeView* list = test::Widget<QTreeView>(*form, "analysisList");
+    window->Logic().List().Append("big.iso", {"2,147,483,648", ".iso", "", digest});
+    QTreeView* list = test::Widget<QTreeView>(*window, "analysisList");
     auto tooltip = [&](int column) {
       QToolTip::hideText();
       const QRect cell = list->visualRect(list->model()->index(0, column));
@@ -766,15 +772,14 @@ class WindowTest : public QObject {
 
   void statusPanelsEndLongTextsWithAnEllipsis() {
     QVERIFY(Drop({Url(dir->Write("name.an-extension-far-too-long-for-its-panel", "1"))}));
-    StatusPanel* ext = test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(1));
+    StatusPanel* ext = test::Widget<StatusPanel>(*window, "extensionPanel");
     QCOMPARE(ext->text(), QStringLiteral("拡張子：.an-extension-far-too-long-for-its-panel"));
     QVERIFY(ext->shownText().endsWith(QChar(0x2026)));
     QVERIFY(ext->fontMetrics().horizontalAdvance(ext->shownText()) <= ext->contentsRect().width());
     QCOMPARE(ext->toolTip(), ext->text());
-    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(0))->shownText(),
-             test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(0))->text());
-    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(0))->toolTip(),
-             QString());
+    QCOMPARE(test::Widget<StatusPanel>(*window, "sizePanel")->shownText(),
+             test::Widget<StatusPanel>(*window, "sizePanel")->text());
+    QCOMPARE(test::Widget<StatusPanel>(*window, "sizePanel")->toolTip(), QString());
   }
 
   // Lime on a grey dark enough for it to read, in either palette.
@@ -784,21 +789,21 @@ class WindowTest : public QObject {
     questions->answers = {std::nullopt};
     Drawn drawn;
     questions->while_dialog_shown = [&] {
-      const QImage image = test::Widget<QLabel>(*form, "progressPanel")->grab().toImage();
+      const QImage image = test::Widget<QLabel>(*window, "progressPanel")->grab().toImage();
       drawn = DrawnColours(image, image.rect().adjusted(2, 2, -2, -2));
     };
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
     QVERIFY(drawn.background.r == drawn.background.g && drawn.background.g == drawn.background.b);
     // Lime, up to the blend of its fullest anti-aliased pixel.
     QVERIFY(drawn.text.g >= 0xF0 && drawn.text.r <= 0x10 && drawn.text.b <= 0x10);
     QVERIFY2(drawn.Contrast() >= 4.5, QByteArray::number(drawn.Contrast()));
     qInfo("progress text %.2f:1", drawn.Contrast());
-    QCOMPARE(test::Widget<QLabel>(*form, "progressPanel")->frameShadow(), QFrame::Sunken);
+    QCOMPARE(test::Widget<QLabel>(*window, "progressPanel")->frameShadow(), QFrame::Sunken);
   }
 
   void captionsHaveRoom() {
     for (QToolButton* button :
-         test::Widget<QToolBar>(*form, "toolBar")->findChildren<QToolButton*>()) {
+         test::Widget<QToolBar>(*window, "toolBar")->findChildren<QToolButton*>()) {
       if (button->text().isEmpty()) continue;
       int needed = button->fontMetrics().horizontalAdvance(button->text()) + 8;
       if (button->toolButtonStyle() != Qt::ToolButtonTextOnly) needed += button->iconSize().width();
@@ -809,29 +814,29 @@ class WindowTest : public QObject {
   void aRowOpensOnTheDumpTabByDoubleClickOrEnter() {
     const std::string a = dir->Write("a.zip", "PK\x03\x04"), b = dir->Write("b.bin", "12");
     QVERIFY(Drop({Url(a), Url(b)}));
-    QTreeView* list = test::Widget<QTreeView>(*form, "analysisList");
+    QTreeView* list = test::Widget<QTreeView>(*window, "analysisList");
     // A widget's double-click event comes after the press of its first click.
     const QPoint second = list->visualRect(list->model()->index(1, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
-    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
-             test::Widget<QWidget>(*form, "listPage"));
+    QCOMPARE(test::Widget<QTabWidget>(*window, "pageTabs")->currentWidget(),
+             test::Widget<QWidget>(*window, "listPage"));
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
-    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
-             test::Widget<QWidget>(*form, "dumpPage"));
-    QCOMPARE(form->windowTitle().toStdString(), b);
-    QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText(),
+    QCOMPARE(test::Widget<QTabWidget>(*window, "pageTabs")->currentWidget(),
+             test::Widget<QWidget>(*window, "dumpPage"));
+    QCOMPARE(window->windowTitle().toStdString(), b);
+    QCOMPARE(test::Widget<QPlainTextEdit>(*window, "dumpView")->toPlainText(),
              QStringLiteral("31 32 "));
     QCOMPARE(list->model()->rowCount(), 2);
 
-    test::Widget<QTabWidget>(*form, "pageTabs")
-        ->setCurrentWidget(test::Widget<QWidget>(*form, "listPage"));
+    test::Widget<QTabWidget>(*window, "pageTabs")
+        ->setCurrentWidget(test::Widget<QWidget>(*window, "listPage"));
     list->setCurrentIndex(list->model()->index(0, 0));
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Return);
-    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
-             test::Widget<QWidget>(*form, "dumpPage"));
-    QCOMPARE(form->windowTitle().toStdString(), a);
-    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->text(),
+    QCOMPARE(test::Widget<QTabWidget>(*window, "pageTabs")->currentWidget(),
+             test::Widget<QWidget>(*window, "dumpPage"));
+    QCOMPARE(window->windowTitle().toStdString(), a);
+    QCOMPARE(test::Widget<QLineEdit>(*window, "verdictField")->text(),
              QStringLiteral("ZIP書庫ファイル"));
     CheckIdle();
   }
@@ -850,12 +855,12 @@ class WindowTest : public QObject {
         files.back() += {char(lead), char(trail)};
       }
     }
-    const QFontMetricsF metrics(test::Widget<QPlainTextEdit>(*form, "dumpView")->font());
+    const QFontMetricsF metrics(test::Widget<QPlainTextEdit>(*window, "dumpView")->font());
     const qreal column = metrics.horizontalAdvance(QLatin1Char('0'));
     std::set<char32_t> shown;
     for (std::size_t f = 0; f < files.size(); ++f) {
-      form->Logic().DropFiles({dir->Write("dump" + std::to_string(f), files[f])});
-      const QString text = test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText();
+      window->Logic().DropFiles({dir->Write("dump" + std::to_string(f), files[f])});
+      const QString text = test::Widget<QPlainTextEdit>(*window, "dumpView")->toPlainText();
       for (char32_t code : text.toUcs4()) {
         if (code != '\n') shown.insert(code);
       }
@@ -865,8 +870,9 @@ class WindowTest : public QObject {
       }
       std::set<qreal> heights;
       QAbstractTextDocumentLayout* layout =
-          test::Widget<QPlainTextEdit>(*form, "dumpView")->document()->documentLayout();
-      for (QTextBlock block = test::Widget<QPlainTextEdit>(*form, "dumpView")->document()->begin();
+          test::Widget<QPlainTextEdit>(*window, "dumpView")->document()->documentLayout();
+      for (QTextBlock block =
+               test::Widget<QPlainTextEdit>(*window, "dumpView")->document()->begin();
            block.isValid(); block = block.next()) {
         layout->blockBoundingRect(block);
         for (int l = 0; l < block.layout()->lineCount(); ++l) {
@@ -883,67 +889,67 @@ class WindowTest : public QObject {
   }
 
   void shortcutsActAsTheirButtons() {
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     questions->answers = {std::nullopt, std::nullopt};
-    questions->while_dialog_shown = [&] { QTest::keyClick(form.get(), Qt::Key_Escape); };
-    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    questions->while_dialog_shown = [&] { QTest::keyClick(window.get(), Qt::Key_Escape); };
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(questions->asked, Texts{"dialog"});
-    QVERIFY(form->Logic().Cancelled());
+    QVERIFY(window->Logic().Cancelled());
     questions->while_dialog_shown = nullptr;
-    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
-    QVERIFY(!form->Logic().Cancelled());
-    QTest::keyClick(form.get(), Qt::Key_Escape);  // 中止 is disabled while idle
-    QVERIFY(!form->Logic().Cancelled());
-    QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
-    QVERIFY(!form->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(!window->Logic().Cancelled());
+    QTest::keyClick(window.get(), Qt::Key_Escape);  // 中止 is disabled while idle
+    QVERIFY(!window->Logic().Cancelled());
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window->isVisible());
   }
 
   void tabReachesEveryPartWithVisibleFocus() {
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     auto reached = [&] {
       std::set<QWidget*> seen;
       for (int i = 0; i < 40; ++i) {
         QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : form.get(), Qt::Key_Tab);
+        QTest::keyClick(focus ? focus : window.get(), Qt::Key_Tab);
         seen.insert(QApplication::focusWidget());
       }
       return seen;
     };
     std::set<QWidget*> seen = reached();
     for (QWidget* widget :
-         {static_cast<QWidget*>(test::Widget<QToolButton>(*form, "exitButton")),
-          static_cast<QWidget*>(test::Widget<QToolButton>(*form, "loadButton")),
-          static_cast<QWidget*>(test::Widget<QToolButton>(*form, "hashButton")),
-          static_cast<QWidget*>(test::Widget<QToolButton>(*form, "crc32Button")),
-          static_cast<QWidget*>(test::Widget<QTabWidget>(*form, "pageTabs")->tabBar()),
-          static_cast<QWidget*>(test::Widget<QPlainTextEdit>(*form, "dumpView"))}) {
+         {static_cast<QWidget*>(test::Widget<QToolButton>(*window, "exitButton")),
+          static_cast<QWidget*>(test::Widget<QToolButton>(*window, "loadButton")),
+          static_cast<QWidget*>(test::Widget<QToolButton>(*window, "hashButton")),
+          static_cast<QWidget*>(test::Widget<QToolButton>(*window, "crc32Button")),
+          static_cast<QWidget*>(test::Widget<QTabWidget>(*window, "pageTabs")->tabBar()),
+          static_cast<QWidget*>(test::Widget<QPlainTextEdit>(*window, "dumpView"))}) {
       QVERIFY2(seen.count(widget), qPrintable(widget->objectName()));
     }
-    test::Widget<QTabWidget>(*form, "pageTabs")
-        ->setCurrentWidget(test::Widget<QWidget>(*form, "listPage"));
-    QVERIFY(reached().count(test::Widget<QTreeView>(*form, "analysisList")));
+    test::Widget<QTabWidget>(*window, "pageTabs")
+        ->setCurrentWidget(test::Widget<QWidget>(*window, "listPage"));
+    QVERIFY(reached().count(test::Widget<QTreeView>(*window, "analysisList")));
 
     // A focused button is drawn otherwise than an unfocused one; the views get a frame.
-    test::Widget<QTabWidget>(*form, "pageTabs")
-        ->setCurrentWidget(test::Widget<QWidget>(*form, "dumpPage"));
+    test::Widget<QTabWidget>(*window, "pageTabs")
+        ->setCurrentWidget(test::Widget<QWidget>(*window, "dumpPage"));
     auto around_memo = [&] {
       const QRect memo(
-          test::Widget<QPlainTextEdit>(*form, "dumpView")->mapTo(form.get(), QPoint(0, 0)),
-          test::Widget<QPlainTextEdit>(*form, "dumpView")->size());
-      return form->grab(memo.adjusted(-3, -3, 3, 3)).toImage();
+          test::Widget<QPlainTextEdit>(*window, "dumpView")->mapTo(window.get(), QPoint(0, 0)),
+          test::Widget<QPlainTextEdit>(*window, "dumpView")->size());
+      return window->grab(memo.adjusted(-3, -3, 3, 3)).toImage();
     };
-    test::Widget<QToolButton>(*form, "exitButton")->setFocus(Qt::TabFocusReason);
+    test::Widget<QToolButton>(*window, "exitButton")->setFocus(Qt::TabFocusReason);
     const QImage memo_unfocused = around_memo();
-    test::Widget<QPlainTextEdit>(*form, "dumpView")->setFocus(Qt::TabFocusReason);
-    QCOMPARE(test::Widget<FocusRing>(*form, "focusRing")->widget(),
-             test::Widget<QPlainTextEdit>(*form, "dumpView"));
+    test::Widget<QPlainTextEdit>(*window, "dumpView")->setFocus(Qt::TabFocusReason);
+    QCOMPARE(test::Widget<FocusRing>(*window, "focusRing")->widget(),
+             test::Widget<QPlainTextEdit>(*window, "dumpView"));
     QVERIFY(around_memo() != memo_unfocused);
-    const QImage plain = test::Widget<QToolButton>(*form, "loadButton")->grab().toImage();
-    test::Widget<QToolButton>(*form, "loadButton")->setFocus(Qt::TabFocusReason);
-    QVERIFY(test::Widget<QToolButton>(*form, "loadButton")->grab().toImage() != plain);
-    QVERIFY(!test::Widget<FocusRing>(*form, "focusRing")->widget());
+    const QImage plain = test::Widget<QToolButton>(*window, "loadButton")->grab().toImage();
+    test::Widget<QToolButton>(*window, "loadButton")->setFocus(Qt::TabFocusReason);
+    QVERIFY(test::Widget<QToolButton>(*window, "loadButton")->grab().toImage() != plain);
+    QVERIFY(!test::Widget<FocusRing>(*window, "focusRing")->widget());
   }
 
   // The ring of a focused tab and of a focused tool-bar button: whole on all four sides, every
@@ -951,8 +957,8 @@ class WindowTest : public QObject {
   void theFocusRingsAreWholeAndStandOut_data() { palettes(); }
   void theFocusRingsAreWholeAndStandOut() {
     usePalette();
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     // The lowest contrast of the two-pixel ring along the inside of `shown` (in the widget's
     // pixels, which the grabbed image may hold at a scale) against `around`.
     auto weakest = [](const QImage& image, const QRect& shown, const QColor& around) {
@@ -970,14 +976,14 @@ class WindowTest : public QObject {
       }
       return lowest;
     };
-    QTabBar* tabs = test::Widget<QTabWidget>(*form, "pageTabs")->tabBar();
+    QTabBar* tabs = test::Widget<QTabWidget>(*window, "pageTabs")->tabBar();
     tabs->setFocus(Qt::TabFocusReason);
     QImage image = tabs->grab().toImage();
     double ratio = weakest(image, tabs->tabRect(tabs->currentIndex()),
                            tabs->palette().color(QPalette::Window));
     QVERIFY2(ratio >= 3, qPrintable(QString::number(ratio)));
 
-    QToolButton* button = test::Widget<QToolButton>(*form, "hashButton");
+    QToolButton* button = test::Widget<QToolButton>(*window, "hashButton");
     button->setFocus(Qt::TabFocusReason);
     image = button->grab().toImage();
     ratio = weakest(image, button->visibleRegion().boundingRect(),
@@ -996,26 +1002,27 @@ class WindowTest : public QObject {
     const std::string failure =
         "エラー: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + ErrorReason(test::kInjectedReadError);
     QCOMPARE(Column(5), (Texts{"一致", failure, "ファイルがありません"}));
-    QTreeView* list = test::Widget<QTreeView>(*form, "analysisList");
+    QTreeView* list = test::Widget<QTreeView>(*window, "analysisList");
     QCOMPARE(list->model()->index(1, 5).data(Qt::ToolTipRole).toString().toStdString(), failure);
     QCOMPARE(list->model()->index(0, 5).data(Qt::ToolTipRole).toString(), QString());
-    StatusPanel* note = test::Widget<StatusPanel>(*form, "listNote");
+    StatusPanel* note = test::Widget<StatusPanel>(*window, "listNote");
     QVERIFY(note->isVisible());
     QCOMPARE(note->text(), QStringLiteral("3 件中 2 件を検査できませんでした"));
     QCOMPARE(note->shownText(), note->text());
 
     QVERIFY(Drop({Url(ok)}));
     QVERIFY(!note->isVisible());
-    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->text(),
+    QCOMPARE(test::Widget<QLineEdit>(*window, "verdictField")->text(),
              QStringLiteral("ZIP書庫ファイル"));
     QVERIFY(Drop({Url(dir->Path("gone.png"))}));
-    QCOMPARE(form->windowTitle(), QStringLiteral("ぺるとん"));
-    QCOMPARE(test::Widget<QLineEdit>(*form, "verdictField")->text(), QString());
-    QVERIFY(!test::Widget<QLineEdit>(*form, "verdictField")->actions().front()->isVisible());
-    QCOMPARE(test::Widget<QPlainTextEdit>(*form, "dumpView")->toPlainText(), QString());
-    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels0")->text(), QStringLiteral("Size："));
-    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels1")->text(), QStringLiteral("拡張子："));
-    QCOMPARE(test::Widget<StatusPanel>(*form, "statusPanels2")->text(),
+    QCOMPARE(window->windowTitle(), QStringLiteral("ぺるとん"));
+    QCOMPARE(test::Widget<QLineEdit>(*window, "verdictField")->text(), QString());
+    QVERIFY(!test::Widget<QLineEdit>(*window, "verdictField")->actions().front()->isVisible());
+    QCOMPARE(test::Widget<QPlainTextEdit>(*window, "dumpView")->toPlainText(), QString());
+    QCOMPARE(test::Widget<StatusPanel>(*window, "sizePanel")->text(), QStringLiteral("Size："));
+    QCOMPARE(test::Widget<StatusPanel>(*window, "extensionPanel")->text(),
+             QStringLiteral("拡張子："));
+    QCOMPARE(test::Widget<StatusPanel>(*window, "kindPanel")->text(),
              QStringLiteral("ファイルがありません"));
     QCOMPARE(questions->asked.back(),
              "error ぺるとん|" + dir->Path("gone.png") + ": ファイルがありません");
@@ -1030,30 +1037,30 @@ class WindowTest : public QObject {
     dir->Write("folder/b.jpg", "%PDF-1.4\n");
     dir->Write("folder/c.txt", "hello");
     QVERIFY(Drop({Url(top)}));
-    QCOMPARE(test::Widget<QTabWidget>(*form, "pageTabs")->currentWidget(),
-             test::Widget<QWidget>(*form, "listPage"));
+    QCOMPARE(test::Widget<QTabWidget>(*window, "pageTabs")->currentWidget(),
+             test::Widget<QWidget>(*window, "listPage"));
     QCOMPARE(Column(0), (Texts{"b.jpg", "c.txt", "ok.zip"}));
-    QTreeView* list = test::Widget<QTreeView>(*form, "analysisList");
+    QTreeView* list = test::Widget<QTreeView>(*window, "analysisList");
     list->setCurrentIndex(list->model()->index(0, 0));
-    test::Widget<QCheckBox>(*form, "attentionFilter")->click();
+    test::Widget<QCheckBox>(*window, "attentionFilter")->click();
     QCOMPARE(Column(0), (Texts{"b.jpg"}));
     QCOMPARE(list->currentIndex().row(), 0);  // the current row stays current
     ClickHeading(0);                          // a sort keeps the filter
     QCOMPARE(Column(0), (Texts{"b.jpg"}));
     QCOMPARE(list->currentIndex().row(), 0);
-    test::Widget<QCheckBox>(*form, "attentionFilter")->click();
+    test::Widget<QCheckBox>(*window, "attentionFilter")->click();
     QCOMPARE(Column(0), (Texts{"ok.zip", "c.txt", "b.jpg"}));
     QCOMPARE(Column(0)[std::size_t(list->currentIndex().row())], "b.jpg");
 
     questions->save_answer = dir->Path("saved.csv");
-    test::Widget<QPushButton>(*form, "saveListButton")->click();
+    test::Widget<QPushButton>(*window, "saveListButton")->click();
     std::ifstream saved(test::FsPath(dir->Path("saved.csv")), std::ios::binary);
-    QCOMPARE(std::string(std::istreambuf_iterator<char>(saved), {}), form->Logic().ListCsv());
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(saved), {}), window->Logic().ListCsv());
   }
 
   // The open dialog's folder mode chooses a folder.
   void theOpenDialogHasAFolderMode() {
-    QFileDialog* dialog = form->OpenDialog();
+    QFileDialog* dialog = window->OpenDialog();
     QCheckBox* folders = test::Widget<QCheckBox>(*dialog, "folderMode");
     folders->click();
     QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
@@ -1113,19 +1120,19 @@ class WindowTest : public QObject {
 
   // Hashing on with no digest chosen: the switch's tooltip asks for one.
   void theHashSwitchAsksForADigest() {
-    QToolButton* hash = test::Widget<QToolButton>(*form, "hashButton");
+    QToolButton* hash = test::Widget<QToolButton>(*window, "hashButton");
     QCOMPARE(hash->toolTip(), QStringLiteral("ハッシュ値の算出とチェックを行う"));
     Click(hash);
     QCOMPARE(hash->toolTip(), QString::fromUtf8(kChooseDigestHint));
-    Click(test::Widget<QToolButton>(*form, "crc16Button"));
+    Click(test::Widget<QToolButton>(*window, "crc16Button"));
     QCOMPARE(hash->toolTip(), QStringLiteral("ハッシュ値の算出とチェックを行う"));
   }
 
   // The value inspector reads the bytes from the cursor and follows it; Ctrl+C copies a value.
   void theValueInspectorFollowsTheCursor() {
     questions->answers = {Texts{dir->Write("v.bin", std::string("\x01\x02\x03\x04\x82\xA0", 6))}};
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
-    QTreeWidget* values = test::Widget<QTreeWidget>(*form, "valuePanel");
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
+    QTreeWidget* values = test::Widget<QTreeWidget>(*window, "valuePanel");
     auto value = [&](const QString& label) {
       for (int i = 0; i < values->topLevelItemCount(); ++i) {
         if (values->topLevelItem(i)->text(0) == label) return values->topLevelItem(i)->text(1);
@@ -1134,9 +1141,9 @@ class WindowTest : public QObject {
     };
     QCOMPARE(value(QStringLiteral("uint32 LE")), QStringLiteral("67305985"));
     QCOMPARE(value(QStringLiteral("uint16 BE")), QStringLiteral("258"));
-    test::Widget<QPlainTextEdit>(*form, "dumpView")->setFocus();
+    test::Widget<QPlainTextEdit>(*window, "dumpView")->setFocus();
     for (int i = 0; i < 4; ++i)
-      QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_Right);
+      QTest::keyClick(test::Widget<QPlainTextEdit>(*window, "dumpView"), Qt::Key_Right);
     QCOMPARE(value(QStringLiteral("CP932 文字")), QStringLiteral("あ (U+3042)"));
     QCOMPARE(value(QStringLiteral("uint32 LE")), QString());
     values->setFocus();
@@ -1146,7 +1153,7 @@ class WindowTest : public QObject {
   }
 
   void theOpenDialogSpeaksJapanese() {
-    QFileDialog* dialog = form->OpenDialog();
+    QFileDialog* dialog = window->OpenDialog();
     QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
     auto* buttons = dialog->findChild<QDialogButtonBox*>();
     QVERIFY(buttons);
@@ -1165,7 +1172,7 @@ class WindowTest : public QObject {
   void theNextClickAfterTheOpenDialogReachesTheWindow() {
     dir->Write("日本語の名前.txt", "hello");
     MainWindow real(nullptr, host.get(), *fs, test::kNoDrivers);
-    host->form = &real;
+    host->window = &real;
     real.show();
     QVERIFY(QTest::qWaitForWindowExposed(&real));
     real.OpenDialog()->setDirectory(QString::fromStdString(dir->Path("")));
@@ -1192,7 +1199,7 @@ class WindowTest : public QObject {
       if (dialog->isVisible()) dialog->reject();
     });
     QTest::mouseClick(test::Widget<QToolButton>(real, "loadButton"), Qt::LeftButton);
-    host->form = form.get();
+    host->window = window.get();
     QVERIFY(popup_seen);
     // The dialog may spell the folder otherwise (separators on Windows): the name and the bytes.
     QVERIFY2(real.windowTitle().endsWith(QStringLiteral("/日本語の名前.txt")) ||
@@ -1208,7 +1215,7 @@ class WindowTest : public QObject {
 
   // ctest also runs this at scale factor 2 on screens of 1600x1000 and 1280x800.
   void theWindowFitsTheScreen() {
-    const QRect area = form->screen()->availableGeometry(), frame = form->frameGeometry();
+    const QRect area = window->screen()->availableGeometry(), frame = window->frameGeometry();
     const QString where = QStringLiteral("%1x%2+%3+%4 frame in %5x%6+%7+%8")
                               .arg(frame.width())
                               .arg(frame.height())
@@ -1230,8 +1237,8 @@ class WindowTest : public QObject {
   // At any scale and on a small screen too: the open dialog within the screen's available area,
   // the cursor panel's longest text whole, 検査結果 in view at the window's width.
   void theDialogsAndPanelsFitTheScreen() {
-    const QRect area = form->screen()->availableGeometry();
-    QFileDialog* dialog = form->OpenDialog();
+    const QRect area = window->screen()->availableGeometry();
+    QFileDialog* dialog = window->OpenDialog();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     const QRect frame = dialog->frameGeometry();
@@ -1245,28 +1252,28 @@ class WindowTest : public QObject {
     dialog->hide();
 
     questions->answers = {Texts{dir->Write("long.bin", std::string(2000, 'x'))}};
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
-    test::Widget<QPlainTextEdit>(*form, "dumpView")->setFocus();
-    QTest::keyClick(test::Widget<QPlainTextEdit>(*form, "dumpView"), Qt::Key_A,
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
+    test::Widget<QPlainTextEdit>(*window, "dumpView")->setFocus();
+    QTest::keyClick(test::Widget<QPlainTextEdit>(*window, "dumpView"), Qt::Key_A,
                     Qt::ControlModifier);
-    StatusPanel* cursor = test::Widget<StatusPanel>(*form, "statusPanels3");
+    StatusPanel* cursor = test::Widget<StatusPanel>(*window, "cursorPanel");
     QCOMPARE(cursor->text(), QStringLiteral("オフセット: 0x03FF (1023)  選択: 1024 バイト"));
     QCOMPARE(cursor->shownText(), cursor->text());
-    for (int panel = 0; panel < 4; ++panel) {
-      QWidget* shown = test::Widget<StatusPanel>(*form, "statusPanels" + std::to_string(panel));
-      QVERIFY(shown->geometry().right() <= form->statusBar()->width());
+    for (const char* panel : {"sizePanel", "extensionPanel", "kindPanel", "cursorPanel"}) {
+      QWidget* shown = test::Widget<StatusPanel>(*window, panel);
+      QVERIFY(shown->geometry().right() <= window->statusBar()->width());
     }
 
-    QTreeView* list = test::Widget<QTreeView>(*form, "analysisList");
-    test::Widget<QTabWidget>(*form, "pageTabs")->setCurrentWidget(list->parentWidget());
+    QTreeView* list = test::Widget<QTreeView>(*window, "analysisList");
+    test::Widget<QTabWidget>(*window, "pageTabs")->setCurrentWidget(list->parentWidget());
     QVERIFY(list->header()->sectionViewportPosition(5) + 20 < list->viewport()->width());
   }
 
   // Buttons, the progress timer, the list's progress word and the digest fields in one load.
   void aDigestRunCancelledFromTheButton() {
-    Click(test::Widget<QToolButton>(*form, "hashButton"));
-    Click(test::Widget<QToolButton>(*form, "md5Button"));
-    Click(test::Widget<QToolButton>(*form, "crc32Button"));
+    Click(test::Widget<QToolButton>(*window, "hashButton"));
+    Click(test::Widget<QToolButton>(*window, "md5Button"));
+    Click(test::Widget<QToolButton>(*window, "crc32Button"));
     questions->answers = {Texts{Large("1.bin"), Large("2.bin")},
                           Texts{dir->Write("d.txt", "123456789")}};
     Texts progress;
@@ -1277,28 +1284,28 @@ class WindowTest : public QObject {
       if (digests.back() != "ハッシュ値算出中...") return;
       host->tick();
       progress.push_back(
-          test::Widget<QLabel>(*form, "progressPanel")->text().section('(', 0, 0).toStdString());
+          test::Widget<QLabel>(*window, "progressPanel")->text().section('(', 0, 0).toStdString());
       // The bar shows the whole load: two files, the first one's digest under way.
-      auto* bar = test::Widget<QProgressBar>(*form, "progressBar");
+      auto* bar = test::Widget<QProgressBar>(*window, "progressBar");
       QVERIFY(bar->isVisible());
       QCOMPARE(bar->maximum(), 200);
       QVERIFY(bar->value() <=
-              (test::Widget<QTreeView>(*form, "analysisList")->model()->rowCount()) * 100);
-      if (test::Widget<QTreeView>(*form, "analysisList")->model()->rowCount() == 2)
-        Click(test::Widget<QToolButton>(*form, "cancelButton"));
+              (test::Widget<QTreeView>(*window, "analysisList")->model()->rowCount()) * 100);
+      if (test::Widget<QTreeView>(*window, "analysisList")->model()->rowCount() == 2)
+        Click(test::Widget<QToolButton>(*window, "cancelButton"));
     };
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
     CheckIdle();
     QVERIFY(progress.size() >= 2);
     QCOMPARE(progress.front(), std::string("処理中... 0/2 "));
     QCOMPARE(progress.back(), std::string("処理中... 1/2 "));
-    QVERIFY(!test::Widget<QProgressBar>(*form, "progressBar")->isVisible());
+    QVERIFY(!test::Widget<QProgressBar>(*window, "progressBar")->isVisible());
     QVERIFY(Column(4)[0].starts_with("  MD5 = "));
     QCOMPARE(Column(4)[1], std::string("キャンセル！！"));
 
     host->on_events = nullptr;
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
-    QCOMPARE(test::Widget<QLineEdit>(*form, "hashField")->text(),
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
+    QCOMPARE(test::Widget<QLineEdit>(*window, "hashField")->text(),
              QStringLiteral("  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC32 = cbf43926"));
   }
 
@@ -1306,8 +1313,8 @@ class WindowTest : public QObject {
   // SHA-256 with the others in one read, and the hash field and the digest cells show what
   // sha256sum gives.
   void theSha256SwitchDigestsBesideTheOthers() {
-    QToolButton* crc32 = test::Widget<QToolButton>(*form, "crc32Button");
-    QToolButton* sha256 = test::Widget<QToolButton>(*form, "sha256Button");
+    QToolButton* crc32 = test::Widget<QToolButton>(*window, "crc32Button");
+    QToolButton* sha256 = test::Widget<QToolButton>(*window, "sha256Button");
     QCOMPARE(sha256->text(), QStringLiteral("SHA256"));
     QVERIFY(sha256->isCheckable());
     QVERIFY(!sha256->isChecked());
@@ -1325,47 +1332,47 @@ class WindowTest : public QObject {
       QCOMPARE(sum.readAllStandardOutput().left(64).toStdString(), sha);
     }
 #endif
-    Click(test::Widget<QToolButton>(*form, "hashButton"));
-    Click(test::Widget<QToolButton>(*form, "md5Button"));
+    Click(test::Widget<QToolButton>(*window, "hashButton"));
+    Click(test::Widget<QToolButton>(*window, "md5Button"));
     questions->answers = {Texts{one}, Texts{one}, Texts{one, two}};
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
-    QCOMPARE(test::Widget<QLineEdit>(*form, "hashField")->text(),
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
+    QCOMPARE(test::Widget<QLineEdit>(*window, "hashField")->text(),
              QStringLiteral("  MD5 = bbef3d09d1fd68cfb48e7ae1acc56a17"));
     Click(sha256);
     QVERIFY(sha256->isChecked());
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
-    QCOMPARE(test::Widget<QLineEdit>(*form, "hashField")->text().toStdString(),
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
+    QCOMPARE(test::Widget<QLineEdit>(*window, "hashField")->text().toStdString(),
              "  MD5 = bbef3d09d1fd68cfb48e7ae1acc56a17  SHA256 = " + sha_one);
     // Longer than the field: shown from its start, whole in its tooltip, a digest a line.
-    QCOMPARE(test::Widget<QLineEdit>(*form, "hashField")->cursorPosition(), 0);
-    QCOMPARE(test::Widget<QLineEdit>(*form, "hashField")->toolTip().toStdString(),
+    QCOMPARE(test::Widget<QLineEdit>(*window, "hashField")->cursorPosition(), 0);
+    QCOMPARE(test::Widget<QLineEdit>(*window, "hashField")->toolTip().toStdString(),
              "MD5 = bbef3d09d1fd68cfb48e7ae1acc56a17\nSHA256 = " + sha_one);
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
     QCOMPARE(Column(4), (Texts{"  MD5 = bbef3d09d1fd68cfb48e7ae1acc56a17  SHA256 = " + sha_one,
                                "  MD5 = 900150983cd24fb0d6963f7d28e17f72  SHA256 = " + sha_two}));
     // SHA256 alone is a digest chosen.
-    Click(test::Widget<QToolButton>(*form, "md5Button"));
-    QCOMPARE(test::Widget<QToolButton>(*form, "hashButton")->toolTip(),
+    Click(test::Widget<QToolButton>(*window, "md5Button"));
+    QCOMPARE(test::Widget<QToolButton>(*window, "hashButton")->toolTip(),
              QStringLiteral("ハッシュ値の算出とチェックを行う"));
   }
 
   // Busy, with the progress panel shown for the longest count and every switch there, the tool
   // bar still fits the window's width, which stays as it was.
   void theBusyToolBarFitsTheWindow() {
-    const QSize before = form->size();
+    const QSize before = window->size();
     std::optional<int> needed;
     questions->answers = {std::nullopt};
     questions->while_dialog_shown = [&] {
       CheckBusy();
-      test::Widget<QLabel>(*form, "progressPanel")
+      test::Widget<QLabel>(*window, "progressPanel")
           ->setText(QStringLiteral("処理中... 999999/999999 (100%)"));
       QCoreApplication::processEvents();
-      needed = test::Widget<QToolBar>(*form, "toolBar")->minimumSizeHint().width();
+      needed = test::Widget<QToolBar>(*window, "toolBar")->minimumSizeHint().width();
     };
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
     QVERIFY(needed.has_value());
     QVERIFY2(*needed <= kWindowWidth, QByteArray::number(*needed));
-    QCOMPARE(form->size(), before);
+    QCOMPARE(window->size(), before);
   }
 
   // The expected-digest row shows with the hash field; a pasted digest is compared with the
@@ -1377,17 +1384,17 @@ class WindowTest : public QObject {
   }
   void aPastedDigestIsCompared() {
     usePalette();
-    QWidget* row = test::Widget<QWidget>(*form, "expectedRow");
-    QLineEdit* field = test::Widget<QLineEdit>(*form, "expectedField");
-    QLabel* result = test::Widget<QLabel>(*form, "expectedResult");
-    QAction* mark = test::Widget<QAction>(*form, "expectedMark");
+    QWidget* row = test::Widget<QWidget>(*window, "expectedRow");
+    QLineEdit* field = test::Widget<QLineEdit>(*window, "expectedField");
+    QLabel* result = test::Widget<QLabel>(*window, "expectedResult");
+    QAction* mark = test::Widget<QAction>(*window, "expectedMark");
     QVERIFY(row->isHidden());
-    Click(test::Widget<QToolButton>(*form, "hashButton"));
+    Click(test::Widget<QToolButton>(*window, "hashButton"));
     QVERIFY(row->isVisible());
     QCoreApplication::processEvents();  // the dump tab lays the row out below the result panel
     QVERIFY(row->geometry().top() >=
-            test::Widget<QWidget>(*form, "resultPanel")->geometry().bottom());
-    Click(test::Widget<QToolButton>(*form, "sha256Button"));
+            test::Widget<QWidget>(*window, "resultPanel")->geometry().bottom());
+    Click(test::Widget<QToolButton>(*window, "sha256Button"));
     const std::string sha = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
     const std::string abc = dir->Write("abc.iso", "abc"), abd = dir->Write("abd.iso", "abd");
     // Pasted before the file is loaded: said once its digest is in.
@@ -1395,7 +1402,7 @@ class WindowTest : public QObject {
     QCOMPARE(result->text(), QStringLiteral("SHA256 は未計算"));
     QVERIFY(!mark->isVisible());
     questions->answers = {Texts{abc}, Texts{abd}};
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
     QCOMPARE(result->text(), QStringLiteral("SHA256 一致"));
     QVERIFY(mark->isVisible());
     QCOMPARE(mark->toolTip(), QStringLiteral("一致: 貼り付けた SHA256 は計算した値と同じです"));
@@ -1410,7 +1417,7 @@ class WindowTest : public QObject {
       return field->grab().toImage();
     };
     const QImage matches = shoot();
-    Click(test::Widget<QToolButton>(*form, "loadButton"));
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
     QCOMPARE(result->text(), QStringLiteral("SHA256 不一致"));
     QVERIFY(mark->isVisible());
     QVERIFY(mark->toolTip().startsWith(QStringLiteral("不一致: ")));
@@ -1448,9 +1455,9 @@ class WindowTest : public QObject {
   }
 
   void theExitButtonClosesTheWindow() {
-    Click(test::Widget<QToolButton>(*form, "exitButton"));
-    QVERIFY(!form->isVisible());
-    QVERIFY(form->Logic().Cancelled());
+    Click(test::Widget<QToolButton>(*window, "exitButton"));
+    QVERIFY(!window->isVisible());
+    QVERIFY(window->Logic().Cancelled());
   }
 };
 

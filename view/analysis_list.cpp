@@ -67,14 +67,14 @@ void AnalysisList::SetFailure(std::size_t index, std::string failure) {
 }
 
 void AnalysisList::SortByColumn(int column) {
-  if (batch_running_ || column < 0 || column >= kSortSigns) return;
+  if (batch_running_ || column < 0 || column >= kListColumns) return;
   sort_column_ = column;
   sort_signs_[column] = -sort_signs_[column];
   Sort();
 }
 
 void AnalysisList::SortBy(int column, SortDirection direction) {
-  if (batch_running_ || column < 0 || column >= kSortSigns) return;
+  if (batch_running_ || column < 0 || column >= kListColumns) return;
   sort_column_ = column;
   sort_signs_[column] = static_cast<int>(direction);
   Sort();
@@ -111,7 +111,7 @@ int CompareRowTexts(int column, int sign, const RowTexts& a, const RowTexts& b) 
 }
 
 int AnalysisList::CompareRows(const ReportRow& a, const ReportRow& b) const {
-  if (batch_running_ || sort_column_ < 0 || sort_column_ >= kSortSigns) return 0;
+  if (batch_running_ || sort_column_ < 0 || sort_column_ >= kListColumns) return 0;
   auto texts = [](const ReportRow& row) {
     return RowTexts{row.name, {row.cells[0], row.cells[1], row.cells[2], row.cells[3]}, row.check};
   };

@@ -15,11 +15,11 @@
 
 namespace peruton {
 
-// Number of sort signs kept, one per column index 0-9; the list itself uses 0-5.
-inline constexpr int kSortSigns = 10;
 // Headings of the list's columns, left to right.
 inline constexpr std::array<const char*, 6> kReportHeadings = {
     "ファイル名", "サイズ", "拡張子", "ヘッダー情報", "ハッシュ値", "検査結果"};
+// The list's columns, each with its sort sign.
+inline constexpr int kListColumns = static_cast<int>(kReportHeadings.size());
 // Index of the digest cell within ReportRow::cells.
 inline constexpr std::size_t kDigestCell = 3;
 // The check column (ReportRow::CheckCell) as a cell index of AnalysisList::cell_changed.
@@ -131,9 +131,9 @@ class AnalysisList {
 
   // Index of the column whose heading was clicked (or sorted by) last.
   int SortColumn() const { return sort_column_; }
-  // Sort sign of a column index 0-9: 0, +1 or -1; 0 for an index outside them.
+  // Sort sign of a column: 0, +1 or -1; 0 for a column the list does not have.
   int SortSign(int column) const {
-    return column >= 0 && column < kSortSigns ? sort_signs_[static_cast<std::size_t>(column)] : 0;
+    return column >= 0 && column < kListColumns ? sort_signs_[static_cast<std::size_t>(column)] : 0;
   }
 
   // Sets every sort sign to +1, as each finished batch does.
@@ -157,7 +157,7 @@ class AnalysisList {
 
   bool batch_running_ = false;
   int sort_column_ = 0;
-  std::array<int, kSortSigns> sort_signs_;
+  std::array<int, kListColumns> sort_signs_;
   std::deque<ReportRow> rows_;
   std::uint64_t next_id_ = 0;
 };

@@ -24,7 +24,7 @@ void SingleFileView::InspectFile(const std::string& path) {
   fields_.title = path;
   fields_.problem.clear();
   Show(file);
-  if (digester_ && hashing_down && hashing_down()) Digest(file);
+  if (digester_ && hashing_on && hashing_on()) Digest(file);
   file.opened = OpenedFile();
   inspection_ = std::move(file);
 }
@@ -44,9 +44,9 @@ void SingleFileView::Show(const FileInspection& file) {
     fields_.size_panel = kSizeLabel + file.size_text;
     if (*file.ext_matches) {
       fields_.kind_panel.clear();
-      fields_.verdict_colour = VerdictColour::kButtonFace;
+      fields_.agreement = Verdict::kAgrees;
     } else {
-      fields_.verdict_colour = VerdictColour::kWindow;
+      fields_.agreement = Verdict::kDisagrees;
     }
   } else {
     fields_.verdict.clear();

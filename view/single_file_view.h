@@ -13,9 +13,9 @@
 
 namespace peruton {
 
-// The two background colours of the verdict field: button face when the extension agrees with
-// the kind (the field's normal colour), window colour when it does not.
-enum class VerdictColour { kButtonFace, kWindow };
+// Whether the extension agrees with the kind the first bytes show; the window picks the verdict
+// field's colours for each.
+enum class Verdict { kAgrees, kDisagrees };
 
 // What the dump tab, the window title and the first three status panels show.
 struct SingleFileFields {
@@ -23,7 +23,7 @@ struct SingleFileFields {
   std::string dump;  // CP932 bytes, decoded only for display
   std::string hash;
   std::string verdict;
-  VerdictColour verdict_colour = VerdictColour::kButtonFace;
+  Verdict agreement = Verdict::kAgrees;
   std::string size_panel = kSizeLabel;
   std::string ext_panel = "拡張子 ";
   std::string kind_panel;
@@ -45,9 +45,9 @@ class SingleFileView {
   // Lets pending user-interface events run; the window processes its event queue here.
   std::function<void()> process_events;
   // Whether to digest: read when the file is ready to be digested.
-  std::function<bool()> hashing_down;
+  std::function<bool()> hashing_on;
 
-  // Shows one file and, when hashing_down says so, its digest line
+  // Shows one file and, when hashing_on says so, its digest line
   // (or kCancelledText when the digest was cancelled or failed). A path where no file is, or a
   // file that could not be read, empties every field of the file shown before (so no field
   // describes another file under this name) and says why in `problem`; an error of the file is
