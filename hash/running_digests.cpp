@@ -130,16 +130,8 @@ DigestTexts RunningDigests::Finish(DigestSwitches on) {
     Md5().Final(digest, md5_);
     texts.md5 = HexUpper(digest, sizeof digest);
   }
-  if (on.crc16) {
-    Crc16 engine;
-    engine.Final(crc16_);
-    texts.crc16 = engine.HashText();
-  }
-  if (on.crc32) {
-    Crc32 engine;
-    engine.Final(crc32_);
-    texts.crc32 = engine.HashText();
-  }
+  if (on.crc16) texts.crc16 = Crc16().Final(crc16_);
+  if (on.crc32) texts.crc32 = Crc32().Final(crc32_);
   std::string* sha_texts[] = {&texts.sha1, &texts.sha256, &texts.sha512};
   for (int engine = kSha1; engine < kEngines; ++engine) {
     if (!Switched(on, engine)) continue;

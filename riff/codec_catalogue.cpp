@@ -66,13 +66,15 @@ void CodecCatalogue::LoadFourCCLocked() {
 
 void CodecCatalogue::LoadDriversLocked() {
   try {
-    drivers_.FillDriverList(driver_list_);
-    driver_keys_ = DriverKeyIndex(driver_list_);
-    return;
+    Result<std::vector<std::string>> lines = drivers_.DriverLines();
+    if (lines) {
+      driver_list_ = std::move(*lines);
+      driver_keys_ = DriverKeyIndex(driver_list_);
+      return;
+    }
+    notes_.push_back(lines.Error().what() + ReasonSuffix(lines.Error().ErrorNumber()));
   } catch (const std::bad_alloc&) {
     notes_.push_back(std::string("installed codecs: ") + kCatalogueMemoryText);
-  } catch (const FileError& e) {
-    notes_.push_back(e.what() + ReasonSuffix(e.ErrorNumber()));
   }
   driver_list_.clear();
   driver_keys_ = DriverKeyIndex();
@@ -106,12 +108,14 @@ bool CodecCatalogue::IsCodecInstalled(std::string_view key) const {
   return driver_keys_.Holds(key);
 }
 
-void CodecCatalogue::DescribeFourCC(std::string_view code, std::string& name) const {
+std::string CodecCatalogue::DescribeFourCC(std::string_view code) const {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::optional<std::string_view> line = fourcc_list_.FirstLineWith(code);
-  if (!line) return;
-  if (line->size() > 5) name.append(line->substr(5));
+  if (!line) return {};
+  std::string name;
+  if (line->size() > 5) name.assign(line->substr(5));
   name += ' ';
+  return name;
 }
 
 void CodecCatalogue::LoadOnce() {

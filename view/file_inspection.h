@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "hash/digest_result.h"
 #include "inspect/header.h"
 #include "platform/file.h"
-#include "view/file_digest.h"
 #include "view/name_content.h"
 
 namespace peruton {
