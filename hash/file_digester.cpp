@@ -79,15 +79,19 @@ struct FileDigester::RunState {
 
 FileDigester::FileDigester(const FileSystem& files) : files_(&files) {}
 
-void FileDigester::CatchUpAll(RunState& run) {
-  run.digests.CatchUp(use_, [&](std::uint64_t offset, std::uint8_t* buffer, std::size_t n) {
-    run.reader.ReadAgain(offset, buffer, n);
+std::optional<FileError> FileDigester::CatchUpAll(RunState& run) {
+  return run.digests.CatchUp(use_, [&](std::uint64_t offset, std::uint8_t* buffer, std::size_t n) {
+    return run.reader.ReadAgain(offset, buffer, n);
   });
 }
 
-void FileDigester::FeedBlock(RunState& run, const std::uint8_t* block, std::size_t n) {
-  if (run.digests.Lagging(use_)) CatchUpAll(run);
+std::optional<FileError> FileDigester::FeedBlock(RunState& run, const std::uint8_t* block,
+                                                 std::size_t n) {
+  if (run.digests.Lagging(use_)) {
+    if (auto failure = CatchUpAll(run)) return failure;
+  }
   run.digests.Update(use_, block, n);
+  return std::nullopt;
 }
 
 Result<bool> FileDigester::DigestBlocks(RunState& run) {
@@ -105,7 +109,7 @@ Result<bool> FileDigester::DigestBlocks(RunState& run) {
       n += reader.Extend(
           static_cast<std::size_t>(std::min<std::uint64_t>(next_pause - digested - n, kReadSize)));
     }
-    FeedBlock(run, block, n);
+    if (auto failure = FeedBlock(run, block, n)) return std::move(*failure);
     block = reader.NextBlock(n);
     run.digests.TakeAhead(reader.TakeFinishedCrcs());
     // The block after the one digested is always in hand here, so the reads count as ended.
@@ -124,15 +128,16 @@ Result<bool> FileDigester::DigestBlocks(RunState& run) {
 }
 
 DigestResult FileDigester::Stream(InputFile& file, const DigestSwitches& asked) {
-  // The reader raises a read that failed while an engine caught up, and the pause hook may raise
-  // anything: each ends this run as its failure.
+  // The reading thread passes on what its engines raised (a SHA engine the library refused), and
+  // the pause hook may raise anything: each ends this run as its failure.
   try {
     file.AdviseSequential();
     // Only MD5 and SHA are slow enough to gain from a reading thread: CRCs alone run at many
     // times the speed of the copy out of the system's cache, so they read the way a plain copy
     // does.
     RunState run(file, file.Size() >= kReadAheadFrom && (use_.md5 || use_.AnySha()), use_);
-    CatchUpAll(run);  // at the start this only starts the engines
+    // At the start this only starts the engines: there is nothing to read again.
+    if (auto failure = CatchUpAll(run)) return NotDigested(asked, std::move(*failure));
 
     const Result<bool> completed = DigestBlocks(run);
     // A failed run keeps the progress of its last pause.
@@ -143,10 +148,8 @@ DigestResult FileDigester::Stream(InputFile& file, const DigestSwitches& asked) 
     // The ahead CRCs took the reader's values after the last piece when the end was read; the
     // ahead SHA engines are taken now.
     if (RunningDigests* ahead = run.reader.AheadDigestsAtEnd()) run.digests.TakeAheadShas(*ahead);
-    CatchUpAll(run);
+    if (auto failure = CatchUpAll(run)) return NotDigested(asked, std::move(*failure));
     return Digested(use_, run.digests.Finish(use_));
-  } catch (const FileError& e) {
-    return NotDigested(asked, e);
   } catch (const std::exception& e) {
     return NotDigested(asked, FileError(e.what(), 0));
   } catch (...) {

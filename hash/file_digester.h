@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -76,10 +77,12 @@ class FileDigester {
   // The run over an open file, from its start to its end, with the switches of its start.
   DigestResult Stream(InputFile& file, const DigestSwitches& asked);
   // Starts the switched-on engines not started yet and brings each to the bytes digested so
-  // far, reading again what it missed.
-  void CatchUpAll(RunState& run);
-  // Feeds one block (or a run of blocks) to every switched-on engine that does not run ahead.
-  void FeedBlock(RunState& run, const std::uint8_t* block, std::size_t n);
+  // far, reading again what it missed; the failure of a read again.
+  [[nodiscard]] std::optional<FileError> CatchUpAll(RunState& run);
+  // Feeds one block (or a run of blocks) to every switched-on engine that does not run ahead,
+  // after catching up those that lag; the failure of their catching up.
+  [[nodiscard]] std::optional<FileError> FeedBlock(RunState& run, const std::uint8_t* block,
+                                                   std::size_t n);
   // The block loop over the run's reader, with its pauses: true when the reads ended, false
   // when cancelled, the failure when the reads failed or the file's length moved.
   Result<bool> DigestBlocks(RunState& run);

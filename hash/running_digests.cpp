@@ -80,7 +80,7 @@ bool RunningDigests::Lagging(DigestSwitches on) const {
   return false;
 }
 
-void RunningDigests::CatchUp(DigestSwitches on, const Reread& reread) {
+std::optional<FileError> RunningDigests::CatchUp(DigestSwitches on, const Reread& reread) {
   for (int engine = 0; engine < kEngines; ++engine) {
     Engine& e = engines_[engine];
     if (!Switched(on, engine) || e.ahead) continue;
@@ -89,10 +89,11 @@ void RunningDigests::CatchUp(DigestSwitches on, const Reread& reread) {
       if (!scratch_) scratch_.reset(new std::uint8_t[kCatchUpChunk]);
       const std::size_t n =
           static_cast<std::size_t>(std::min<std::uint64_t>(kCatchUpChunk, fed_ - e.fed));
-      reread(e.fed, scratch_.get(), n);
+      if (auto failure = reread(e.fed, scratch_.get(), n)) return failure;
       Feed(engine, scratch_.get(), n);
     }
   }
+  return std::nullopt;
 }
 
 void RunningDigests::RunAhead(DigestSwitches ahead) {
