@@ -56,11 +56,14 @@ void CodecCatalogue::LoadFourCCLocked() {
   // The catalogue file is optional: without it codes are shown without descriptions.
   if (!files_.IsRegularFile(path)) return;
   try {
-    fourcc_list_ = FourCCIndex(ReadCatalogueText(files_, path));
+    Result<std::string> text = ReadCatalogueText(files_, path);
+    if (text) {
+      fourcc_list_ = FourCCIndex(std::move(*text));
+      return;
+    }
+    notes_.push_back(path + ": " + text.Error().what() + ReasonSuffix(text.Error().ErrorNumber()));
   } catch (const std::bad_alloc&) {
     notes_.push_back(path + ": " + kCatalogueMemoryText);
-  } catch (const FileError& e) {
-    notes_.push_back(path + ": " + e.what() + ReasonSuffix(e.ErrorNumber()));
   }
 }
 

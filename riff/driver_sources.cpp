@@ -73,13 +73,10 @@ Result<std::vector<std::string>> WindowsDriverSource::DriverLines() const {
 Result<std::vector<std::string>> FileDriverSource::DriverLines() const {
   // A file that is not there gives no drivers, as a missing catalogue gives no descriptions.
   if (!files_.IsRegularFile(path_)) return std::vector<std::string>();
-  // The file seam raises a failed open or read, and the reader a file over the bound: the
-  // source's error names the file.
-  try {
-    return ReadTextLines(files_, path_, kShortestDriverLine);
-  } catch (const FileError& e) {
-    return FileError(path_ + ": " + e.what(), e.ErrorNumber());
-  }
+  Result<std::vector<std::string>> lines = ReadTextLines(files_, path_, kShortestDriverLine);
+  if (lines) return lines;
+  // The source's error names the file.
+  return FileError(path_ + ": " + lines.Error().what(), lines.Error().ErrorNumber());
 }
 
 }  // namespace peruton

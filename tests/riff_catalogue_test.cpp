@@ -459,7 +459,9 @@ std::size_t Utf8Length(const std::string& s, std::size_t i) {
 
 TEST(ShippedCatalogue, EveryCodeFindsItsOwnLineFirst) {
   // The build copies the catalogue beside every binary, this test's included.
-  Lines lines = ReadTextLines(HostFileSystem(), ExeDir() + "fourcc.txt");
+  const Result<Lines> read = ReadTextLines(HostFileSystem(), ExeDir() + "fourcc.txt");
+  ASSERT_TRUE(read);
+  const Lines& lines = *read;
   ASSERT_FALSE(lines.empty());
   FileDriverSource none("/nonexistent/drivers.txt");
   AviInspector riff(none);
