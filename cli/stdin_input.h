@@ -17,7 +17,7 @@ namespace peruton {
 inline constexpr std::size_t kStandardInputHead = 8192;
 
 // What one reading of standard input gave.
-struct StandardInputCopy {
+struct [[nodiscard]] StandardInputCopy {
   std::string head;                // its first kStandardInputHead bytes
   std::uint64_t size = 0;          // the number of bytes read
   DigestResult digest;             // the digests asked for, over every byte read

@@ -30,12 +30,12 @@ struct DigestSwitches {
 };
 
 // Finished digests as upper-case hex texts; empty for the engines that were off.
-struct DigestTexts {
+struct [[nodiscard]] DigestTexts {
   std::string md5, crc16, crc32, sha1, sha256, sha512;
 };
 
 // CRC values kept apart from a run's state, by a reader that runs them on its own thread.
-struct CrcValues {
+struct [[nodiscard]] CrcValues {
   bool crc16 = false;  // crc16_value holds a value
   bool crc32 = false;
   Crc16Value crc16_value = 0;

@@ -82,7 +82,7 @@ std::unique_ptr<InputFile> ResumeOpenedFile(OpenedFile opened);
 std::unique_ptr<InputFile> ReadFromStart(InputFile& file);
 
 // What a path names, as far as the system can tell.
-struct PathLookup {
+struct [[nodiscard]] PathLookup {
   bool regular_file = false;  // a regular file after following symlinks
   std::uint64_t size = 0;     // its length, when it is one
   // The system's error number when the path could not be examined (a folder on the way that may

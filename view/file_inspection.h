@@ -15,7 +15,7 @@
 
 namespace peruton {
 
-struct FileInspection {
+struct [[nodiscard]] FileInspection {
   std::string path;  // as given
   std::string name;  // the file-name cell
   std::string ext;   // dot included, case kept
