@@ -35,13 +35,8 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-std::string ErrorMessage(const std::exception& error) {
-  const auto* file_error = dynamic_cast<const FileError*>(&error);
-  return WithReason(error.what(), file_error ? file_error->ErrorNumber() : 0);
-}
-
-std::string FileErrorMessage(const std::string& path, const std::exception& error) {
-  const std::string message = ErrorMessage(error);
+std::string FileErrorMessage(const std::string& path, const FileError& error) {
+  const std::string message = WithReason(error.what(), error.ErrorNumber());
   if (message.find(path) != std::string::npos) return message;
   return path + ": " + message;
 }
@@ -89,10 +84,8 @@ WindowLogic::~WindowLogic() {
 StartResult WindowLogic::Start(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return StartResult::kRunWindow;
   if (arguments.size() == 1) {
-    try {
-      InspectFile(arguments[0]);
-    } catch (const std::exception& e) {
-      questions_.ShowError(kAppTitle, FileErrorMessage(arguments[0], e));
+    if (const std::optional<FileError> error = InspectFile(arguments[0])) {
+      questions_.ShowError(kAppTitle, FileErrorMessage(arguments[0], *error));
       return StartResult::kFailed;
     }
     questions_.ShowMessage(kAppTitle,
@@ -151,8 +144,8 @@ void WindowLogic::RunLoad(std::function<std::optional<std::string>()> work) {
     std::optional<std::string> message;
     try {
       message = work();
-    } catch (const std::exception& e) {
-      message = ErrorMessage(e);
+    } catch (const std::exception& e) {  // no memory left for the load
+      message = e.what();
     }
     digest_running_ = false;
     // The load ends here, also after an error, so that the next one can start.
@@ -169,10 +162,8 @@ void WindowLogic::RunLoad(std::function<std::optional<std::string>()> work) {
 }
 
 std::optional<std::string> WindowLogic::ShowOneFile(const std::string& path) {
-  try {
-    InspectFile(path);
-  } catch (const std::exception& e) {
-    return FileErrorMessage(path, e);
+  if (const std::optional<FileError> error = InspectFile(path)) {
+    return FileErrorMessage(path, *error);
   }
   done_ = 1;
   if (!view_.Inspection().exists) return path + ": " + kMissingText;
@@ -363,8 +354,8 @@ void WindowLogic::SaveList() {
   }
 }
 
-void WindowLogic::InspectFile(const std::string& path) {
-  view_.InspectFile(path);
+std::optional<FileError> WindowLogic::InspectFile(const std::string& path) {
+  return view_.InspectFile(path);
 }
 
 void WindowLogic::ListFile(const std::string& path) {
@@ -381,7 +372,7 @@ void WindowLogic::ListFile(const std::string& path) {
   ApplySwitches();
   digest_progress_ = 0;
   digest_running_ = true;
-  TakeDigest(file, DigestOpened(digester_, std::move(file.opened)));
+  TakeDigest(file, digester_.HashOpenedFile(std::move(file.opened)));
   digest_running_ = false;
   // A read that failed or a file that changed while it was digested makes an error row.
   host_.Post([this, index, line = DigestCell(file),

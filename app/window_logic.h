@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "hash/digest_result.h"
 #include "hash/file_digester.h"
 #include "inspect/header.h"
 #include "riff/avi_inspector.h"
 #include "view/analysis_list.h"
-#include "view/file_digest.h"
 #include "view/signal.h"
 #include "view/single_file_view.h"
 #include "view/texts.h"
@@ -84,11 +84,10 @@ struct SortIndicator {
 inline constexpr const char* kExtensionAgrees = "拡張子が一致します";
 inline constexpr const char* kExtensionDisagrees = "拡張子が一致しません";
 
-// The message shown for an error: its text and, for a file error that carries one, ": " and
-// the system's reason in the user's language, as the command line's error line has it.
-std::string ErrorMessage(const std::exception& error);
-// The same for the file at `path`, the path put first unless the text names it already.
-std::string FileErrorMessage(const std::string& path, const std::exception& error);
+// The message shown for a file error: its text and, when it carries one, ": " and the system's
+// reason in the user's language, as the command line's error line has it; the file's path put
+// first unless the text names it already.
+std::string FileErrorMessage(const std::string& path, const FileError& error);
 
 // The hashing switch's tooltip, and what it says while it is on with no digest chosen.
 inline constexpr const char* kHashHint = "ハッシュ値の算出とチェックを行う";
@@ -170,9 +169,9 @@ class WindowLogic {
   // Asks where to save the list, and writes ListCsv there; a failure is shown with its reason.
   void SaveList();
 
-  // Shows one file (dump tab fields) on the calling thread, while no load runs; FileError passes
-  // through.
-  void InspectFile(const std::string& path);
+  // Shows one file (dump tab fields) on the calling thread, while no load runs; the error of a
+  // file that could not be read is returned.
+  [[nodiscard]] std::optional<FileError> InspectFile(const std::string& path);
   // Appends a row for a folder whose entries could not be read, with the system's reason.
   void AddFolderRow(const std::string& path, int error_number);
 

@@ -13,9 +13,10 @@ int main(int argc, char** argv) {
   digester.SetUseCrc16(true);
   digester.SetUseCrc32(true);
   for (int i = 1; i < argc; ++i) {
-    if (digester.HashFile(argv[i])) {
-      std::printf("%s %s %s %s\n", digester.Md5Text().c_str(), digester.Crc16Text().c_str(),
-                  digester.Crc32Text().c_str(), argv[i]);
+    const peruton::DigestResult digest = digester.HashFile(argv[i]);
+    if (digest.ok) {
+      std::printf("%s %s %s %s\n", digest.md5.c_str(), digest.crc16.c_str(), digest.crc32.c_str(),
+                  argv[i]);
     } else {
       std::printf("- - - %s\n", argv[i]);
     }

@@ -60,8 +60,8 @@ Verdict Unreadable(const FileSystem& files, const std::string& name,
   return v;
 }
 
-Verdict Compare(const std::string& expected_hex, const std::string& digest_upper) {
-  std::string lower = digest_upper;
+Verdict Compare(const std::string& expected_hex, const std::string& digest_hex) {
+  std::string lower = digest_hex;
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -354,14 +354,13 @@ int RunExpect(const CliOptions& options, OutputSink& out, OutputSink& err, const
     digester.SetPauseHook([&](std::uint64_t, std::uint64_t) {
       if (Interrupted(hooks)) digester.Cancel();
     });
-    if (digester.HashFile(path)) {
-      texts = DigestTexts{digester.Md5Text(),  digester.Crc16Text(),  digester.Crc32Text(),
-                          digester.Sha1Text(), digester.Sha256Text(), digester.Sha512Text()};
+    const DigestResult digest = digester.HashFile(path);
+    if (digest.ok) {
+      texts = DigestTexts{digest.md5,  digest.crc16,  digest.crc32,
+                          digest.sha1, digest.sha256, digest.sha512};
       verdict = Compare(expected, TextOf(texts, algorithm));
     } else if (!Interrupted(hooks)) {
-      const FileError* failure = digester.Failure();
-      verdict = Unreadable(files, path, failure ? std::optional<FileError>(*failure) : std::nullopt,
-                           false);
+      verdict = Unreadable(files, path, digest.failure, false);
     }
   }
   if (Interrupted(hooks) || verdict.kind == Verdict::Kind::kNotDone) return 130;

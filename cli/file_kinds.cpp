@@ -20,21 +20,21 @@ bool OfKinds(KindSet set, const FileInspection& record) {
                                            record.content.judgement == NameJudgement::kDisguised);
 }
 
-bool ParseKinds(std::string_view names, KindSet& kinds) {
+std::optional<KindSet> ParseKinds(std::string_view names) {
   static constexpr std::pair<std::string_view, FileKind> kNames[] = {
       {"mismatch", FileKind::kMismatch},         {"match", FileKind::kMatch},
       {"unrecognised", FileKind::kUnrecognised}, {"error", FileKind::kError},
       {"missing", FileKind::kMissing},           {"disguised", FileKind::kDisguised},
   };
-  kinds = 0;
+  KindSet kinds = 0;
   for (;;) {
     const std::size_t comma = names.find(',');
     const std::string_view name = names.substr(0, comma);
     const auto* found = std::find_if(std::begin(kNames), std::end(kNames),
                                      [&](const auto& row) { return row.first == name; });
-    if (found == std::end(kNames)) return false;
+    if (found == std::end(kNames)) return std::nullopt;
     kinds |= static_cast<unsigned>(found->second);
-    if (comma == std::string_view::npos) return true;
+    if (comma == std::string_view::npos) return kinds;
     names.remove_prefix(comma + 1);
   }
 }

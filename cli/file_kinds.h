@@ -1,6 +1,7 @@
 // What kind of file an inspection found, for --only and --fail-on.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "view/file_inspection.h"
@@ -29,7 +30,7 @@ inline bool Contains(KindSet set, FileKind kind) {
   return (set & static_cast<unsigned>(kind)) != 0;
 }
 
-// Parses "mismatch,missing" into a set. False when a name is unknown or the list is empty.
-bool ParseKinds(std::string_view names, KindSet& kinds);
+// Parses "mismatch,missing" into a set; nothing when a name is unknown or the list is empty.
+std::optional<KindSet> ParseKinds(std::string_view names);
 
 }  // namespace peruton

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "view/file_digest.h"
+#include "hash/digest_result.h"
 
 namespace peruton {
 

@@ -33,16 +33,14 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = peruton::ProgramArguments(argc, argv);
   std::vector<const char*> args{argc > 0 ? argv[0] : "peruton-cli"};
   for (const std::string& argument : arguments) args.push_back(argument.c_str());
-  peruton::CliOptions options;
-  const std::string usage_error =
-      peruton::ParseCliOptions(static_cast<int>(args.size()), args.data(), options);
+  const auto options = peruton::ParseCliOptions(static_cast<int>(args.size()), args.data());
   peruton::StandardSink out(peruton::StandardStream::kOutput);
   peruton::StandardSink err(peruton::StandardStream::kError);
-  if (!usage_error.empty()) return peruton::ReportUsageError(usage_error, err);
+  if (!options) return peruton::ReportUsageError(options.Error().text, err);
   peruton::RunHooks hooks;
   hooks.interrupted = &interrupted;
   hooks.progress = peruton::IsTerminal(peruton::StandardStream::kError);
-  const int status = peruton::RunCli(options, out, err, hooks);
+  const int status = peruton::RunCli(*options, out, err, hooks);
   // The run knows only that it was interrupted; a request to end asks for its own status.
   peruton::EndProcess(status == 130 && interrupt_status != 0 ? interrupt_status.load() : status);
 }

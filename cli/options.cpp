@@ -83,7 +83,10 @@ const char* const kCliUsage =
 
 namespace {
 
-std::string ParseJobs(std::string_view value, unsigned& jobs) {
+// Nothing when the options checked fit, else why they do not.
+using UsageCheck = std::optional<UsageError>;
+
+UsageCheck ParseJobs(std::string_view value, unsigned& jobs) {
   unsigned n = 0;
   for (char c : value) {
     if (c < '0' || c > '9' || n > 10000) return "--jobs takes a number from 1 to 1024";
@@ -99,7 +102,7 @@ constexpr std::string_view kSortColumnNames[] = {"name",        "size", "ext",
                                                  "description", "hash", "result"};
 static_assert(std::size(kSortColumnNames) == kReportHeadings.size());
 
-std::string ParseSort(std::string_view value, int& column, int& sign) {
+UsageCheck ParseSort(std::string_view value, int& column, int& sign) {
   const std::string error =
       "--sort takes COLUMN[:asc|:desc], COLUMN one of name, size, ext, description, hash, "
       "result or 0-5";
@@ -133,7 +136,7 @@ struct ParseState {
   std::string answer{};      // the last of --quiet and --status given
 };
 
-std::string SetFormat(ParseState& state, OutputFormat format, std::string_view name) {
+UsageCheck SetFormat(ParseState& state, OutputFormat format, std::string_view name) {
   if (state.format_given && state.options.format != format) {
     return std::string(name) + " cannot be combined with another output format";
   }
@@ -142,14 +145,14 @@ std::string SetFormat(ParseState& state, OutputFormat format, std::string_view n
   return {};
 }
 
-std::string TakesFile(std::string_view name, std::string_view value, std::string& file) {
+UsageCheck TakesFile(std::string_view name, std::string_view value, std::string& file) {
   if (value.empty()) return std::string(name) + " takes a FILE";
   file = value;
   return {};
 }
 
-std::string ParseSums(ParseState& s, std::string_view n, std::string_view v) {
-  if (std::string error = SetFormat(s, OutputFormat::kSums, n); !error.empty()) return error;
+UsageCheck ParseSums(ParseState& s, std::string_view n, std::string_view v) {
+  if (UsageCheck error = SetFormat(s, OutputFormat::kSums, n)) return error;
   if (v.empty() || v == "gnu") {
     s.options.sums = ChecksumStyle::kGnu;
   } else if (v == "bsd") {
@@ -163,7 +166,7 @@ std::string ParseSums(ParseState& s, std::string_view n, std::string_view v) {
 }
 
 // "HEX", the algorithm from its length, or "ALGORITHM:HEX".
-std::string ParseExpect(ParseState& s, std::string_view, std::string_view v) {
+UsageCheck ParseExpect(ParseState& s, std::string_view, std::string_view v) {
   const std::string error =
       "--expect takes HEX of 8, 32, 40, 64 or 128 hex digits, or ALGORITHM:HEX with ALGORITHM "
       "one of md5, sha1, sha256, sha512, crc32";
@@ -183,8 +186,11 @@ std::string ParseExpect(ParseState& s, std::string_view, std::string_view v) {
   return {};
 }
 
-std::string TakesKinds(std::string_view name, std::string_view value, KindSet& kinds) {
-  if (ParseKinds(value, kinds)) return {};
+UsageCheck TakesKinds(std::string_view name, std::string_view value, KindSet& kinds) {
+  if (const std::optional<KindSet> parsed = ParseKinds(value)) {
+    kinds = *parsed;
+    return {};
+  }
   return std::string(name) +
          " takes KIND[,KIND...], KIND one of mismatch, match, unrecognised, error, missing, "
          "disguised";
@@ -197,7 +203,7 @@ struct OptionRow {
   std::string_view short_name;  // "-r", or empty
   std::string_view long_name;   // "--recursive"
   bool takes_value;
-  std::string (*apply)(ParseState& state, std::string_view name, std::string_view value);
+  UsageCheck (*apply)(ParseState& state, std::string_view name, std::string_view value);
   bool optional_value = false;
 };
 
@@ -226,7 +232,7 @@ constexpr OptionRow kOptionTable[] = {
     {"-r", "--recursive", false,
      [](ParseState& s, std::string_view, std::string_view) {
        s.options.recursive = true;
-       return std::string();
+       return UsageCheck();
      }},
     {"-j", "--jobs", true,
      [](ParseState& s, std::string_view, std::string_view v) {
@@ -235,43 +241,43 @@ constexpr OptionRow kOptionTable[] = {
     {"", "--md5", false,
      [](ParseState& s, std::string_view, std::string_view) {
        s.options.digests.md5 = true;
-       return std::string();
+       return UsageCheck();
      }},
     {"", "--crc16", false,
      [](ParseState& s, std::string_view, std::string_view) {
        s.options.digests.crc16 = true;
-       return std::string();
+       return UsageCheck();
      }},
     {"", "--crc32", false,
      [](ParseState& s, std::string_view, std::string_view) {
        s.options.digests.crc32 = true;
-       return std::string();
+       return UsageCheck();
      }},
     {"", "--hash", false,
      [](ParseState& s, std::string_view, std::string_view) {
        s.options.digests.md5 = s.options.digests.crc16 = s.options.digests.crc32 = true;
-       return std::string();
+       return UsageCheck();
      }},
     {"", "--sha1", false,
      [](ParseState& s, std::string_view, std::string_view) {
        s.options.digests.sha1 = true;
-       return std::string();
+       return UsageCheck();
      }},
     {"", "--sha256", false,
      [](ParseState& s, std::string_view, std::string_view) {
        s.options.digests.sha256 = true;
-       return std::string();
+       return UsageCheck();
      }},
     {"", "--sha512", false,
      [](ParseState& s, std::string_view, std::string_view) {
        s.options.digests.sha512 = true;
-       return std::string();
+       return UsageCheck();
      }},
     {"", "--sums", false, ParseSums, true},
     {"-c", "--check", false,
      [](ParseState& s, std::string_view, std::string_view) {
        s.options.check = true;
-       return std::string();
+       return UsageCheck();
      }},
     // The last of --quiet, --status and --warn given wins, as in sha256sum.
     {"", "--quiet", false,
@@ -279,33 +285,33 @@ constexpr OptionRow kOptionTable[] = {
        s.options.check_options.quiet = true;
        s.options.check_options.status = s.options.check_options.warn = false;
        s.answer = n;
-       return std::string();
+       return UsageCheck();
      }},
     {"", "--status", false,
      [](ParseState& s, std::string_view n, std::string_view) {
        s.options.check_options.status = true;
        s.options.check_options.quiet = s.options.check_options.warn = false;
        s.answer = n;
-       return std::string();
+       return UsageCheck();
      }},
     {"-w", "--warn", false,
      [](ParseState& s, std::string_view n, std::string_view) {
        s.options.check_options.warn = true;
        s.options.check_options.quiet = s.options.check_options.status = false;
        s.check_only = n;
-       return std::string();
+       return UsageCheck();
      }},
     {"", "--strict", false,
      [](ParseState& s, std::string_view n, std::string_view) {
        s.options.check_options.strict = true;
        s.check_only = n;
-       return std::string();
+       return UsageCheck();
      }},
     {"", "--ignore-missing", false,
      [](ParseState& s, std::string_view n, std::string_view) {
        s.options.check_options.ignore_missing = true;
        s.check_only = n;
-       return std::string();
+       return UsageCheck();
      }},
     {"", "--expect", true, ParseExpect},
     {"", "--fourcc", true,
@@ -331,17 +337,17 @@ constexpr OptionRow kOptionTable[] = {
     {"", "--content", false,
      [](ParseState& s, std::string_view, std::string_view) {
        s.options.content = true;
-       return std::string();
+       return UsageCheck();
      }},
     {"", "--no-content", false,
      [](ParseState& s, std::string_view, std::string_view) {
        s.options.content = false;
-       return std::string();
+       return UsageCheck();
      }},
     {"", "--explain", false,
      [](ParseState& s, std::string_view, std::string_view) {
        s.options.explain = true;
-       return std::string();
+       return UsageCheck();
      }},
     {"", "--files-from", true,
      [](ParseState& s, std::string_view n, std::string_view v) {
@@ -354,17 +360,17 @@ constexpr OptionRow kOptionTable[] = {
     {"", "--dump", false,
      [](ParseState& s, std::string_view, std::string_view) {
        s.options.dump = true;
-       return std::string();
+       return UsageCheck();
      }},
     {"-h", "--help", false,
      [](ParseState& s, std::string_view, std::string_view) {
        s.options.help = true;
-       return std::string();
+       return UsageCheck();
      }},
     {"", "--version", false,
      [](ParseState& s, std::string_view, std::string_view) {
        s.options.version = true;
-       return std::string();
+       return UsageCheck();
      }},
 };
 
@@ -387,8 +393,8 @@ const OptionRow* FindShortOption(char letter) {
 }
 
 // The usage message for --check or --expect with options that belong to the inspection, or for
-// the options of checking without either; an empty text when they fit.
-std::string CheckChecking(const ParseState& state) {
+// the options of checking without either; nothing when they fit.
+UsageCheck CheckChecking(const ParseState& state) {
   const CliOptions& options = state.options;
   const bool checking = options.check || !options.expect.empty();
   if (!checking) {
@@ -411,7 +417,7 @@ std::string CheckChecking(const ParseState& state) {
 }
 
 // What --sums=STYLE asks for: the form, and the digests it writes (CRC-32 for SFV).
-std::string CheckSums(CliOptions& options) {
+UsageCheck CheckSums(CliOptions& options) {
   if (options.format != OutputFormat::kSums) return {};
   DigestRequest& d = options.digests;
   const int shas = int{d.md5} + int{d.sha1} + int{d.sha256} + int{d.sha512};
@@ -434,8 +440,8 @@ std::string CheckSums(CliOptions& options) {
   return {};
 }
 
-// The usage message for options that do not fit together, or an empty text.
-std::string CheckCombination(const CliOptions& options) {
+// The usage message for options that do not fit together, or nothing.
+UsageCheck CheckCombination(const CliOptions& options) {
   if (options.help || options.version) return {};
   const bool listed = !options.files_from.empty() || !options.files0_from.empty();
   if (options.files.empty() && !listed) return "no FILE given";
@@ -475,7 +481,8 @@ std::string CheckCombination(const CliOptions& options) {
 
 }  // namespace
 
-std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& options) {
+Result<CliOptions, UsageError> ParseCliOptions(int argc, const char* const* argv) {
+  CliOptions options;
   ParseState state{options};
   bool options_done = false;
   // The next argument as an option's value, or an empty value when there is none.
@@ -493,31 +500,30 @@ std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& optio
     if (arg.starts_with("--")) {
       std::optional<std::string_view> value;
       const OptionRow* row = FindLongOption(arg, value);
-      if (!row) return "unknown option: " + std::string(arg.substr(0, arg.find('=')));
+      if (!row) return UsageError("unknown option: " + std::string(arg.substr(0, arg.find('='))));
       const std::string_view name = row->long_name;
       if (!row->takes_value && !row->optional_value && value) {
-        return std::string(name) + " takes no value";
+        return UsageError(std::string(name) + " takes no value");
       }
       if (row->takes_value && !value) value = next_value(i);
-      std::string error = row->apply(state, name, value.value_or(""));
-      if (!error.empty()) return error;
+      if (UsageCheck error = row->apply(state, name, value.value_or(""))) return *error;
       continue;
     }
     // Short options bundle as getopt bundles them: "-rj2" is "-r -j 2"; the letter that takes a
     // value takes the rest of the argument, or the next argument when nothing follows it.
     for (std::size_t at = 1; at < arg.size(); ++at) {
       const OptionRow* row = FindShortOption(arg[at]);
-      if (!row) return "unknown option: -" + std::string(1, arg[at]);
+      if (!row) return UsageError("unknown option: -" + std::string(1, arg[at]));
       std::string_view value;
       if (row->takes_value) value = at + 1 < arg.size() ? arg.substr(at + 1) : next_value(i);
-      std::string error = row->apply(state, row->short_name, value);
-      if (!error.empty()) return error;
+      if (UsageCheck error = row->apply(state, row->short_name, value)) return *error;
       if (row->takes_value) break;
     }
   }
-  if (std::string error = CheckChecking(state); !error.empty()) return error;
-  if (std::string error = CheckSums(options); !error.empty()) return error;
-  return CheckCombination(options);
+  if (UsageCheck error = CheckChecking(state)) return *error;
+  if (UsageCheck error = CheckSums(options)) return *error;
+  if (UsageCheck error = CheckCombination(options)) return *error;
+  return options;
 }
 
 }  // namespace peruton

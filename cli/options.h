@@ -2,11 +2,13 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/file_kinds.h"
 #include "hash/checksum_lines.h"
-#include "view/file_digest.h"
+#include "hash/digest_result.h"
+#include "platform/result.h"
 
 namespace peruton {
 
@@ -50,8 +52,15 @@ struct CliOptions {
   std::vector<std::string> files;  // "-" is standard input
 };
 
-// Parses argv[1..]. Returns an empty text on success, otherwise the message for bad usage.
-std::string ParseCliOptions(int argc, const char* const* argv, CliOptions& options);
+// Why the arguments are bad usage: the message the usage line shows.
+struct UsageError {
+  UsageError(std::string message) : text(std::move(message)) {}
+  UsageError(const char* message) : text(message) {}
+  std::string text;
+};
+
+// Parses argv[1..] into the options, or says why they are bad usage.
+Result<CliOptions, UsageError> ParseCliOptions(int argc, const char* const* argv);
 
 // True when the run judges the content type: unless --no-content left it out.
 inline bool WantsContent(const CliOptions& options) {

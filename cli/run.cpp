@@ -19,12 +19,12 @@
 #include "cli/sums.h"
 #include "cli/terminal_text.h"
 #include "content/families.h"
+#include "hash/digest_result.h"
 #include "platform/error_text.h"
 #include "platform/numfmt.h"
 #include "platform/open_files.h"
 #include "riff/driver_sources.h"
 #include "view/csv.h"
-#include "view/file_digest.h"
 #include "view/single_file_view.h"
 #include "view/walk.h"
 
@@ -226,11 +226,8 @@ int Run::Summary(AviInspector& riff) {
   // The walker reads the file the header was read from, standard input's head included.
   HeaderInspector inspector(riff, files ? static_cast<const FileSystem&>(*files) : files_);
   SingleFileView view(inspector);
-  try {
-    view.InspectFile(path);
-  } catch (const std::exception& e) {
-    const auto* file_error = dynamic_cast<const FileError*>(&e);
-    err_.Write(FileErrorLine(path, e.what(), file_error ? file_error->ErrorNumber() : 0));
+  if (const std::optional<FileError> error = view.InspectFile(path)) {
+    err_.Write(FileErrorLine(path, error->what(), error->ErrorNumber()));
     return 1;
   }
   FileInspection& record = view.Inspection();
@@ -266,7 +263,8 @@ void Run::Digest(Worker& worker, FileInspection& record) {
       if (Interrupted(hooks_)) worker.digester.Cancel();
       progress_.Report(record.name, start, position, size, worker.digester.Progress());
     });
-    TakeDigest(record, DigestFile(worker.digester, request, std::move(record.opened)));
+    worker.digester.SetSwitches(request);
+    TakeDigest(record, worker.digester.HashOpenedFile(std::move(record.opened)));
     worker.digester.SetPauseHook(nullptr);
   }
 }

@@ -74,10 +74,12 @@ StandardInputCopy ReadStandardInput(InputFile& in, const DigestRequest& request,
   return copy;
 }
 
-bool StandardInputFiles::IsRegularFile(const std::string& path, std::uint64_t* size) const {
-  if (path != "-") return host_.IsRegularFile(path, size);
-  if (size) *size = copy_.size;
-  return true;
+PathLookup StandardInputFiles::Lookup(const std::string& path) const {
+  if (path != "-") return host_.Lookup(path);
+  PathLookup found;
+  found.regular_file = true;
+  found.size = copy_.size;
+  return found;
 }
 
 std::unique_ptr<InputFile> StandardInputFiles::Open(const std::string& path) const {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "hash/digest_result.h"
 #include "platform/file.h"
-#include "view/file_digest.h"
 
 namespace peruton {
 
@@ -17,7 +17,7 @@ namespace peruton {
 inline constexpr std::size_t kStandardInputHead = 8192;
 
 // What one reading of standard input gave.
-struct StandardInputCopy {
+struct [[nodiscard]] StandardInputCopy {
   std::string head;                // its first kStandardInputHead bytes
   std::uint64_t size = 0;          // the number of bytes read
   DigestResult digest;             // the digests asked for, over every byte read
@@ -36,7 +36,7 @@ class StandardInputFiles final : public FileSystem {
  public:
   StandardInputFiles(const StandardInputCopy& copy, const FileSystem& host)
       : copy_(copy), host_(host) {}
-  bool IsRegularFile(const std::string& path, std::uint64_t* size) const override;
+  PathLookup Lookup(const std::string& path) const override;
   std::unique_ptr<InputFile> Open(const std::string& path) const override;
 
  private:

@@ -55,17 +55,17 @@ Loaded LoadShipped() {
     path = dir + kInstalledFamiliesFile;
   }
   try {
-    std::uint64_t size = 0;
-    if (!files.IsRegularFile(path, &size)) {
+    const PathLookup found = files.Lookup(path);
+    if (!found.regular_file) {
       loaded.notes.push_back(path + ": " + ErrorReason(ENOENT));
       return loaded;
     }
-    if (size > kMaxFamiliesBytes) {
+    if (found.size > kMaxFamiliesBytes) {
       loaded.notes.push_back(path + ": " + ErrorReason(EFBIG));
       return loaded;
     }
     auto file = files.Open(path);
-    std::string text(static_cast<std::size_t>(size), '\0');
+    std::string text(static_cast<std::size_t>(found.size), '\0');
     ReadExact(*file, text.data(), text.size());
     loaded.families = ContentFamilies::Parse(text, loaded.notes);
     for (std::string& note : loaded.notes) note = path + ": " + note;

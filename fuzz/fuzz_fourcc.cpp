@@ -46,9 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (std::size_t at = 0; at < size && at < 64; at += 3) {
     std::string code = peruton::UpperAscii(bytes.substr(at, 4));
-    std::string name = "x";
-    riff.Catalogue().DescribeFourCC(code, name);
-    if (name != "x" + ExpectedName(riff.Catalogue().FourCCList(), code)) std::abort();
+    if (riff.Catalogue().DescribeFourCC(code) != ExpectedName(riff.Catalogue().FourCCList(), code))
+      std::abort();
     std::string key = "VIDC." + code;
     if (riff.Catalogue().IsCodecInstalled(key) !=
         ExpectedInstalled(riff.Catalogue().DriverList(), key))

@@ -14,10 +14,11 @@ class MemoryFileSystem final : public FileSystem {
   MemoryFileSystem(std::string path, std::string_view bytes)
       : path_(std::move(path)), bytes_(bytes) {}
 
-  bool IsRegularFile(const std::string& path, std::uint64_t* size) const override {
-    if (path != path_) return false;
-    if (size) *size = bytes_.size();
-    return true;
+  PathLookup Lookup(const std::string& path) const override {
+    PathLookup found;
+    found.regular_file = path == path_;
+    if (found.regular_file) found.size = bytes_.size();
+    return found;
   }
 
   std::unique_ptr<InputFile> Open(const std::string& path) const override {

@@ -83,11 +83,10 @@ class BatchDigester::Run {
       }
       if (!l.file && !OpenNext(lane)) break;
       Fed fed;
+      // A read that fails ends the file at EndFailure; what raises here is a SHA engine the
+      // library refused, or the caller's progress hook.
       try {
         fed = Feed(lane);
-      } catch (const FileError& e) {
-        EndFile(lane, Failed(e));
-        continue;
       } catch (const std::exception& e) {
         EndFile(lane, Failed(FileError(e.what(), 0)));
         continue;
@@ -147,12 +146,12 @@ class BatchDigester::Run {
     // its first pause.
     while (next_ < paths_.size() && (next_ == 0 || !StopRequested())) {
       const std::size_t index = next_++;
-      try {
-        l.file = Open(index);
-      } catch (const FileError& e) {
-        done_(index, Failed(e));
+      Result<std::unique_ptr<InputFile>> opened = Open(index);
+      if (!opened) {
+        done_(index, Failed(opened.Error()));
         continue;
       }
+      l.file = std::move(*opened);
       if (!l.file) {
         done_(index, BatchDigest{BatchDigest::Outcome::kFailed});
         continue;
@@ -174,14 +173,18 @@ class BatchDigester::Run {
 
   // The file of path `index`: the one already open for it, else the path opened when it names a
   // regular file (tested first, so a FIFO or a device is never opened); null when it surely
-  // names none. Raises FileError when it cannot be examined or opened.
-  std::unique_ptr<InputFile> Open(std::size_t index) {
+  // names none; the error when it cannot be examined or opened.
+  Result<std::unique_ptr<InputFile>> Open(std::size_t index) {
     if (opened_ && (*opened_)[index].file) return ResumeOpenedFile(std::move((*opened_)[index]));
     const std::string& path = paths_[index];
     const PathLookup found = owner_.files_.Lookup(path);
-    if (found.error_number != 0) throw FileError(OpenErrorText(path), found.error_number);
-    if (!found.regular_file) return nullptr;
-    return owner_.files_.Open(path);
+    if (found.error_number != 0) return FileError(OpenErrorText(path), found.error_number);
+    if (!found.regular_file) return std::unique_ptr<InputFile>();
+    try {  // the file seam raises a failed open
+      return owner_.files_.Open(path);
+    } catch (const FileError& e) {
+      return e;
+    }
   }
 
   // Reads the lane's next piece and feeds it. The piece stays in the reader's buffer until the

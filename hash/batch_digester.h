@@ -16,7 +16,7 @@
 namespace peruton {
 
 // What the batch gave for one file.
-struct BatchDigest {
+struct [[nodiscard]] BatchDigest {
   enum class Outcome {
     kDigested,    // the texts of the digests asked for belong to the file
     kFailed,      // not a regular file, could not be opened, or a failure while digesting

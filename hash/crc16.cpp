@@ -10,8 +10,8 @@ void Crc16::Update(Crc16Value& running, const std::uint8_t* input, std::size_t l
   if (length > 0) running = crc::Crc16Update(running, input, length);
 }
 
-void Crc16::Final(const Crc16Value& running) {
-  hash_text_ = HexUpper(running, 4);
+std::string Crc16::Final(Crc16Value running) const {
+  return HexUpper(running, 4);
 }
 
 }  // namespace peruton

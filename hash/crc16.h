@@ -17,13 +17,8 @@ class Crc16 {
   void Init(Crc16Value& running) const { running = 0xFFFF; }
   // Feeds the first `length` bytes of `input`; a length of 0 changes nothing.
   void Update(Crc16Value& running, const std::uint8_t* input, std::size_t length) const;
-  // HashText := R as 4 upper-case hex digits; the running value is left as it is.
-  void Final(const Crc16Value& running);
-  // The text of the last Final, empty before the first.
-  const std::string& HashText() const { return hash_text_; }
-
- private:
-  std::string hash_text_;
+  // R as 4 upper-case hex digits; the running value is left as it is, so more may be fed.
+  [[nodiscard]] std::string Final(Crc16Value running) const;
 };
 
 }  // namespace peruton

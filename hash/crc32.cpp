@@ -10,9 +10,8 @@ void Crc32::Update(Crc32Value& running, const std::uint8_t* input, std::size_t l
   if (length > 0) running = crc::Crc32Update(running, input, length);
 }
 
-void Crc32::Final(Crc32Value& running) {
-  running = ~running;
-  hash_text_ = HexUpper(running, 8);
+std::string Crc32::Final(Crc32Value running) const {
+  return HexUpper(static_cast<Crc32Value>(~running), 8);
 }
 
 }  // namespace peruton

@@ -8,7 +8,7 @@
 namespace peruton {
 
 // The 32-bit register R of one computation: reflected polynomial 0x04C11DB7, initial value
-// 0xFFFFFFFF, final XOR 0xFFFFFFFF. After Final it holds the finished CRC instead.
+// 0xFFFFFFFF, final XOR 0xFFFFFFFF.
 using Crc32Value = std::uint32_t;
 
 class Crc32 {
@@ -17,14 +17,9 @@ class Crc32 {
   void Init(Crc32Value& running) const { running = 0xFFFFFFFF; }
   // Feeds the first `length` bytes of `input`; a length of 0 changes nothing.
   void Update(Crc32Value& running, const std::uint8_t* input, std::size_t length) const;
-  // Complements the running value in place, then HashText := it as 8 upper-case hex digits.
-  // The running value then takes no further Update or Final.
-  void Final(Crc32Value& running);
-  // The text of the last Final, empty before the first.
-  const std::string& HashText() const { return hash_text_; }
-
- private:
-  std::string hash_text_;
+  // The complement of R as 8 upper-case hex digits; the running value is left as it is, so
+  // more may be fed.
+  [[nodiscard]] std::string Final(Crc32Value running) const;
 };
 
 }  // namespace peruton

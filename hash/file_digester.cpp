@@ -79,38 +79,22 @@ struct FileDigester::RunState {
 
 FileDigester::FileDigester(const FileSystem& files) : files_(&files) {}
 
-bool FileDigester::ComputeDigests(const std::string& path, DigestTexts& texts) {
-  if (!use_.Any()) return false;
-  cancel_requested_ = false;
-  progress_ = 0;
-  try {
-    // The path is tested before it is opened, so a FIFO or a device is never opened; the open
-    // file is tested again in case the path changed in between.
-    const PathLookup found = files_->Lookup(path);
-    if (!found.regular_file) {
-      if (found.error_number != 0) throw FileError(OpenErrorText(path), found.error_number);
-      return false;
-    }
-    const std::unique_ptr<InputFile> file = files_->Open(path);
-    return Stream(*file, texts);
-  } catch (const FileError& e) {
-    failure_ = e;
-    return false;
-  }
-}
-
-void FileDigester::CatchUpAll(RunState& run) {
-  run.digests.CatchUp(use_, [&](std::uint64_t offset, std::uint8_t* buffer, std::size_t n) {
-    run.reader.ReadAgain(offset, buffer, n);
+std::optional<FileError> FileDigester::CatchUpAll(RunState& run) {
+  return run.digests.CatchUp(use_, [&](std::uint64_t offset, std::uint8_t* buffer, std::size_t n) {
+    return run.reader.ReadAgain(offset, buffer, n);
   });
 }
 
-void FileDigester::FeedBlock(RunState& run, const std::uint8_t* block, std::size_t n) {
-  if (run.digests.Lagging(use_)) CatchUpAll(run);
+std::optional<FileError> FileDigester::FeedBlock(RunState& run, const std::uint8_t* block,
+                                                 std::size_t n) {
+  if (run.digests.Lagging(use_)) {
+    if (auto failure = CatchUpAll(run)) return failure;
+  }
   run.digests.Update(use_, block, n);
+  return std::nullopt;
 }
 
-bool FileDigester::DigestBlocks(RunState& run) {
+Result<bool> FileDigester::DigestBlocks(RunState& run) {
   PieceReader& reader = run.reader;
   PauseSchedule pauses;
   std::size_t n = 0;
@@ -125,7 +109,7 @@ bool FileDigester::DigestBlocks(RunState& run) {
       n += reader.Extend(
           static_cast<std::size_t>(std::min<std::uint64_t>(next_pause - digested - n, kReadSize)));
     }
-    FeedBlock(run, block, n);
+    if (auto failure = FeedBlock(run, block, n)) return std::move(*failure);
     block = reader.NextBlock(n);
     run.digests.TakeAhead(reader.TakeFinishedCrcs());
     // The block after the one digested is always in hand here, so the reads count as ended.
@@ -139,73 +123,69 @@ bool FileDigester::DigestBlocks(RunState& run) {
   }
   // A run whose reads failed, or met a file whose length moved, fails with the progress of its
   // last pause.
-  if (auto failure = reader.EndFailure(run.size)) throw *failure;
+  if (auto failure = reader.EndFailure(run.size)) return std::move(*failure);
   return true;
 }
 
-bool FileDigester::Stream(InputFile& file, DigestTexts& texts) {
+DigestResult FileDigester::Stream(InputFile& file, const DigestSwitches& asked) {
+  // The reading thread passes on what its engines raised (a SHA engine the library refused), and
+  // the pause hook may raise anything: each ends this run as its failure.
   try {
     file.AdviseSequential();
     // Only MD5 and SHA are slow enough to gain from a reading thread: CRCs alone run at many
     // times the speed of the copy out of the system's cache, so they read the way a plain copy
     // does.
     RunState run(file, file.Size() >= kReadAheadFrom && (use_.md5 || use_.AnySha()), use_);
-    CatchUpAll(run);  // at the start this only starts the engines
+    // At the start this only starts the engines: there is nothing to read again.
+    if (auto failure = CatchUpAll(run)) return NotDigested(asked, std::move(*failure));
 
-    const bool completed = DigestBlocks(run);
+    const Result<bool> completed = DigestBlocks(run);
+    // A failed run keeps the progress of its last pause.
+    if (!completed) return NotDigested(asked, completed.Error());
     progress_ = 100;
-    // A cancelled run's digests are thrown away, so they are not finished. It failed in nothing,
-    // whatever a run nested in one of its pauses left behind.
-    if (!completed) {
-      failure_.reset();
-      return false;
-    }
+    // A cancelled run's digests are thrown away, so they are not finished.
+    if (!*completed) return NotDigested(asked);
     // The ahead CRCs took the reader's values after the last piece when the end was read; the
     // ahead SHA engines are taken now.
     if (RunningDigests* ahead = run.reader.AheadDigestsAtEnd()) run.digests.TakeAheadShas(*ahead);
-    CatchUpAll(run);
-    texts = run.digests.Finish(use_);
-    return true;
-  } catch (const FileError& e) {
-    failure_ = e;
-    return false;
+    if (auto failure = CatchUpAll(run)) return NotDigested(asked, std::move(*failure));
+    return Digested(use_, run.digests.Finish(use_));
   } catch (const std::exception& e) {
-    // Any other failure of a run, including one raised by the pause hook, is a false result.
-    failure_ = FileError(e.what(), 0);
-    return false;
+    return NotDigested(asked, FileError(e.what(), 0));
   } catch (...) {
-    failure_ = FileError(kReadErrorText, 0);
-    return false;
+    return NotDigested(asked, FileError(kReadErrorText, 0));
   }
 }
 
-bool FileDigester::HashFile(const std::string& path) {
-  DigestTexts texts;
-  failure_.reset();
-  if (!ComputeDigests(path, texts)) return false;
-  return TakeResults(texts);
+DigestResult FileDigester::HashFile(const std::string& path) {
+  const DigestSwitches asked = use_;
+  if (!asked.Any()) return NotDigested(asked);
+  cancel_requested_ = false;
+  progress_ = 0;
+  // The path is tested before it is opened, so a FIFO or a device is never opened; the open file
+  // is tested again in case the path changed in between.
+  const PathLookup found = files_->Lookup(path);
+  if (!found.regular_file) {
+    if (found.error_number == 0) return NotDigested(asked);
+    return NotDigested(asked, FileError(OpenErrorText(path), found.error_number));
+  }
+  std::unique_ptr<InputFile> file;
+  try {  // the file seam raises a failed open
+    file = files_->Open(path);
+  } catch (const FileError& e) {
+    return NotDigested(asked, e);
+  }
+  return Stream(*file, asked);
 }
 
-bool FileDigester::HashOpenedFile(OpenedFile opened) {
-  DigestTexts texts;
-  failure_.reset();
-  if (!use_.Any()) return false;
+DigestResult FileDigester::HashOpenedFile(OpenedFile opened) {
+  const DigestSwitches asked = use_;
+  if (!asked.Any()) return NotDigested(asked);
   cancel_requested_ = false;
   progress_ = 0;
   const std::unique_ptr<InputFile> file = ResumeOpenedFile(std::move(opened));
-  if (!file || !Stream(*file, texts)) return false;
-  return TakeResults(texts);
-}
-
-bool FileDigester::TakeResults(const DigestTexts& texts) {
-  failure_.reset();  // a run nested in one of this run's pauses may have failed
-  if (use_.md5) texts_.md5 = texts.md5;
-  if (use_.crc16) texts_.crc16 = texts.crc16;
-  if (use_.crc32) texts_.crc32 = texts.crc32;
-  if (use_.sha1) texts_.sha1 = texts.sha1;
-  if (use_.sha256) texts_.sha256 = texts.sha256;
-  if (use_.sha512) texts_.sha512 = texts.sha512;
-  return true;
+  if (!file) return NotDigested(asked);
+  return Stream(*file, asked);
 }
 
 }  // namespace peruton

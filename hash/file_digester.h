@@ -9,8 +9,10 @@
 #include <string>
 #include <utility>
 
+#include "hash/digest_result.h"
 #include "hash/running_digests.h"
 #include "platform/file.h"
+#include "platform/result.h"
 
 namespace peruton {
 
@@ -21,7 +23,7 @@ int DigestProgressPercent(std::uint64_t position, std::uint64_t size);
 
 class FileDigester {
  public:
-  // All switches off, no cancel request, progress 0, empty texts. Files are read through
+  // All switches off, no cancel request, progress 0. Files are read through
   // `files`, which must outlive the digester.
   explicit FileDigester(const FileSystem& files = HostFileSystem());
 
@@ -50,27 +52,16 @@ class FileDigester {
   // Percentage of the current or last run, 0 to 100.
   int Progress() const { return progress_; }
 
-  // Digests the file at `path` with the engines that are switched on. True when the run
-  // completed: the texts of the switches that are on now belong to this file. False when no
-  // switch is on, the path is not a regular file, it cannot be opened, the run was cancelled or
-  // anything failed; then no text has changed. Never raises.
-  bool HashFile(const std::string& path);
+  // Digests the file at `path` with the engines that are switched on. A run that completed is ok,
+  // with the digests of the switches on at its end (a switch turned on during a pause is caught
+  // up, so each covers the whole file). Otherwise not ok, with the switches of its start: with
+  // the failure of a path that could not be examined, an open or read that failed, or a file
+  // whose length moved while it was read (kFileChangedText); without one when no switch is on,
+  // the path is surely no regular file or the run was cancelled. Never raises.
+  DigestResult HashFile(const std::string& path);
   // The same for a file already open, whose first bytes may already have been read: the digest
   // covers the whole file from its start, and the path is not looked at again.
-  bool HashOpenedFile(OpenedFile opened);
-
-  // Why the last HashFile or HashOpenedFile returned false when it failed: the system's text and
-  // error number of an open or read that failed, or kFileChangedText for a file whose length
-  // moved while it was read. Null after a run that completed or was cancelled, when no switch
-  // was on, and for a path that is surely no regular file.
-  const FileError* Failure() const { return failure_ ? &*failure_ : nullptr; }
-
-  const std::string& Md5Text() const { return texts_.md5; }        // 32 upper-case hex digits
-  const std::string& Crc16Text() const { return texts_.crc16; }    // 4 upper-case hex digits
-  const std::string& Crc32Text() const { return texts_.crc32; }    // 8 upper-case hex digits
-  const std::string& Sha1Text() const { return texts_.sha1; }      // 40 upper-case hex digits
-  const std::string& Sha256Text() const { return texts_.sha256; }  // 64
-  const std::string& Sha512Text() const { return texts_.sha512; }  // 128
+  DigestResult HashOpenedFile(OpenedFile opened);
 
   // Called at every pause (after every 65 blocks of 8192 bytes), after progress_ is set to the
   // pause's value, so Progress() read inside the hook gives it (the first pause of a file of
@@ -83,28 +74,24 @@ class FileDigester {
 
  private:
   struct RunState;
-  // The streaming run behind HashFile; the finished digests go to `texts`.
-  bool ComputeDigests(const std::string& path, DigestTexts& texts);
-  // The run over an open file, from its start to its end; false when cancelled or failed.
-  bool Stream(InputFile& file, DigestTexts& texts);
+  // The run over an open file, from its start to its end, with the switches of its start.
+  DigestResult Stream(InputFile& file, const DigestSwitches& asked);
   // Starts the switched-on engines not started yet and brings each to the bytes digested so
-  // far, reading again what it missed.
-  void CatchUpAll(RunState& run);
-  // Feeds one block (or a run of blocks) to every switched-on engine that does not run ahead.
-  void FeedBlock(RunState& run, const std::uint8_t* block, std::size_t n);
-  // The block loop over the run's reader, with its pauses; false when cancelled, raises when the
-  // reads failed or the file's length moved.
-  bool DigestBlocks(RunState& run);
-  // Copies the finished digests of the switches that are on into their texts; true.
-  bool TakeResults(const DigestTexts& texts);
+  // far, reading again what it missed; the failure of a read again.
+  [[nodiscard]] std::optional<FileError> CatchUpAll(RunState& run);
+  // Feeds one block (or a run of blocks) to every switched-on engine that does not run ahead,
+  // after catching up those that lag; the failure of their catching up.
+  [[nodiscard]] std::optional<FileError> FeedBlock(RunState& run, const std::uint8_t* block,
+                                                   std::size_t n);
+  // The block loop over the run's reader, with its pauses: true when the reads ended, false
+  // when cancelled, the failure when the reads failed or the file's length moved.
+  Result<bool> DigestBlocks(RunState& run);
 
   bool cancel_requested_ = false;
   int progress_ = 0;
   DigestSwitches use_;
-  DigestTexts texts_;  // the last text of each engine
   PauseHook pause_hook_;
   const FileSystem* files_;
-  std::optional<FileError> failure_;
 };
 
 }  // namespace peruton

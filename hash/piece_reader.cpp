@@ -201,7 +201,8 @@ RunningDigests* PieceReader::AheadDigestsAtEnd() {
   return ahead_ && end_ ? ahead_->DigestsAtEnd() : nullptr;
 }
 
-void PieceReader::ReadAgain(std::uint64_t offset, std::uint8_t* buffer, std::size_t n) {
+std::optional<FileError> PieceReader::ReadAgain(std::uint64_t offset, std::uint8_t* buffer,
+                                                std::size_t n) {
   struct Held {
     ReadAheadThread* ahead;
     explicit Held(ReadAheadThread* a) : ahead(a) {
@@ -213,11 +214,12 @@ void PieceReader::ReadAgain(std::uint64_t offset, std::uint8_t* buffer, std::siz
   } held(ahead_.get());
   while (n > 0) {
     const std::size_t got = file_.ReadAt(offset, buffer, n);
-    if (got == 0) throw FileError(kReadErrorText, file_.ReadAtError());
+    if (got == 0) return FileError(kReadErrorText, file_.ReadAtError());
     offset += got;
     buffer += got;
     n -= got;
   }
+  return std::nullopt;
 }
 
 std::optional<FileError> PieceReader::EndFailure(std::optional<std::uint64_t> size_at_open) const {

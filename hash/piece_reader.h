@@ -78,9 +78,10 @@ class PieceReader {
   RunningDigests* AheadDigestsAtEnd();
 
   // Fills `buffer` with the `n` bytes of the file from `offset` by positioned reads, with the
-  // thread reading ahead kept off the file meanwhile. Raises FileError(kReadErrorText) when the
-  // file no longer delivers them.
-  void ReadAgain(std::uint64_t offset, std::uint8_t* buffer, std::size_t n);
+  // thread reading ahead kept off the file meanwhile. The read error (kReadErrorText with the
+  // file's reason) when the file no longer delivers them.
+  [[nodiscard]] std::optional<FileError> ReadAgain(std::uint64_t offset, std::uint8_t* buffer,
+                                                   std::size_t n);
 
   // Once the pieces have ended, the failure behind them, or nothing when the reads ended as a
   // whole file's do: a read that failed (kReadErrorText with the file's error number), or reads

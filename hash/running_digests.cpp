@@ -80,7 +80,7 @@ bool RunningDigests::Lagging(DigestSwitches on) const {
   return false;
 }
 
-void RunningDigests::CatchUp(DigestSwitches on, const Reread& reread) {
+std::optional<FileError> RunningDigests::CatchUp(DigestSwitches on, const Reread& reread) {
   for (int engine = 0; engine < kEngines; ++engine) {
     Engine& e = engines_[engine];
     if (!Switched(on, engine) || e.ahead) continue;
@@ -89,10 +89,11 @@ void RunningDigests::CatchUp(DigestSwitches on, const Reread& reread) {
       if (!scratch_) scratch_.reset(new std::uint8_t[kCatchUpChunk]);
       const std::size_t n =
           static_cast<std::size_t>(std::min<std::uint64_t>(kCatchUpChunk, fed_ - e.fed));
-      reread(e.fed, scratch_.get(), n);
+      if (auto failure = reread(e.fed, scratch_.get(), n)) return failure;
       Feed(engine, scratch_.get(), n);
     }
   }
+  return std::nullopt;
 }
 
 void RunningDigests::RunAhead(DigestSwitches ahead) {
@@ -130,16 +131,8 @@ DigestTexts RunningDigests::Finish(DigestSwitches on) {
     Md5().Final(digest, md5_);
     texts.md5 = HexUpper(digest, sizeof digest);
   }
-  if (on.crc16) {
-    Crc16 engine;
-    engine.Final(crc16_);
-    texts.crc16 = engine.HashText();
-  }
-  if (on.crc32) {
-    Crc32 engine;
-    engine.Final(crc32_);
-    texts.crc32 = engine.HashText();
-  }
+  if (on.crc16) texts.crc16 = Crc16().Final(crc16_);
+  if (on.crc32) texts.crc32 = Crc32().Final(crc32_);
   std::string* sha_texts[] = {&texts.sha1, &texts.sha256, &texts.sha512};
   for (int engine = kSha1; engine < kEngines; ++engine) {
     if (!Switched(on, engine)) continue;

@@ -14,6 +14,7 @@
 #include "hash/crc32.h"
 #include "hash/md5.h"
 #include "hash/sha.h"
+#include "platform/file.h"
 
 namespace peruton {
 
@@ -29,12 +30,12 @@ struct DigestSwitches {
 };
 
 // Finished digests as upper-case hex texts; empty for the engines that were off.
-struct DigestTexts {
+struct [[nodiscard]] DigestTexts {
   std::string md5, crc16, crc32, sha1, sha256, sha512;
 };
 
 // CRC values kept apart from a run's state, by a reader that runs them on its own thread.
-struct CrcValues {
+struct [[nodiscard]] CrcValues {
   bool crc16 = false;  // crc16_value holds a value
   bool crc32 = false;
   Crc16Value crc16_value = 0;
@@ -63,12 +64,14 @@ class RunningDigests {
   // True when an engine of `on` that does not run ahead is not started or has missed bytes of
   // the stream: a switch turned on, or off and on again, since the stream began.
   bool Lagging(DigestSwitches on) const;
-  // Fills `buffer` with the `n` bytes of the stream from `offset` again, or raises FileError.
-  using Reread = std::function<void(std::uint64_t offset, std::uint8_t* buffer, std::size_t n)>;
+  // Fills `buffer` with the `n` bytes of the stream from `offset` again; the failure when it
+  // cannot.
+  using Reread = std::function<std::optional<FileError>(std::uint64_t offset, std::uint8_t* buffer,
+                                                        std::size_t n)>;
   // Starts the engines of `on` that are not started and feeds every engine of `on` that does not
   // run ahead the bytes it missed, read again through `reread`, so that each covers the whole
-  // stream so far. Raises what `reread` raises.
-  void CatchUp(DigestSwitches on, const Reread& reread);
+  // stream so far. Stops at the first failure of `reread` and returns it.
+  [[nodiscard]] std::optional<FileError> CatchUp(DigestSwitches on, const Reread& reread);
 
   // The engines but MD5 that `ahead` switches on are run by a reader from the start of the
   // stream: they take the reader's values (the CRCs through TakeAhead, the SHA engines through

@@ -90,9 +90,9 @@ std::optional<HeaderKind> HeaderInspector::DescribeRiff(const std::string& path,
   if (Contains(header, "WAVE")) return HeaderKind{"WAV", "WAVEファイル"};
   if (!Contains(header, "AVI ")) return std::nullopt;
 
-  AviInfo avi;
-  const bool walked = file ? riff_.CheckAvi(*file, avi) : riff_.CheckAvi(path, avi);
+  const std::optional<AviInfo> walked = file ? riff_.CheckAvi(*file) : riff_.CheckAvi(path);
   if (!walked) return std::nullopt;
+  const AviInfo& avi = *walked;
   std::string description = "AVI動画ファイル ";
   if (IsBlankName(avi.video_name)) {
     description += avi.video_fourcc + " ";

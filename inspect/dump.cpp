@@ -3,10 +3,11 @@
 
 namespace peruton {
 
-void BuildDump(std::string_view bytes, std::string& dump) {
+std::string BuildDump(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   constexpr std::size_t kFullLine = 16 * 3 + 2 + 16 + 1 + 2;
-  dump.reserve(dump.size() + (bytes.size() / 16 + 1) * kFullLine);
+  std::string dump;
+  dump.reserve((bytes.size() / 16 + 1) * kFullLine);
   char line[kFullLine];
   std::size_t i = 0;
   for (; i + 16 <= bytes.size(); i += 16) {
@@ -31,6 +32,7 @@ void BuildDump(std::string_view bytes, std::string& dump) {
     dump += kHex[b & 15];
     dump += ' ';
   }
+  return dump;
 }
 
 }  // namespace peruton

@@ -1,6 +1,7 @@
 // Reads the first bytes of a file and names its kind, its size and its dump.
 #include "inspect/header.h"
 
+#include <exception>
 #include <memory>
 #include <utility>
 
@@ -10,12 +11,16 @@ namespace peruton {
 
 HeaderRead HeaderInspector::ReadHeader(const std::string& path, bool keep_open) {
   HeaderRead read;
+  const PathLookup& found = read.lookup = files_.Lookup(path);
+  // A path that could not be examined may well be there: it is an error, not a missing file.
+  read.exists = found.regular_file || found.error_number != 0;
+  if (found.error_number != 0) {
+    read.error = FileError(OpenErrorText(path), found.error_number);
+    return read;
+  }
+  if (!found.regular_file) return read;
+  // The file seam and the AVI walker raise what fails; from here on it is the read's value.
   try {
-    const PathLookup& found = read.lookup = files_.Lookup(path);
-    // A path that could not be examined may well be there: it is an error, not a missing file.
-    read.exists = found.regular_file || found.error_number != 0;
-    if (found.error_number != 0) throw FileError(OpenErrorText(path), found.error_number);
-    if (!found.regular_file) return read;
     Classify(path, keep_open, read);
   } catch (const FileError& e) {
     read.error = e;
@@ -41,7 +46,7 @@ void HeaderInspector::Classify(const std::string& path, bool keep_open, HeaderRe
     if (file->Position() == n) head.assign(buffer, n);
   }
   const std::string_view header(buffer, n);
-  if (build_dump_) BuildDump(header, read.dump);
+  if (build_dump_) read.dump = BuildDump(header);
 
   // The file is kept before the classification, which may raise, so that a caller still has
   // the header's open then; an AVI walk reads that same open file.

@@ -12,13 +12,13 @@
 namespace peruton {
 
 // A file kind a header was recognised as: its type code ("ZIP") and its description.
-struct HeaderKind {
+struct [[nodiscard]] HeaderKind {
   std::string code;
   std::string description;
 };
 
 // What reading a file's header found.
-struct HeaderRead {
+struct [[nodiscard]] HeaderRead {
   // A regular file is at the path, or may be there (the path could not be examined).
   bool exists = false;
   // The kind was named; only then are `type_code` and `description` set.

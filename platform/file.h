@@ -82,7 +82,7 @@ std::unique_ptr<InputFile> ResumeOpenedFile(OpenedFile opened);
 std::unique_ptr<InputFile> ReadFromStart(InputFile& file);
 
 // What a path names, as far as the system can tell.
-struct PathLookup {
+struct [[nodiscard]] PathLookup {
   bool regular_file = false;  // a regular file after following symlinks
   std::uint64_t size = 0;     // its length, when it is one
   // The system's error number when the path could not be examined (a folder on the way that may
@@ -116,17 +116,13 @@ int PathTooLongErrorNumber();
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // True when path names a regular file after following symlinks; its length goes to *size when
-  // asked for. Directories, FIFOs, sockets and devices are not files here: opening a FIFO would
-  // hang and a device never ends.
-  virtual bool IsRegularFile(const std::string& path, std::uint64_t* size = nullptr) const = 0;
-  // The same test, telling a path that is surely no regular file from one that could not be
-  // examined. The default knows no errors.
-  virtual PathLookup Lookup(const std::string& path) const {
-    PathLookup found;
-    found.regular_file = IsRegularFile(path, &found.size);
-    return found;
-  }
+  // What `path` names after following symlinks: a regular file and its length, or what else is
+  // there, telling a path that is surely no regular file from one that could not be examined.
+  // Directories, FIFOs, sockets and devices are not files here: opening a FIFO would hang and a
+  // device never ends.
+  virtual PathLookup Lookup(const std::string& path) const = 0;
+  // True when path names a regular file after following symlinks.
+  bool IsRegularFile(const std::string& path) const { return Lookup(path).regular_file; }
   // Opens path read-only; others may read the file while it is open, writers are refused where
   // the host has share modes. Raises FileError(OpenErrorText(path)) when it cannot.
   virtual std::unique_ptr<InputFile> Open(const std::string& path) const = 0;

@@ -138,12 +138,6 @@ int OpenNonBlocking(const std::string& path) {
 
 class HostFs final : public FileSystem {
  public:
-  bool IsRegularFile(const std::string& path, std::uint64_t* size) const override {
-    const PathLookup found = Lookup(path);
-    if (size && found.regular_file) *size = found.size;
-    return found.regular_file;
-  }
-
   PathLookup Lookup(const std::string& path) const override {
     PathLookup found;
     struct stat st;

@@ -129,12 +129,6 @@ bool IsFolderHandle(HANDLE handle) {
 
 class HostFs final : public FileSystem {
  public:
-  bool IsRegularFile(const std::string& path, std::uint64_t* size) const override {
-    const PathLookup found = Lookup(path);
-    if (size && found.regular_file) *size = found.size;
-    return found.regular_file;
-  }
-
   PathLookup Lookup(const std::string& path) const override {
     PathLookup found;
     // No access asked for: the test works whatever share mode others hold the file in.

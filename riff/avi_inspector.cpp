@@ -170,32 +170,21 @@ AviInspector::AviInspector(const DriverListSource& drivers, const FileSystem& fi
 // The walk enters every LIST, consumes stream header bodies and 40 bytes after a format chunk
 // header, and reads nothing else of a chunk: the next chunk header is taken from where it
 // stands. It ends at a JUNK chunk header or once a chunk header ends past offset 2046.
-bool AviInspector::CheckAvi(const std::string& path, AviInfo& info) {
+std::optional<AviInfo> AviInspector::CheckAvi(const std::string& path) {
   catalogue_.LoadOnce();
-  if (!files_.IsRegularFile(path)) return false;
-  ClearTexts(info);  // before the open, which may raise
+  if (!files_.IsRegularFile(path)) return std::nullopt;
   const std::unique_ptr<InputFile> file = files_.Open(path);
-  Walk(*file, info);
-  return true;
+  return Walk(*file);
 }
 
-bool AviInspector::CheckAvi(InputFile& file, AviInfo& info) {
+AviInfo AviInspector::CheckAvi(InputFile& file) {
   catalogue_.LoadOnce();
-  ClearTexts(info);
   const std::unique_ptr<InputFile> from_start = ReadFromStart(file);
-  Walk(*from_start, info);
-  return true;
+  return Walk(*from_start);
 }
 
-void AviInspector::ClearTexts(AviInfo& info) {
-  info.video_fourcc.clear();
-  info.audio_fourcc.clear();
-  info.video_name.clear();
-  info.audio_name.clear();
-  info.stream_info.clear();
-}
-
-void AviInspector::Walk(InputFile& file, AviInfo& info) {
+AviInfo AviInspector::Walk(InputFile& file) {
+  AviInfo info;
   info.file_size = static_cast<std::int64_t>(file.Size());
   WalkReader in(file);
 
@@ -240,7 +229,7 @@ void AviInspector::Walk(InputFile& file, AviInfo& info) {
             info.video_fourcc = handler;
             info.video_installed =
                 catalogue_.IsCodecInstalled(UpperAscii("VIDC." + info.video_fourcc));
-            catalogue_.DescribeFourCC(UpperAscii(info.video_fourcc), info.video_name);
+            info.video_name += catalogue_.DescribeFourCC(UpperAscii(info.video_fourcc));
             std::string rate = RateText(LeI32(strh + 24), LeI32(strh + 20), separators_);
             info.stream_info +=
                 std::to_string(width) + "x" + std::to_string(height) + " fps：" + rate + "  ";
@@ -249,7 +238,7 @@ void AviInspector::Walk(InputFile& file, AviInfo& info) {
             info.audio_fourcc = handler;
             info.audio_installed =
                 catalogue_.IsCodecInstalled(UpperAscii("MSACM." + info.audio_fourcc));
-            catalogue_.DescribeFourCC(UpperAscii(info.audio_fourcc), info.audio_name);
+            info.audio_name += catalogue_.DescribeFourCC(UpperAscii(info.audio_fourcc));
           } else if (type == "mids") {
             info.stream_info += "Midi Stream  ";
           } else if (type == "txts") {
@@ -268,6 +257,7 @@ void AviInspector::Walk(InputFile& file, AviInfo& info) {
     }
   }
   if (IsChunkPair(record, "RIFF", "WAVE")) info.type_code = "WAV";
+  return info;
 }
 
 }  // namespace peruton

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,7 @@
 namespace peruton {
 
 // What one CheckAvi call reports.
-struct AviInfo {
+struct [[nodiscard]] AviInfo {
   bool video_installed = false;  // a driver for the video codec is installed
   bool audio_installed = false;  // a driver for the audio codec is installed
   std::string video_fourcc{};    // handler of the last "vids" stream, or a format record's code
@@ -57,17 +58,16 @@ class AviInspector {
                         const FileSystem& files = HostFileSystem(), std::string exe_dir = ExeDir());
 
   // Loads the catalogue on the first call (also for a missing path), then walks the start of the
-  // file at `path`. A missing path (or one that is no regular file) gives false and leaves `info`
-  // as it was. Otherwise the five texts are cleared, the two flags and the type code are left as
-  // passed until the walk sets them, file_size is set from the file, and the result is true.
-  // Raises FileError when the file cannot be opened or ends inside a record the walk reads, and
-  // for a video stream whose scale is 0; `info` then keeps what was set so far. Several threads
-  // may walk at once.
-  bool CheckAvi(const std::string& path, AviInfo& info);
+  // file at `path`: what the walk found, with file_size from the file. Nothing for a missing path
+  // (or one that is no regular file). Raises FileError when the file cannot be opened or ends
+  // inside a record the walk reads, and for a video stream whose scale is 0: the walk reads
+  // through the file seam, which raises, and the header reader above turns it into its error.
+  // Several threads may walk at once.
+  std::optional<AviInfo> CheckAvi(const std::string& path);
   // The same for a file already open, walked from its start by positioned reads, so its own
   // position stays where it stands: the header, the walk and a digest then all come from one
-  // open. Always true unless it raises.
-  bool CheckAvi(InputFile& file, AviInfo& info);
+  // open.
+  AviInfo CheckAvi(InputFile& file);
 
   CodecCatalogue& Catalogue() { return catalogue_; }
   const CodecCatalogue& Catalogue() const { return catalogue_; }
@@ -76,10 +76,8 @@ class AviInspector {
   void SetSeparators(NumberSeparators separators) { separators_ = std::move(separators); }
 
  private:
-  // Clears the five texts of `info` that a walk sets.
-  static void ClearTexts(AviInfo& info);
-  // Walks the header list of `file` from its position 0 into `info`.
-  void Walk(InputFile& file, AviInfo& info);
+  // Walks the header list of `file` from its position 0.
+  AviInfo Walk(InputFile& file);
 
   std::unique_ptr<CodecCatalogue> own_catalogue_;  // when made with one of its own
   CodecCatalogue& catalogue_;

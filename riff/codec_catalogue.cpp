@@ -56,23 +56,28 @@ void CodecCatalogue::LoadFourCCLocked() {
   // The catalogue file is optional: without it codes are shown without descriptions.
   if (!files_.IsRegularFile(path)) return;
   try {
-    fourcc_list_ = FourCCIndex(ReadCatalogueText(files_, path));
+    Result<std::string> text = ReadCatalogueText(files_, path);
+    if (text) {
+      fourcc_list_ = FourCCIndex(std::move(*text));
+      return;
+    }
+    notes_.push_back(path + ": " + text.Error().what() + ReasonSuffix(text.Error().ErrorNumber()));
   } catch (const std::bad_alloc&) {
     notes_.push_back(path + ": " + kCatalogueMemoryText);
-  } catch (const FileError& e) {
-    notes_.push_back(path + ": " + e.what() + ReasonSuffix(e.ErrorNumber()));
   }
 }
 
 void CodecCatalogue::LoadDriversLocked() {
   try {
-    drivers_.FillDriverList(driver_list_);
-    driver_keys_ = DriverKeyIndex(driver_list_);
-    return;
+    Result<std::vector<std::string>> lines = drivers_.DriverLines();
+    if (lines) {
+      driver_list_ = std::move(*lines);
+      driver_keys_ = DriverKeyIndex(driver_list_);
+      return;
+    }
+    notes_.push_back(lines.Error().what() + ReasonSuffix(lines.Error().ErrorNumber()));
   } catch (const std::bad_alloc&) {
     notes_.push_back(std::string("installed codecs: ") + kCatalogueMemoryText);
-  } catch (const FileError& e) {
-    notes_.push_back(e.what() + ReasonSuffix(e.ErrorNumber()));
   }
   driver_list_.clear();
   driver_keys_ = DriverKeyIndex();
@@ -106,12 +111,14 @@ bool CodecCatalogue::IsCodecInstalled(std::string_view key) const {
   return driver_keys_.Holds(key);
 }
 
-void CodecCatalogue::DescribeFourCC(std::string_view code, std::string& name) const {
+std::string CodecCatalogue::DescribeFourCC(std::string_view code) const {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::optional<std::string_view> line = fourcc_list_.FirstLineWith(code);
-  if (!line) return;
-  if (line->size() > 5) name.append(line->substr(5));
+  if (!line) return {};
+  std::string name;
+  if (line->size() > 5) name.assign(line->substr(5));
   name += ' ';
+  return name;
 }
 
 void CodecCatalogue::LoadOnce() {

@@ -9,6 +9,7 @@
 
 #include "platform/exedir.h"
 #include "platform/file.h"
+#include "platform/result.h"
 #include "riff/catalogue_index.h"
 
 namespace peruton {
@@ -18,10 +19,10 @@ namespace peruton {
 class DriverListSource {
  public:
   virtual ~DriverListSource() = default;
-  // Brings the source's lines into `list` by the source's own rules; a source that has nothing
-  // to give leaves `list` untouched. Raises FileError, with a text that names what failed, when
-  // its drivers cannot be had; the catalogue then has no drivers and keeps the text as a note.
-  virtual void FillDriverList(std::vector<std::string>& list) const = 0;
+  // The source's lines by the source's own rules, none when it has nothing to give; or the
+  // error, with a text that names what failed, when its drivers cannot be had: the catalogue
+  // then has no drivers and keeps the text as a note.
+  virtual Result<std::vector<std::string>> DriverLines() const = 0;
 };
 
 // The host's source: the Windows driver lists under _WIN32, FFmpeg's decoders elsewhere.
@@ -68,9 +69,9 @@ class CodecCatalogue {
   bool IsCodecInstalled(std::string_view key) const;
 
   // At the first FourCC line that contains the upper-cased four-byte `code` anywhere, in any
-  // letter case, appends that line from its 6th character on and one blank to `name`. No match,
-  // or a code of another length, leaves `name` unchanged.
-  void DescribeFourCC(std::string_view code, std::string& name) const;
+  // letter case, that line from its 6th character on and one blank: the text a walk appends to
+  // the codec's name. Empty for no match, or a code of another length.
+  std::string DescribeFourCC(std::string_view code) const;
 
   // Reads the catalogue from `path` instead of looking for fourcc.txt.
   void SetFourCCPath(std::string path) { fourcc_path_ = std::move(path); }

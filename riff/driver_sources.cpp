@@ -29,15 +29,20 @@ void ApplyIniEntries(const std::vector<IniEntry>& entries, std::vector<std::stri
   }
 }
 
-void ReadRegistryDrivers(const WindowsFacilities& system, std::vector<std::string>& list) {
+Result<std::vector<std::string>> ReadRegistryDrivers(const WindowsFacilities& system) {
   std::unique_ptr<RegistryKey> key = system.OpenLocalMachineKey(kDrivers32Key);
-  if (!key) return;
+  if (!key) return std::vector<std::string>();
   struct Closer {
     RegistryKey& key;
     ~Closer() { key.Close(); }
   } closer{*key};
-  list = key->ValueNames();
-  for (std::string& line : list) line += " = " + key->ReadText(line);
+  std::vector<std::string> lines = key->ValueNames();
+  for (std::string& line : lines) {
+    const Result<std::string> value = key->ReadText(line);
+    if (!value) return value.Error();
+    line += " = " + *value;
+  }
+  return lines;
 }
 
 }  // namespace
@@ -46,32 +51,32 @@ std::string RegistryTypeErrorText(const std::string& name) {
   return "ﾚｼﾞｽﾄﾘ値 '" + name + "' のﾃﾞｰﾀ型が不正です";
 }
 
-void WindowsDriverSource::FillDriverList(std::vector<std::string>& list) const {
+Result<std::vector<std::string>> WindowsDriverSource::DriverLines() const {
+  std::vector<std::string> lines;
   WindowsVersion version;
-  if (!system_.QueryVersion(version)) return;
+  if (!system_.QueryVersion(version)) return lines;
   switch (version.platform_id) {
     case 0:
     case 1:
-      ApplyIniEntries(system_.ReadIniSection("SYSTEM.INI", "drivers32"), list);
+      ApplyIniEntries(system_.ReadIniSection("SYSTEM.INI", "drivers32"), lines);
       break;
     case 2:
       // NT 5.1 is left out on purpose: there every codec counts as not installed.
-      if (version.major == 5 && version.minor == 1) return;
-      ReadRegistryDrivers(system_, list);
-      break;
+      if (version.major == 5 && version.minor == 1) return lines;
+      return ReadRegistryDrivers(system_);
     default:
       break;
   }
+  return lines;
 }
 
-void FileDriverSource::FillDriverList(std::vector<std::string>& list) const {
+Result<std::vector<std::string>> FileDriverSource::DriverLines() const {
   // A file that is not there gives no drivers, as a missing catalogue gives no descriptions.
-  if (!files_.IsRegularFile(path_)) return;
-  try {
-    list = ReadTextLines(files_, path_, kShortestDriverLine);
-  } catch (const FileError& e) {
-    throw FileError(path_ + ": " + e.what(), e.ErrorNumber());
-  }
+  if (!files_.IsRegularFile(path_)) return std::vector<std::string>();
+  Result<std::vector<std::string>> lines = ReadTextLines(files_, path_, kShortestDriverLine);
+  if (lines) return lines;
+  // The source's error names the file.
+  return FileError(path_ + ": " + lines.Error().what(), lines.Error().ErrorNumber());
 }
 
 }  // namespace peruton

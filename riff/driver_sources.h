@@ -31,9 +31,9 @@ class RegistryKey {
   virtual ~RegistryKey() = default;
   // The names of the key's values, in the registry's order.
   virtual std::vector<std::string> ValueNames() const = 0;
-  // The named value as text: empty for a missing or empty value. Raises FileError for a value
-  // that is not of a text type.
-  virtual std::string ReadText(const std::string& name) const = 0;
+  // The named value as text: empty for a missing or empty value; the error for a value that is
+  // not of a text type.
+  virtual Result<std::string> ReadText(const std::string& name) const = 0;
   // Closes the key; later calls do nothing.
   virtual void Close() noexcept = 0;
 };
@@ -64,30 +64,29 @@ inline constexpr const char* kDrivers32Key =
 // - Win32s and Windows 95/98/Me: the entries of section "drivers32" of SYSTEM.INI, each setting
 //   the line of its name (name matched without regard to ASCII letter case) to "name=value": an
 //   existing line is replaced in place, a new name is appended, an empty value removes the line;
-//   the list is not cleared first.
+//   the list starts empty.
 // - NT 5.1: nothing is read.
-// - Every other NT version: the value names of kDrivers32Key replace the list, then each line
-//   becomes "name = value". A value that is not text raises FileError with the lines before it
-//   already rewritten; the key is closed on every path.
-// - A failed version query, another platform or a key that does not open: the list is untouched.
+// - Every other NT version: the value names of kDrivers32Key, each line "name = value". A value
+//   that is not text makes the list its error; the key is closed on every path.
+// - A failed version query, another platform or a key that does not open: no lines.
 class WindowsDriverSource final : public DriverListSource {
  public:
   explicit WindowsDriverSource(const WindowsFacilities& system) : system_(system) {}
-  void FillDriverList(std::vector<std::string>& list) const override;
+  Result<std::vector<std::string>> DriverLines() const override;
 
  private:
   const WindowsFacilities& system_;
 };
 
 // The lines of a text file, one driver line per line, read with the catalogue's line rules and
-// bound (kMaxCatalogueBytes). They replace the list, less the lines too short to hold a driver
-// key (kShortestDriverLine), which could never match. A file that is not there leaves the list
-// untouched; one that cannot be read, or is too large, raises FileError naming the file.
+// bound (kMaxCatalogueBytes), less the lines too short to hold a driver key
+// (kShortestDriverLine), which could never match. A file that is not there gives no lines; one
+// that cannot be read, or is too large, gives the error naming the file.
 class FileDriverSource final : public DriverListSource {
  public:
   explicit FileDriverSource(std::string path, const FileSystem& files = HostFileSystem())
       : path_(std::move(path)), files_(files) {}
-  void FillDriverList(std::vector<std::string>& list) const override;
+  Result<std::vector<std::string>> DriverLines() const override;
 
  private:
   std::string path_;

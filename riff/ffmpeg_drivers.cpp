@@ -54,11 +54,9 @@ FileError LoaderError(const std::string& name) {
   return FileError(reason ? reason : name + ": not loaded");
 }
 
-// The library at `name`, loaded, or FileError with the loader's reason.
+// The library at `name`, loaded, or null; LoaderError then says why.
 void* Load(const std::string& name) {
-  void* library = ::dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
-  if (!library) throw LoaderError(name);
-  return library;
+  return ::dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
 }
 
 template <typename Function>
@@ -68,23 +66,25 @@ Function* Symbol(void* library, const char* name) {
 
 }  // namespace
 
-void FfmpegDriverSource::FillDriverList(std::vector<std::string>& list) const {
+Result<std::vector<std::string>> FfmpegDriverSource::DriverLines() const {
   // The libraries stay loaded for the rest of the process: the catalogue loads once, and
   // unloading them would drop what FFmpeg set up when it was loaded.
   const bool loaded = ::dlopen(avformat_library_.c_str(), RTLD_LAZY | RTLD_NOLOAD) &&
                       ::dlopen(avcodec_library_.c_str(), RTLD_LAZY | RTLD_NOLOAD);
   const int available = loaded ? kDescriptorsToLoad : FreeDescriptors(kDescriptorsToLoad);
   if (available < kDescriptorsToLoad) {
-    throw FileError(avformat_library_ + ": not loaded, as only " + std::to_string(available) +
-                    " file descriptors are free and loading FFmpeg takes up to " +
-                    std::to_string(kDescriptorsToLoad));
+    return FileError(avformat_library_ + ": not loaded, as only " + std::to_string(available) +
+                     " file descriptors are free and loading FFmpeg takes up to " +
+                     std::to_string(kDescriptorsToLoad));
   }
   void* avformat = Load(avformat_library_);
+  if (!avformat) return LoaderError(avformat_library_);
   void* avcodec = Load(avcodec_library_);
+  if (!avcodec) return LoaderError(avcodec_library_);
   auto* video_tags =
       Symbol<decltype(avformat_get_riff_video_tags)>(avformat, "avformat_get_riff_video_tags");
   auto* find_decoder = Symbol<decltype(avcodec_find_decoder)>(avcodec, "avcodec_find_decoder");
-  if (!video_tags || !find_decoder) throw LoaderError(avformat_library_);
+  if (!video_tags || !find_decoder) return LoaderError(avformat_library_);
 
   std::vector<std::string> lines;
   std::set<unsigned int> seen;
@@ -99,7 +99,7 @@ void FfmpegDriverSource::FillDriverList(std::vector<std::string>& list) const {
     seen.insert(t->tag);
     lines.push_back("vidc." + fourcc + " = " + decoder->name);
   }
-  list = std::move(lines);
+  return lines;
 }
 
 }  // namespace peruton

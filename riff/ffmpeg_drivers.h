@@ -15,16 +15,16 @@ extern const char* const kAvcodecLibrary;
 // One line "vidc.<fourcc> = <decoder name>" for every FourCC of libavformat's RIFF video tag
 // table whose codec has a decoder in libavcodec, in table order, each code once. Codes with a
 // byte outside printable ASCII are left out: no driver key holds them. The libraries are loaded
-// with dlopen at the first FillDriverList, never before, and stay loaded; the lines replace the
-// list. When a library or one of its functions cannot be had, or too few file descriptors are
-// free to load them safely, FileError tells why and the list is left untouched.
+// with dlopen at the first DriverLines, never before, and stay loaded. When a library or one of
+// its functions cannot be had, or too few file descriptors are free to load them safely, the
+// error tells why.
 class FfmpegDriverSource final : public DriverListSource {
  public:
   explicit FfmpegDriverSource(std::string avformat_library = kAvformatLibrary,
                               std::string avcodec_library = kAvcodecLibrary)
       : avformat_library_(std::move(avformat_library)),
         avcodec_library_(std::move(avcodec_library)) {}
-  void FillDriverList(std::vector<std::string>& list) const override;
+  Result<std::vector<std::string>> DriverLines() const override;
 
  private:
   std::string avformat_library_;

@@ -35,18 +35,25 @@ std::vector<std::string> SplitTextLines(std::string_view text, std::size_t short
   return lines;
 }
 
-std::string ReadCatalogueText(const FileSystem& files, const std::string& path) {
-  auto file = files.Open(path);
-  const std::uint64_t size = file->Size();
-  if (size > kMaxCatalogueBytes) throw FileError(CatalogueTooLargeText(size));
-  std::string text(static_cast<std::size_t>(size), '\0');
-  if (!text.empty()) ReadExact(*file, text.data(), text.size());
-  return text;
+Result<std::string> ReadCatalogueText(const FileSystem& files, const std::string& path) {
+  // The file seam raises a failed open or read: from here on it is the caller's value.
+  try {
+    auto file = files.Open(path);
+    const std::uint64_t size = file->Size();
+    if (size > kMaxCatalogueBytes) return FileError(CatalogueTooLargeText(size));
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (!text.empty()) ReadExact(*file, text.data(), text.size());
+    return text;
+  } catch (const FileError& e) {
+    return e;
+  }
 }
 
-std::vector<std::string> ReadTextLines(const FileSystem& files, const std::string& path,
-                                       std::size_t shortest) {
-  return SplitTextLines(ReadCatalogueText(files, path), shortest);
+Result<std::vector<std::string>> ReadTextLines(const FileSystem& files, const std::string& path,
+                                               std::size_t shortest) {
+  const Result<std::string> text = ReadCatalogueText(files, path);
+  if (!text) return text.Error();
+  return SplitTextLines(*text, shortest);
 }
 
 }  // namespace peruton

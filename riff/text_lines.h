@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/result.h"
 
 namespace peruton {
 
@@ -31,13 +32,13 @@ std::size_t ForEachTextLine(std::string_view text,
 // `shortest` bytes are left out.
 std::vector<std::string> SplitTextLines(std::string_view text, std::size_t shortest = 0);
 
-// The whole file at `path`, read through `files`. Raises FileError with the open error text when
-// it cannot be opened, with CatalogueTooLargeText when it is larger than kMaxCatalogueBytes
-// (nothing is read then), and with kReadErrorText when it cannot be read in full.
-std::string ReadCatalogueText(const FileSystem& files, const std::string& path);
+// The whole file at `path`, read through `files`; or the error: the open error text when it
+// cannot be opened, CatalogueTooLargeText when it is larger than kMaxCatalogueBytes (nothing is
+// read then), kReadErrorText when it cannot be read in full.
+Result<std::string> ReadCatalogueText(const FileSystem& files, const std::string& path);
 
 // ReadCatalogueText split by SplitTextLines.
-std::vector<std::string> ReadTextLines(const FileSystem& files, const std::string& path,
-                                       std::size_t shortest = 0);
+Result<std::vector<std::string>> ReadTextLines(const FileSystem& files, const std::string& path,
+                                               std::size_t shortest = 0);
 
 }  // namespace peruton

@@ -39,19 +39,19 @@ class Win32Key final : public RegistryKey {
     return names;
   }
 
-  std::string ReadText(const std::string& name) const override {
+  Result<std::string> ReadText(const std::string& name) const override {
     std::wstring wide_name = WideFromUtf8(name);
     DWORD type = 0;
     DWORD size = 0;
     LONG status = ::RegQueryValueExW(key_, wide_name.c_str(), nullptr, &type, nullptr, &size);
     if (status == ERROR_FILE_NOT_FOUND) return std::string();
     if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
-      throw FileError(RegistryTypeErrorText(name));
+      return FileError(RegistryTypeErrorText(name));
     }
     std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
     status = ::RegQueryValueExW(key_, wide_name.c_str(), nullptr, &type,
                                 reinterpret_cast<BYTE*>(value.data()), &size);
-    if (status != ERROR_SUCCESS) throw FileError(RegistryTypeErrorText(name));
+    if (status != ERROR_SUCCESS) return FileError(RegistryTypeErrorText(name));
     value.resize(size / sizeof(wchar_t));
     while (!value.empty() && value.back() == L'\0') value.pop_back();
     return Utf8FromWide(value);

@@ -17,10 +17,10 @@
 #include <thread>
 
 #include "cli_run.h"
+#include "hash/digest_result.h"
 #include "hash/file_digester.h"
 #include "platform/error_text.h"
 #include "testutil.h"
-#include "view/digest_line.h"
 
 namespace peruton {
 namespace {
@@ -90,8 +90,8 @@ TEST(CliDigest, BatchesGiveEachFileItsOwnDigestsInArgumentOrder) {
   std::string expected;
   for (const std::string& path : paths) {
     args += " " + Quote(path);
-    const bool ok = single.HashFile(path);
-    expected += path + (ok ? "|" + DigestLine(single) : "|") + "\n";
+    const DigestResult digest = single.HashFile(path);
+    expected += path + (digest.ok ? "|" + digest.line : "|") + "\n";
   }
   for (const char* jobs : {"1", "2"}) {
     const CliResult r = RunCli(dir, std::string("--hash --jobs ") + jobs + args);

@@ -73,8 +73,8 @@ TEST(CliProcess, UnreadableFileIsReportedAndTheOthersGoOn) {
   // sysfs files are regular files that report 4096 bytes and end long before: the header read
   // falls short, as it does on a file that shrank.
   std::string short_file = "/sys/devices/system/cpu/online";
-  std::uint64_t size = 0;
-  if (!HostFileSystem().IsRegularFile(short_file, &size) || size <= 1024) {
+  const PathLookup found = HostFileSystem().Lookup(short_file);
+  if (!found.regular_file || found.size <= 1024) {
     GTEST_SKIP() << "no sysfs file that ends before its reported size";
   }
   std::string zip = dir.Write("a.zip", "PK");

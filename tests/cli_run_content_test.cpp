@@ -50,12 +50,15 @@ RunResult RunIn(std::vector<std::string> args, const std::string* input = nullpt
   argv.push_back("--jobs=1");
 #endif
   for (const std::string& a : args) argv.push_back(a.c_str());
-  CliOptions options;
-  EXPECT_EQ(ParseCliOptions(static_cast<int>(argv.size()), argv.data(), options), "");
+  const auto options = ParseCliOptions(static_cast<int>(argv.size()), argv.data());
+  if (!options) {
+    ADD_FAILURE() << options.Error().text;
+    return {};
+  }
   RunHooks hooks;
   if (input) hooks.standard_input = [input] { return std::make_unique<BytesInput>(*input); };
   StringSink out, err;
-  const int status = RunCli(options, out, err, hooks);
+  const int status = RunCli(*options, out, err, hooks);
   return {status, out.Text(), err.Text()};
 }
 
@@ -134,9 +137,9 @@ TEST_F(RunCliContent, ExplainSaysWhy) {
         std::vector<const char*>{"--fail-on=disguised", "--no-content"}}) {
     args.insert(args.begin(), "peruton-cli");
     args.push_back(png_.c_str());
-    CliOptions options;
-    EXPECT_EQ(ParseCliOptions(static_cast<int>(args.size()), args.data(), options),
-              "--no-content cannot be combined with disguised or --explain");
+    const auto options = ParseCliOptions(static_cast<int>(args.size()), args.data());
+    ASSERT_FALSE(options);
+    EXPECT_EQ(options.Error().text, "--no-content cannot be combined with disguised or --explain");
   }
 }
 

@@ -34,10 +34,9 @@ struct RunResult {
 CliOptions Parse(std::vector<std::string> args) {
   std::vector<const char*> argv{"peruton-cli"};
   for (const std::string& a : args) argv.push_back(a.c_str());
-  CliOptions options;
-  const std::string error = ParseCliOptions(static_cast<int>(argv.size()), argv.data(), options);
-  EXPECT_EQ(error, "");
-  return options;
+  auto options = ParseCliOptions(static_cast<int>(argv.size()), argv.data());
+  EXPECT_TRUE(options) << options.Error().text;
+  return options ? std::move(*options) : CliOptions();
 }
 
 RunResult RunIn(std::vector<std::string> args, const RunHooks& hooks = {}) {

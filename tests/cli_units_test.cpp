@@ -36,7 +36,10 @@ namespace {
 std::string Parse(const std::vector<const char*>& args, CliOptions& options) {
   std::vector<const char*> argv{"peruton-cli"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return ParseCliOptions(static_cast<int>(argv.size()), argv.data(), options);
+  auto parsed = ParseCliOptions(static_cast<int>(argv.size()), argv.data());
+  if (!parsed) return parsed.Error().text;
+  options = std::move(*parsed);
+  return {};
 }
 
 TEST(Json, StringsAreEscapedAndAlwaysUtf8) {

@@ -50,13 +50,19 @@ Outcome Failed(const FileError* failure) {
   return o;
 }
 
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 Outcome Single(const FileSystem& files, const std::string& path) {
   FileDigester dig(files);
   dig.SetUseMd5(true);
   dig.SetUseCrc16(true);
   dig.SetUseCrc32(true);
-  if (!dig.HashFile(path)) return Failed(dig.Failure());
-  return Digested(dig.Md5Text(), dig.Crc16Text(), dig.Crc32Text());
+  const DigestResult digest = dig.HashFile(path);
+  if (!digest.ok) return Failed(digest.failure ? &*digest.failure : nullptr);
+  return Digested(Upper(digest.md5), Upper(digest.crc16), Upper(digest.crc32));
 }
 
 Outcome Batch(const FileSystem& files, const std::string& path) {
@@ -68,11 +74,6 @@ Outcome Batch(const FileSystem& files, const std::string& path) {
                                                      : Failed(d.failure ? &*d.failure : nullptr);
   });
   return o;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 Outcome Stream(const FileSystem& files, const std::string& path) {
@@ -118,9 +119,9 @@ TEST(DigestPipeline, SameShaDigestsAndSameReadFailureForAllThreeRuns) {
       std::vector<std::string> outcomes;
       FileDigester single(files);
       single.SetSwitches(on);
-      outcomes.push_back(single.HashFile(path)
-                             ? single.Sha1Text() + single.Sha256Text() + single.Sha512Text()
-                             : single.Failure()->what());
+      const DigestResult digest = single.HashFile(path);
+      outcomes.push_back(digest.ok ? Upper(digest.sha1 + digest.sha256 + digest.sha512)
+                                   : digest.failure->what());
       BatchDigester batch(files);
       batch.SetUse(on);
       batch.DigestAll({path}, [&](std::size_t, BatchDigest d) {

@@ -76,8 +76,7 @@ TEST(DumpMapTest, EveryByteFoundInBothPanesOfTheUnchangedText) {
   for (const MapCase& c : kMapCases) {
     for (const DisplayGlyphs& glyphs : {EveryGlyph(), NoKanji()}) {
       SCOPED_TRACE(c.name);
-      std::string dump;
-      BuildDump(c.bytes, dump);
+      const std::string dump = BuildDump(c.bytes);
       const DumpMap map(dump, glyphs);
       EXPECT_EQ(map.ShownText(), DecodeCp932ForDisplay(dump, glyphs));
       ASSERT_EQ(map.Bytes(), c.bytes);
@@ -114,8 +113,7 @@ TEST(DumpMapTest, EveryByteFoundInBothPanesOfTheUnchangedText) {
 }
 
 TEST(DumpMapTest, PositionsOfALineAndItsBlanks) {
-  std::string dump;
-  BuildDump("\x82\xA0" + std::string(14, 'A') + "xyz", dump);
+  const std::string dump = BuildDump("\x82\xA0" + std::string(14, 'A') + "xyz");
   const DumpMap map(dump, EveryGlyph());
   // One character for the two bytes of あ, then the A's.
   EXPECT_EQ(map.PaneRange(0), (TextRange{50, 51}));

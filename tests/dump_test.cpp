@@ -7,9 +7,7 @@ namespace peruton {
 namespace {
 
 std::string Dump(const std::string& bytes) {
-  std::string dump;
-  BuildDump(bytes, dump);
-  return dump;
+  return BuildDump(bytes);
 }
 
 std::string Bytes(int first, int count) {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "view/digest_line.h"
+#include "hash/digest_result.h"
 #include "view/expected_digest.h"
 
 namespace peruton {

@@ -172,9 +172,9 @@ TEST(Files, OnlyRegularFilesCountAsFiles) {
   test::TempDir dir;
   std::string file = dir.Write("f.bin", "12345");
   const FileSystem& fs = HostFileSystem();
-  std::uint64_t size = 0;
-  EXPECT_TRUE(fs.IsRegularFile(file, &size));
-  EXPECT_EQ(size, 5u);
+  const PathLookup found = fs.Lookup(file);
+  EXPECT_TRUE(found.regular_file);
+  EXPECT_EQ(found.size, 5u);
   EXPECT_FALSE(fs.IsRegularFile(dir.Path("")));
   EXPECT_FALSE(fs.IsRegularFile(dir.Path("missing")));
   // Devices: the null device and the console.
@@ -196,9 +196,9 @@ TEST(Files, OnlyRegularFilesCountAsFiles) {
   ASSERT_EQ(::symlink(dir.Path("nothing").c_str(), dangling.c_str()), 0);
 
   const FileSystem& fs = HostFileSystem();
-  std::uint64_t size = 0;
-  EXPECT_TRUE(fs.IsRegularFile(file, &size));
-  EXPECT_EQ(size, 5u);
+  const PathLookup found = fs.Lookup(file);
+  EXPECT_TRUE(found.regular_file);
+  EXPECT_EQ(found.size, 5u);
   EXPECT_TRUE(fs.IsRegularFile(link));
   EXPECT_FALSE(fs.IsRegularFile(dir.Path("")));
   EXPECT_FALSE(fs.IsRegularFile(fifo));

@@ -55,8 +55,9 @@ TEST(CatalogueBound, AFileOverTheLimitIsRefusedWithANoteNamingIt) {
     FileDriverSource source(drivers);
     AviInspector riff(source, HostFileSystem(), dir.Path(""));
     const std::string path = dir.Write("a.avi", test::avi(8, 8, test::strl("vids", "XVID", 1, 1)));
-    AviInfo info;
-    ASSERT_TRUE(riff.CheckAvi(path, info));
+    const std::optional<AviInfo> walked = riff.CheckAvi(path);
+    ASSERT_TRUE(walked);
+    const AviInfo& info = *walked;
     EXPECT_EQ(info.video_name, c.described ? "described " : "");
     EXPECT_EQ(info.video_installed, c.installed);
     Lines notes;
@@ -106,9 +107,8 @@ TEST(CatalogueBound, HugeLinesGiveTheLookupsOfAPlainScan) {
     AviInspector riff(source, HostFileSystem(), dir.Path(""));
     dir.Write("fourcc.txt", c.fourcc);
     riff.Catalogue().Load();
-    std::string name;
-    riff.Catalogue().DescribeFourCC(c.code, name);
-    EXPECT_EQ(name, ScannedName(SplitTextLines(c.fourcc), c.code));
+    EXPECT_EQ(riff.Catalogue().DescribeFourCC(c.code),
+              ScannedName(SplitTextLines(c.fourcc), c.code));
     EXPECT_EQ(riff.Catalogue().IsCodecInstalled("VIDC." + c.code), c.installed);
     EXPECT_EQ(riff.Catalogue().LoadNotes(), Lines{});
   }
@@ -118,7 +118,7 @@ TEST(CatalogueBound, HugeLinesGiveTheLookupsOfAPlainScan) {
 class OutOfMemorySource final : public DriverListSource {
  public:
   mutable int calls = 0;
-  void FillDriverList(std::vector<std::string>&) const override {
+  Result<std::vector<std::string>> DriverLines() const override {
     ++calls;
     throw std::bad_alloc();
   }
@@ -130,8 +130,10 @@ TEST(CatalogueBound, AnAllocationFailureIsANoteOfTheRunNeverAFilesError) {
   OutOfMemorySource source;
   AviInspector riff(source, HostFileSystem(), dir.Path(""));
   for (int file = 0; file < 2; ++file) {
-    AviInfo info;
-    EXPECT_EQ(test::FileErrorOf([&] { EXPECT_TRUE(riff.CheckAvi(path, info)); }), "");
+    std::optional<AviInfo> walked;
+    EXPECT_EQ(test::FileErrorOf([&] { walked = riff.CheckAvi(path); }), "");
+    ASSERT_TRUE(walked);
+    const AviInfo& info = *walked;
     EXPECT_EQ(info.video_fourcc, "XVID");
     EXPECT_FALSE(info.video_installed);
   }
@@ -181,13 +183,14 @@ TEST(CatalogueBound, ACodecLibraryThatCannotBeLoadedMeansNotInstalled) {
     SCOPED_TRACE(c.name);
     FfmpegDriverSource source(c.avformat, "libperuton-absent-avcodec.so");
     AviInspector riff(source, HostFileSystem(), dir.Path(""));
-    AviInfo info;
+    std::optional<AviInfo> walked;
     {
       std::optional<FewDescriptors> few;
       if (c.free) few.emplace(c.free);
-      EXPECT_TRUE(riff.CheckAvi(path, info));
+      walked = riff.CheckAvi(path);
     }
-    EXPECT_FALSE(info.video_installed);
+    ASSERT_TRUE(walked);
+    EXPECT_FALSE(walked->video_installed);
     const Lines notes = riff.Catalogue().LoadNotes();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].rfind(c.note, 0), 0u) << notes[0];

@@ -88,9 +88,8 @@ TEST(DescribeFourCC, FirstLineHoldingTheCodeAnywhereInAnyCase) {
       {std::string(4, '\0'), "keep", "keep"},
   };
   for (const Case& c : cases) {
-    std::string name = c.before;
-    catalogue.riff().Catalogue().DescribeFourCC(c.code, name);
-    EXPECT_EQ(name, c.after) << "code " << ::testing::PrintToString(c.code);
+    EXPECT_EQ(c.before + catalogue.riff().Catalogue().DescribeFourCC(c.code), c.after)
+        << "code " << ::testing::PrintToString(c.code);
   }
 }
 
@@ -238,9 +237,10 @@ TEST(LoadCodecLists, AFileGivenReplacesTheLookup) {
 TEST(LoadCodecLists, AnAllocationFailureOfTheCatalogueFileIsANote) {
   class OutOfMemoryFs final : public FileSystem {
    public:
-    bool IsRegularFile(const std::string&, std::uint64_t* size) const override {
-      if (size) *size = 0;
-      return true;
+    PathLookup Lookup(const std::string&) const override {
+      PathLookup found;
+      found.regular_file = true;
+      return found;
     }
     std::unique_ptr<InputFile> Open(const std::string&) const override { throw std::bad_alloc(); }
   };
@@ -254,16 +254,17 @@ TEST(LoadCodecLists, AnAllocationFailureOfTheCatalogueFileIsANote) {
             Lines{dir.Path("fourcc.txt") + ": not enough memory to load it"});
 }
 
-TEST(FileDriverSource, LinesReplaceTheListAndAnUnreadableFileLeavesIt) {
+TEST(FileDriverSource, TheFilesLinesAndNoneForAMissingFile) {
   test::TempDir dir;
-  Lines list{"old"};
-  FileDriverSource(dir.Write("d.txt", "vidc.xvid = a\nmsacm.x = b\n")).FillDriverList(list);
-  EXPECT_EQ(list, (Lines{"vidc.xvid = a", "msacm.x = b"}));
-  FileDriverSource(dir.Path("missing.txt")).FillDriverList(list);
-  EXPECT_EQ(list, (Lines{"vidc.xvid = a", "msacm.x = b"}));
+  auto lines = [](const std::string& path) {
+    const Result<Lines> read = FileDriverSource(path).DriverLines();
+    return read ? *read : Lines{"error: " + std::string(read.Error().what())};
+  };
+  EXPECT_EQ(lines(dir.Write("d.txt", "vidc.xvid = a\nmsacm.x = b\n")),
+            (Lines{"vidc.xvid = a", "msacm.x = b"}));
+  EXPECT_EQ(lines(dir.Path("missing.txt")), Lines{});
   // Lines too short to hold "VIDC." and a code are left out: none could ever match.
-  FileDriverSource(dir.Write("short.txt", "\n\nvidc.xvi\nvidc.xvid\n")).FillDriverList(list);
-  EXPECT_EQ(list, Lines{"vidc.xvid"});
+  EXPECT_EQ(lines(dir.Write("short.txt", "\n\nvidc.xvi\nvidc.xvid\n")), Lines{"vidc.xvid"});
 }
 
 // The Windows facilities, answered from fields; records what was asked.
@@ -304,13 +305,13 @@ class FakeWindows final : public WindowsFacilities {
       for (const auto& v : owner_.values) names.push_back(v.first);
       return names;
     }
-    std::string ReadText(const std::string& name) const override {
+    Result<std::string> ReadText(const std::string& name) const override {
       for (const auto& v : owner_.values) {
         if (v.first != name) continue;
-        if (!v.second) throw FileError(RegistryTypeErrorText(name));
+        if (!v.second) return FileError(RegistryTypeErrorText(name));
         return *v.second;
       }
-      return "";
+      return std::string();
     }
     void Close() noexcept override {
       if (!closed_) ++owner_.closes;
@@ -327,17 +328,16 @@ TEST(WindowsDriverSource, BranchTable) {
   auto windows = [](std::uint32_t platform, std::uint32_t major, std::uint32_t minor) {
     FakeWindows w;
     w.version = {platform, major, minor};
-    w.ini = {{"VIDC.IV50", "ir50.dll"},
-             {"vidc.cvid", "iccvid.dll"},
-             {"msacm.L3ACM", ""},
-             {"vidc.none", ""}};
+    // A later entry of a name replaces its line in place, whatever its letter case; an empty
+    // value removes it.
+    w.ini = {{"VIDC.IV50", "ir50.dll"},   {"msacm.L3ACM", "l3codeca.acm"},
+             {"vidc.cvid", "iccvid.dll"}, {"vidc.iv50", "ir50_32.dll"},
+             {"MSACM.l3acm", ""},         {"vidc.none", ""}};
     w.values = {{"vidc.XVID", "xvidvfw.dll"}, {"msacm.imaadpcm", "imaadp32.acm"}, {"wave", ""}};
     return w;
   };
-  const Lines before{"vidc.iv50=ir50_32.dll", "msacm.l3acm=l3codeca.acm", "VIDC.MSVC=msvidc32.dll",
-                     "no equals sign"};
-  const Lines ini_result{"VIDC.IV50=ir50.dll", "VIDC.MSVC=msvidc32.dll", "no equals sign",
-                         "vidc.cvid=iccvid.dll"};
+  const Lines none;
+  const Lines ini_result{"vidc.iv50=ir50_32.dll", "vidc.cvid=iccvid.dll"};
   const Lines registry_result{"vidc.XVID = xvidvfw.dll", "msacm.imaadpcm = imaadp32.acm",
                               "wave = "};
   FakeWindows failing_query = windows(2, 6, 0);
@@ -356,33 +356,26 @@ TEST(WindowsDriverSource, BranchTable) {
     std::string asked_key;
     int closes;
   } cases[] = {
-      {"version query fails", failing_query, before, "", "", "", 0},
+      {"version query fails", failing_query, none, "", "", "", 0},
       {"Win32s reads SYSTEM.INI", windows(0, 3, 95), ini_result, "", "SYSTEM.INI[drivers32]", "",
        0},
       {"Windows 98 reads SYSTEM.INI", windows(1, 4, 10), ini_result, "", "SYSTEM.INI[drivers32]",
        "", 0},
       {"NT 4.0 reads the registry", windows(2, 4, 0), registry_result, "", "", kDrivers32Key, 1},
       {"NT 5.0 reads the registry", windows(2, 5, 0), registry_result, "", "", kDrivers32Key, 1},
-      {"NT 5.1 reads nothing", windows(2, 5, 1), before, "", "", "", 0},
+      {"NT 5.1 reads nothing", windows(2, 5, 1), none, "", "", "", 0},
       {"NT 5.2 reads the registry", windows(2, 5, 2), registry_result, "", "", kDrivers32Key, 1},
       {"NT 6.0 reads the registry", windows(2, 6, 0), registry_result, "", "", kDrivers32Key, 1},
-      {"registry key does not open", closed_key, before, "", "", kDrivers32Key, 0},
-      {"a value that is not text",
-       bad_value,
-       {"vidc.a = a.dll", "bad", "vidc.c"},
-       RegistryTypeErrorText("bad"),
-       "",
-       kDrivers32Key,
+      {"registry key does not open", closed_key, none, "", "", kDrivers32Key, 0},
+      {"a value that is not text", bad_value, none, RegistryTypeErrorText("bad"), "", kDrivers32Key,
        1},
-      {"another platform id", windows(3, 10, 0), before, "", "", "", 0},
+      {"another platform id", windows(3, 10, 0), none, "", "", "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Lines list = before;
-    const std::string error =
-        test::FileErrorOf([&] { WindowsDriverSource(c.system).FillDriverList(list); });
-    EXPECT_EQ(list, c.after);
-    EXPECT_EQ(error, c.error);
+    const Result<Lines> lines = WindowsDriverSource(c.system).DriverLines();
+    EXPECT_EQ(lines ? *lines : Lines{}, c.after);
+    EXPECT_EQ(lines ? "" : lines.Error().what(), c.error);
     EXPECT_EQ(c.system.asked_ini, c.asked_ini);
     EXPECT_EQ(c.system.asked_key, c.asked_key);
     EXPECT_EQ(c.system.closes, c.closes);
@@ -397,9 +390,8 @@ TEST(WindowsDriverSource, ARegistryErrorIsANoteAndTheListsStayLoaded) {
   system.values = {{"bad", std::nullopt}};
   WindowsDriverSource source(system);
   AviInspector riff(source, HostFileSystem(), dir.Path(""));
-  AviInfo info;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    EXPECT_EQ(test::FileErrorOf([&] { riff.CheckAvi(dir.Path("missing.avi"), info); }), "");
+    EXPECT_EQ(test::FileErrorOf([&] { EXPECT_FALSE(riff.CheckAvi(dir.Path("missing.avi"))); }), "");
     EXPECT_TRUE(riff.Catalogue().Loaded());
   }
   EXPECT_EQ(system.closes, 1);
@@ -411,15 +403,15 @@ TEST(WindowsDriverSource, ARegistryErrorIsANoteAndTheListsStayLoaded) {
 // FFmpeg is the driver source of Linux only; Windows reads the registry and SYSTEM.INI, which
 // windows_test covers.
 #ifndef _WIN32
-TEST(FfmpegDriverSource, WithoutTheLibrariesTheListIsUntouchedAndTheErrorNamesThem) {
-  Lines list{"keep"};
+TEST(FfmpegDriverSource, WithoutTheLibrariesTheErrorNamesThem) {
   for (const char* absent : {"libperuton-absent-avformat.so", "libperuton-absent-avcodec.so"}) {
     const std::string avformat =
         absent == std::string_view("libperuton-absent-avformat.so") ? absent : kAvformatLibrary;
-    const std::string error = test::FileErrorOf(
-        [&] { FfmpegDriverSource(avformat, "libperuton-absent-avcodec.so").FillDriverList(list); });
+    const Result<Lines> lines =
+        FfmpegDriverSource(avformat, "libperuton-absent-avcodec.so").DriverLines();
+    ASSERT_FALSE(lines) << absent;
+    const std::string error = lines.Error().what();
     EXPECT_NE(error.find(absent), std::string::npos) << error;
-    EXPECT_EQ(list, Lines{"keep"});
   }
 }
 
@@ -437,9 +429,9 @@ bool IsFfmpegDriverLine(const std::string& line) {
 }
 
 TEST(FfmpegDriverSource, OneLinePerDecodableVideoCode) {
-  Lines list{"sentinel"};
-  FfmpegDriverSource().FillDriverList(list);
-  if (list == Lines{"sentinel"}) GTEST_SKIP() << "FFmpeg libraries are not installed";
+  const Result<Lines> lines = FfmpegDriverSource().DriverLines();
+  if (!lines) GTEST_SKIP() << "FFmpeg libraries are not installed";
+  const Lines& list = *lines;
   std::set<std::string> codes;
   for (const std::string& line : list) {
     EXPECT_TRUE(IsFfmpegDriverLine(line)) << line;
@@ -467,7 +459,9 @@ std::size_t Utf8Length(const std::string& s, std::size_t i) {
 
 TEST(ShippedCatalogue, EveryCodeFindsItsOwnLineFirst) {
   // The build copies the catalogue beside every binary, this test's included.
-  Lines lines = ReadTextLines(HostFileSystem(), ExeDir() + "fourcc.txt");
+  const Result<Lines> read = ReadTextLines(HostFileSystem(), ExeDir() + "fourcc.txt");
+  ASSERT_TRUE(read);
+  const Lines& lines = *read;
   ASSERT_FALSE(lines.empty());
   FileDriverSource none("/nonexistent/drivers.txt");
   AviInspector riff(none);
@@ -482,9 +476,7 @@ TEST(ShippedCatalogue, EveryCodeFindsItsOwnLineFirst) {
       ASSERT_NE(n, 0u) << "not UTF-8 at byte " << i;
       i += n;
     }
-    std::string name;
-    riff.Catalogue().DescribeFourCC(UpperAscii(line.substr(0, 4)), name);
-    EXPECT_EQ(name, line.substr(5) + " ");
+    EXPECT_EQ(riff.Catalogue().DescribeFourCC(UpperAscii(line.substr(0, 4))), line.substr(5) + " ");
   }
 }
 

@@ -14,10 +14,10 @@ using test::chunk;
 using test::strl;
 using namespace std::string_literals;
 
-// The header of the file at `path`; its error raised as the file's error, as the views report it.
+// The header of the file at `path`, which is to be read without an error.
 HeaderRead Inspect(HeaderInspector& inspector, const std::string& path) {
   HeaderRead read = inspector.ReadHeader(path);
-  if (read.error) throw *read.error;
+  EXPECT_FALSE(read.error) << path << ": " << read.error->what();
   return read;
 }
 
@@ -98,7 +98,9 @@ TEST_F(Describe, WalkerResultAndErrorsReachTheCaller) {
   EXPECT_EQ(kind->description, "Windows汎用動画ファイル");
 
   std::string zero_scale = dir_.Write("zero.avi", avi(8, 8, strl("vids", "XVID", 0, 25)));
-  EXPECT_EQ(test::FileErrorOf([&] { Inspect(inspector_, zero_scale); }), kZeroScaleErrorText);
+  const HeaderRead zero = inspector_.ReadHeader(zero_scale);
+  ASSERT_TRUE(zero.error);
+  EXPECT_STREQ(zero.error->what(), kZeroScaleErrorText);
 }
 
 TEST(DescribeWithFfmpeg, XvidVideoIsPlayableWhereFfmpegDecodesIt) {

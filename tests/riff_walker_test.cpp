@@ -177,9 +177,9 @@ TEST_F(Walk, Table) {
     SCOPED_TRACE(c.name);
     AviInfo want = c.want;
     want.file_size = static_cast<std::int64_t>(c.bytes.size());
-    AviInfo got;
-    ASSERT_TRUE(riff_.CheckAvi(dir_.Write("case.avi", c.bytes), got));
-    EXPECT_EQ(got, want);
+    const std::optional<AviInfo> got = riff_.CheckAvi(dir_.Write("case.avi", c.bytes));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, want);
   }
 }
 
@@ -187,69 +187,57 @@ struct FailureCase {
   const char* name;
   std::string bytes;
   std::string error;
-  AviInfo want;  // what the outputs hold after the error; file_size is filled in
 };
 
 TEST_F(Walk, FailureTable) {
   std::string main_header = "AVI " + chunk("LIST", "hdrl" + chunk("avih", avih(320, 240)));
   std::string full = avi(320, 240, strl("vids", "XVID", 1, 25));
   const FailureCase cases[] = {
-      {"a file shorter than 12 bytes", std::string("RIFF\4\0\0\0AVI", 11), kReadErrorText, {}},
-      {"a file cut inside a format chunk", full.substr(0, full.find("strf") + 20), kReadErrorText,
-       XvidVideo("320x240 fps：25.00  ")},
+      {"a file shorter than 12 bytes", std::string("RIFF\4\0\0\0AVI", 11), kReadErrorText},
+      {"a file cut inside a format chunk", full.substr(0, full.find("strf") + 20), kReadErrorText},
       {"a small AVI file without JUNK runs into its end",
-       chunk("RIFF", main_header + strl("vids", "XVID", 1, 25)), kReadErrorText,
-       XvidVideo("320x240 fps：25.00  ")},
+       chunk("RIFF", main_header + strl("vids", "XVID", 1, 25)), kReadErrorText},
       {"a stream header size of almost 4 GiB",
        chunk("RIFF",
              main_header + chunk_header("strh", 0xFFFFFFF0u) + strh_body("vids", "XVID", 1, 25)),
-       kReadErrorText,
-       {.type_code = "AVI"}},
+       kReadErrorText},
       {"a stream header body one byte longer than the file",
        "RIFF" + le32(0) + main_header + chunk_header("strh", 57) + strh_body("vids", "XVID", 1, 25),
-       kReadErrorText,
-       {.type_code = "AVI"}},
-      {"a zero scale", avi(320, 240, strl("vids", "XVID", 0, 25)), kZeroScaleErrorText,
-       XvidVideo("")},
+       kReadErrorText},
+      {"a zero scale", avi(320, 240, strl("vids", "XVID", 0, 25)), kZeroScaleErrorText},
   };
-  AviInfo warm;
-  riff_.CheckAvi(dir_.Path("missing"), warm);  // loads the catalogue before tracking starts
+  // Loads the catalogue before tracking starts.
+  EXPECT_FALSE(riff_.CheckAvi(dir_.Path("missing")));
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
-    AviInfo want = c.want;
-    want.file_size = static_cast<std::int64_t>(c.bytes.size());
     std::string path = dir_.Write("case.avi", c.bytes);
-    AviInfo got;
     test::StartAllocationProbe();
-    const std::string error = test::FileErrorOf([&] { riff_.CheckAvi(path, got); });
+    const std::string error = test::FileErrorOf([&] { (void)riff_.CheckAvi(path); });
     std::size_t largest = test::StopAllocationProbe();
     EXPECT_EQ(error, c.error);
-    EXPECT_EQ(got, want);
     EXPECT_LT(largest, 64u * 1024u);  // never sized from the chunk's size field
   }
 }
 
-TEST_F(Walk, MissingPathLeavesOutputsAloneButLoadsTheCatalogue) {
-  AviInfo sentinel{true, true, "v", "a", "vn", "an", 7, "XYZ", "si"};
-  AviInfo got = sentinel;
-  EXPECT_FALSE(riff_.CheckAvi(dir_.Path("missing.avi"), got));
-  EXPECT_FALSE(riff_.CheckAvi(dir_.Path(""), got));  // a directory is no file
-  EXPECT_EQ(got, sentinel);
+TEST_F(Walk, MissingPathGivesNothingButLoadsTheCatalogue) {
+  EXPECT_FALSE(riff_.CheckAvi(dir_.Path("missing.avi")));
+  EXPECT_FALSE(riff_.CheckAvi(dir_.Path("")));  // a directory is no file
   EXPECT_TRUE(riff_.Catalogue().Loaded());
   EXPECT_EQ(riff_.Catalogue().FourCCList().size(), 4u);
   EXPECT_EQ(riff_.Catalogue().DriverList().size(), 3u);
 }
 
-TEST_F(Walk, ClearsTheTextsAndLeavesFlagsAndTypeCodeAsPassed) {
-  AviInfo got{true, true, "v", "a", "vn", "an", 7, "XYZ", "si"};
-  ASSERT_TRUE(riff_.CheckAvi(dir_.Write("plain.txt", "0123456789abcdef"), got));
-  EXPECT_EQ(got, (AviInfo{true, true, "", "", "", "", 16, "XYZ", ""}));
+TEST_F(Walk, AFileThatIsNoRiffGivesItsSizeAlone) {
+  const std::optional<AviInfo> got = riff_.CheckAvi(dir_.Write("plain.txt", "0123456789abcdef"));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, (AviInfo{false, false, "", "", "", "", 16, "", ""}));
 
-  // A video stream header writes the video flag, an audio one the audio flag.
-  got = AviInfo{true, false, "", "", "", "", 0, "", ""};
-  ASSERT_TRUE(riff_.CheckAvi(dir_.Write("a.avi", avi(8, 8, strl("vids", "H264", 1, 1))), got));
-  EXPECT_FALSE(got.video_installed);
-  EXPECT_FALSE(got.audio_installed);
+  // A video stream header of a code with no driver installed sets neither flag.
+  const std::optional<AviInfo> h264 =
+      riff_.CheckAvi(dir_.Write("a.avi", avi(8, 8, strl("vids", "H264", 1, 1))));
+  ASSERT_TRUE(h264);
+  EXPECT_FALSE(h264->video_installed);
+  EXPECT_FALSE(h264->audio_installed);
 }
 
 TEST_F(Walk, OpenAndReadFailuresCarryTheSystemTexts) {
@@ -259,16 +247,15 @@ TEST_F(Walk, OpenAndReadFailuresCarryTheSystemTexts) {
   fs_.fail_open[locked] = 0;  // no error number
   fs_.fail_read_at[failing] = 100;
 
-  AviInfo got{false, false, "v", "a", "vn", "an", 0, "", "si"};
-  EXPECT_EQ(test::FileErrorOf([&] { riff_.CheckAvi(locked, got); }), OpenErrorText(locked));
-  EXPECT_EQ(got, (AviInfo{}));  // the texts were cleared before the open
-  EXPECT_EQ(test::FileErrorOf([&] { riff_.CheckAvi(failing, got); }), kReadErrorText);
+  EXPECT_EQ(test::FileErrorOf([&] { (void)riff_.CheckAvi(locked); }), OpenErrorText(locked));
+  EXPECT_EQ(test::FileErrorOf([&] { (void)riff_.CheckAvi(failing); }), kReadErrorText);
 
   // A failure past the bytes the walk reads goes unnoticed.
   std::string long_file = dir_.Write("long.avi", bytes + std::string(8000, 'x'));
   fs_.fail_read_at[long_file] = 6000;
-  EXPECT_TRUE(riff_.CheckAvi(long_file, got));
-  EXPECT_EQ(got.stream_info, "320x240 fps：25.00  ");
+  const std::optional<AviInfo> got = riff_.CheckAvi(long_file);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->stream_info, "320x240 fps：25.00  ");
 }
 
 // One file, "huge.avi", whose length is given, not stored: the bytes past `prefix` read as
@@ -277,10 +264,11 @@ class SparseFileSystem final : public FileSystem {
  public:
   SparseFileSystem(std::string prefix, std::uint64_t size)
       : prefix_(std::move(prefix)), size_(size) {}
-  bool IsRegularFile(const std::string& path, std::uint64_t* size) const override {
-    if (path != "huge.avi") return false;
-    if (size) *size = size_;
-    return true;
+  PathLookup Lookup(const std::string& path) const override {
+    PathLookup found;
+    found.regular_file = path == "huge.avi";
+    if (found.regular_file) found.size = size_;
+    return found;
   }
   std::unique_ptr<InputFile> Open(const std::string& path) const override {
     if (path != "huge.avi") throw FileError(OpenErrorText(path));
@@ -325,10 +313,10 @@ TEST(WalkBounds, AHugeStreamHeaderInAHugeFileIsSteppedOverWithoutReadingIt) {
   SparseFileSystem fs(prefix, 6ull << 30);
   FileDriverSource no_drivers("/nonexistent/drivers.txt");
   AviInspector riff(no_drivers, fs, "/nonexistent/");
-  AviInfo got;
-  ASSERT_TRUE(riff.CheckAvi("huge.avi", got));
-  EXPECT_EQ(got.file_size, static_cast<std::int64_t>(6ull << 30));
-  EXPECT_EQ(got.stream_info, "320x240 fps：25.00  ");
+  const std::optional<AviInfo> got = riff.CheckAvi("huge.avi");
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->file_size, static_cast<std::int64_t>(6ull << 30));
+  EXPECT_EQ(got->stream_info, "320x240 fps：25.00  ");
   EXPECT_LE(fs.bytes_read, 4096u);
 }
 
@@ -337,10 +325,10 @@ class CountingSource final : public DriverListSource {
  public:
   mutable int calls = 0;
   bool fail = false;
-  void FillDriverList(std::vector<std::string>& list) const override {
+  Result<std::vector<std::string>> DriverLines() const override {
     ++calls;
-    if (fail) throw FileError("driver list failed");
-    list = {"vidc.xvid = mpeg4"};
+    if (fail) return FileError("driver list failed");
+    return std::vector<std::string>{"vidc.xvid = mpeg4"};
   }
 };
 
@@ -352,11 +340,15 @@ TEST(WalkCatalogue, LoadedOnceByTheFirstCallWhetherItLoadsOrFails) {
     CountingSource source;
     source.fail = fail;
     AviInspector riff(source, HostFileSystem(), dir.Path(""));
-    AviInfo got;
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(riff.CheckAvi(path, got));
+    std::optional<AviInfo> got;
+    for (int i = 0; i < 3; ++i) {
+      got = riff.CheckAvi(path);
+      EXPECT_TRUE(got);
+    }
     EXPECT_EQ(source.calls, 1);
     EXPECT_TRUE(riff.Catalogue().Loaded());
-    EXPECT_EQ(got.video_installed, !fail);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->video_installed, !fail);
     EXPECT_EQ(riff.Catalogue().LoadNotes(),
               fail ? std::vector<std::string>{"driver list failed; every codec counts as not "
                                               "installed"}
@@ -368,10 +360,10 @@ TEST(WalkCatalogue, LoadedOnceByTheFirstCallWhetherItLoadsOrFails) {
 class SlowSource final : public DriverListSource {
  public:
   mutable std::atomic<int> calls = 0;
-  void FillDriverList(std::vector<std::string>& list) const override {
+  Result<std::vector<std::string>> DriverLines() const override {
     ++calls;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    list = {"vidc.xvid = mpeg4"};
+    return std::vector<std::string>{"vidc.xvid = mpeg4"};
   }
 };
 
@@ -385,8 +377,8 @@ TEST(WalkCatalogue, ThreadsSharingOneCheckerLoadItOnce) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 10; ++i) {
-        AviInfo got;
-        if (riff.CheckAvi(path, got) && got.video_installed) ++installed;
+        const std::optional<AviInfo> got = riff.CheckAvi(path);
+        if (got && got->video_installed) ++installed;
       }
     });
   }

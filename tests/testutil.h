@@ -142,12 +142,6 @@ class FaultyFileSystem final : public FileSystem {
   std::map<std::string, std::uint64_t> size_at_open;
   std::map<std::string, std::uint64_t> changed_in_place;
 
-  bool IsRegularFile(const std::string& path, std::uint64_t* size) const override {
-    const PathLookup found = Lookup(path);
-    if (size && found.regular_file) *size = found.size;
-    return found.regular_file;
-  }
-
   PathLookup Lookup(const std::string& path) const override {
     if (auto it = fail_lookup.find(path); it != fail_lookup.end()) {
       PathLookup found;
@@ -245,20 +239,17 @@ std::string FileErrorOf(Action&& action) {
 #ifndef _WIN32
 // True when FFmpeg's libraries load and list at least one decoder on this machine.
 inline bool FfmpegInstalled() {
-  std::vector<std::string> lines;
-  try {
-    FfmpegDriverSource().FillDriverList(lines);
-  } catch (const FileError&) {
-    return false;
-  }
-  return !lines.empty();
+  const Result<std::vector<std::string>> lines = FfmpegDriverSource().DriverLines();
+  return lines && !lines->empty();
 }
 #endif
 
 // A driver list source with no drivers, so that tests never load the host's.
 class NoDrivers final : public DriverListSource {
  public:
-  void FillDriverList(std::vector<std::string>&) const override {}
+  Result<std::vector<std::string>> DriverLines() const override {
+    return std::vector<std::string>();
+  }
 };
 inline const NoDrivers kNoDrivers;
 

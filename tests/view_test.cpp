@@ -41,7 +41,7 @@ TEST_F(SingleFileViewTest, VerdictByExtension) {
   };
   for (const Case& c : cases) {
     std::string path = dir.Write(c.name, "PK\x03\x04");
-    view.InspectFile(path);
+    EXPECT_FALSE(view.InspectFile(path));
     EXPECT_EQ(f.title, path) << c.name;
     EXPECT_EQ(f.verdict, "ZIP書庫ファイル") << c.name;
     EXPECT_EQ(f.agreement, c.colour) << c.name;
@@ -52,22 +52,22 @@ TEST_F(SingleFileViewTest, VerdictByExtension) {
 }
 
 TEST_F(SingleFileViewTest, MismatchKeepsTheKindPanelAndAMatchEmptiesIt) {
-  view.InspectFile(dir.Write("unknown.bin", "????"));
+  EXPECT_FALSE(view.InspectFile(dir.Write("unknown.bin", "????")));
   EXPECT_EQ(f.kind_panel, "判別できませんでした");
-  view.InspectFile(Exe("x.dat"));
+  EXPECT_FALSE(view.InspectFile(Exe("x.dat")));
   EXPECT_EQ(f.verdict, "DOSアプリケーションファイル");
   EXPECT_EQ(f.agreement, Verdict::kDisagrees);
   EXPECT_EQ(f.kind_panel, "判別できませんでした");
-  view.InspectFile(Exe("x.exe"));
+  EXPECT_FALSE(view.InspectFile(Exe("x.exe")));
   EXPECT_EQ(f.kind_panel, "");
   EXPECT_EQ(f.agreement, Verdict::kAgrees);
 }
 
 TEST_F(SingleFileViewTest, UnrecognisedFileLeavesTheVerdict) {
-  view.InspectFile(Exe("x.dat"));
+  EXPECT_FALSE(view.InspectFile(Exe("x.dat")));
   ASSERT_EQ(f.agreement, Verdict::kDisagrees);
   std::string path = dir.Write("plain.zip", std::string(5000, 'a'));
-  view.InspectFile(path);
+  EXPECT_FALSE(view.InspectFile(path));
   EXPECT_EQ(f.title, path);
   EXPECT_EQ(f.verdict, "");
   EXPECT_EQ(f.agreement, Verdict::kDisagrees);
@@ -80,13 +80,13 @@ TEST_F(SingleFileViewTest, UnrecognisedFileLeavesTheVerdict) {
 TEST_F(SingleFileViewTest, SizeTextHasSeparators) {
   std::string bytes = "PK";
   bytes.resize(1234567, 'x');
-  view.InspectFile(dir.Write("big.zip", bytes));
+  EXPECT_FALSE(view.InspectFile(dir.Write("big.zip", bytes)));
   EXPECT_EQ(f.size_panel, "Size：1,234,567");
 }
 
 // No field may describe the file shown before under the name of one that cannot be shown: a
 // path where nothing is, or a file that cannot be opened or read, empties them all and says why;
-// an error still passes through.
+// the error is returned.
 TEST_F(SingleFileViewTest, AFileThatCannotBeShownEmptiesEveryFieldAndSaysWhy) {
   const std::string unopenable = dir.Write("unopenable.zip", "PK");
   const std::string unreadable = dir.Write("unreadable.exe", "MZ" + std::string(100, '\0'));
@@ -94,7 +94,7 @@ TEST_F(SingleFileViewTest, AFileThatCannotBeShownEmptiesEveryFieldAndSaysWhy) {
   fs.fail_read_at[unreadable] = 10;
   struct Case {
     std::string path;
-    bool raises;
+    bool fails;
     std::string problem;
   } cases[] = {
       {dir.Path("gone.exe"), false, "ファイルがありません"},
@@ -104,12 +104,12 @@ TEST_F(SingleFileViewTest, AFileThatCannotBeShownEmptiesEveryFieldAndSaysWhy) {
        "エラー: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + ErrorReason(test::kInjectedReadError)},
   };
   for (const Case& c : cases) {
-    view.InspectFile(dir.Write("a.zip", "PK"));
+    EXPECT_FALSE(view.InspectFile(dir.Write("a.zip", "PK")));
     ASSERT_EQ(f.verdict, "ZIP書庫ファイル");
-    if (c.raises) {
-      EXPECT_THROW(view.InspectFile(c.path), FileError) << c.path;
-    } else {
-      view.InspectFile(c.path);
+    const std::optional<FileError> error = view.InspectFile(c.path);
+    EXPECT_EQ(error.has_value(), c.fails) << c.path;
+    if (error) {
+      EXPECT_EQ("エラー: " + WithReason(error->what(), error->ErrorNumber()), c.problem) << c.path;
     }
     EXPECT_EQ(f.title, "ぺるとん") << c.path;
     EXPECT_EQ(f.dump, "") << c.path;
@@ -122,15 +122,15 @@ TEST_F(SingleFileViewTest, AFileThatCannotBeShownEmptiesEveryFieldAndSaysWhy) {
     EXPECT_EQ(f.problem, c.problem) << c.path;
   }
   // The next file shown clears the reason.
-  view.InspectFile(dir.Write("b.zip", "PK"));
+  EXPECT_FALSE(view.InspectFile(dir.Write("b.zip", "PK")));
   EXPECT_EQ(f.problem, "");
 }
 
 TEST_F(SingleFileViewTest, EventsRunAfterTheFieldsWereEmptied) {
-  view.InspectFile(dir.Write("a.zip", "PK"));
+  EXPECT_FALSE(view.InspectFile(dir.Write("a.zip", "PK")));
   std::string dump_seen = "not called";
   view.process_events = [&] { dump_seen = f.dump; };
-  view.InspectFile(dir.Write("b.zip", "PK"));
+  EXPECT_FALSE(view.InspectFile(dir.Write("b.zip", "PK")));
   EXPECT_EQ(dump_seen, "");
 }
 
@@ -147,7 +147,7 @@ TEST_F(SingleFileViewTest, SummaryText) {
   for (const Case& c : cases) {
     std::string path = dir.Write(c.name, c.bytes);
     SingleFileView fresh(inspector);
-    fresh.InspectFile(path);
+    EXPECT_FALSE(fresh.InspectFile(path));
     EXPECT_EQ(SummaryText(path, fresh.Fields(), fresh.Inspection().exists),
               "ファイルチェック完了\r\n" + path + "\r\n\r\n" + c.tail)
         << c.name;
@@ -155,7 +155,7 @@ TEST_F(SingleFileViewTest, SummaryText) {
   // Where no file is, the summary says so rather than that a check was done.
   SingleFileView fresh(inspector);
   std::string missing = dir.Path("missing");
-  fresh.InspectFile(missing);
+  EXPECT_FALSE(fresh.InspectFile(missing));
   EXPECT_EQ(SummaryText(missing, fresh.Fields(), fresh.Inspection().exists),
             "ファイルがありません\r\n" + missing);
 }
@@ -164,18 +164,18 @@ TEST(DigestLineTest, ShowsTheSwitchedOnTextsInLowerCase) {
   test::TempDir dir;
   const std::string digits = dir.Write("digits", "123456789");
   FileDigester dig;
-  EXPECT_EQ(DigestLine(dig), "");
+  EXPECT_EQ(DigestLine(dig.Switches(), {}), "");
   dig.SetUseMd5(true);
   dig.SetUseCrc16(true);
   dig.SetUseCrc32(true);
-  ASSERT_TRUE(dig.HashFile(digits));
-  EXPECT_EQ(DigestLine(dig),
+  EXPECT_EQ(dig.HashFile(digits).line,
             "  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC16 = 6f91  CRC32 = cbf43926");
+  const DigestTexts upper{"25F9E794323B453885F5181F1B624D0B", "6F91", "CBF43926", "", "", ""};
+  EXPECT_EQ(DigestLine(DigestSwitches{false, true, true}, upper),
+            "  CRC16 = 6f91  CRC32 = cbf43926");
   dig.SetUseMd5(false);
-  EXPECT_EQ(DigestLine(dig), "  CRC16 = 6f91  CRC32 = cbf43926");
   dig.SetUseCrc16(false);
-  ASSERT_TRUE(dig.HashFile(dir.Write("a", "a")));
-  EXPECT_EQ(DigestLine(dig), "  CRC32 = e8b7be43");
+  EXPECT_EQ(dig.HashFile(dir.Write("a", "a")).line, "  CRC32 = e8b7be43");
 }
 
 // Every observer of a change hears it, in the order they connected; one connected while the

@@ -253,23 +253,23 @@ TEST_F(WindowLogicTest, ExitDuringADigestClosesAndListsTheRestWithoutDigests) {
 TEST_F(WindowLogicTest, SingleFileDigestLineAndItsFailures) {
   std::string digits = dir.Write("digits.txt", "123456789");
   HashingOn(true, true, true);
-  logic.InspectFile(digits);
+  EXPECT_FALSE(logic.InspectFile(digits));
   EXPECT_EQ(logic.View().Fields().hash,
             "  MD5 = 25f9e794323b453885f5181f1b624d0b  CRC16 = 6f91  CRC32 = cbf43926");
   HashingOn(false, false, true);
-  logic.InspectFile(digits);
+  EXPECT_FALSE(logic.InspectFile(digits));
   EXPECT_EQ(logic.View().Fields().hash, "  CRC32 = cbf43926");
   // With no digest chosen nothing is computed: no cancel word where nothing was cancelled.
   HashingOn(false, false, false);
-  logic.InspectFile(digits);
+  EXPECT_FALSE(logic.InspectFile(digits));
   EXPECT_EQ(logic.View().Fields().hash, "");
   const std::string large = Large("large.bin");
   fs.fail_read_at[large] = 300000;
   HashingOn(true, false, false);
-  logic.InspectFile(large);
+  EXPECT_FALSE(logic.InspectFile(large));
   EXPECT_EQ(logic.View().Fields().hash, "キャンセル！！");
   logic.SetHashing(false);
-  logic.InspectFile(digits);
+  EXPECT_FALSE(logic.InspectFile(digits));
   EXPECT_EQ(logic.View().Fields().hash, "");
 }
 
@@ -278,7 +278,7 @@ TEST_F(WindowLogicTest, SingleFileDigestLineAndItsFailures) {
 TEST_F(WindowLogicTest, EachFileIsOpenedOnceWithItsDigest) {
   const std::string one = Large("one.bin"), two = Large("two.bin");
   HashingOn(true, true, true);
-  logic.InspectFile(one);
+  EXPECT_FALSE(logic.InspectFile(one));
   EXPECT_TRUE(IsFullDigestLine(logic.View().Fields().hash)) << logic.View().Fields().hash;
   EXPECT_TRUE(logic.DropFiles({one, two}));
   for (const std::string& cell : Column(4)) EXPECT_TRUE(IsFullDigestLine(cell)) << cell;
@@ -510,7 +510,7 @@ TEST_F(WindowLogicTest, Sha256JoinsTheOtherDigests) {
   HashingOn(false, false, true);
   logic.SetSha256(true);
   const std::string abc = dir.Write("abc.txt", "abc"), large = Large("large.bin");
-  logic.InspectFile(abc);
+  EXPECT_FALSE(logic.InspectFile(abc));
   EXPECT_EQ(logic.View().Fields().hash,
             "  CRC32 = 352441c2  SHA256 = "
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
@@ -521,7 +521,7 @@ TEST_F(WindowLogicTest, Sha256JoinsTheOtherDigests) {
   logic.SetCrc32(false);
   EXPECT_TRUE(logic.DigestChosen());
   EXPECT_EQ(logic.HashHint(), kHashHint);
-  logic.InspectFile(large);
+  EXPECT_FALSE(logic.InspectFile(large));
   EXPECT_EQ(logic.View().Fields().hash,
             "  SHA256 = 34e95fe8877d07873716a3f575a4ea908b2e776b18e0b5122d33f7a93ff012b4");
   logic.SetSha256(false);
@@ -649,10 +649,12 @@ TEST_F(WindowLogicTest, StartWithSeveralArgumentsListsThemAndSortsLikeOtherBatch
 TEST_F(WindowLogicTest, FileErrorsShowTheSystemsReason) {
   const std::string reason = ErrorReason(EACCES);
   ASSERT_FALSE(reason.empty());
-  EXPECT_EQ(ErrorMessage(FileError("ｽﾄﾘｰﾑからの読み込みｴﾗｰ", EACCES)),
-            "ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + reason);
-  EXPECT_EQ(ErrorMessage(FileError("ｽﾄﾘｰﾑからの読み込みｴﾗｰ", 0)), "ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
-  EXPECT_EQ(ErrorMessage(std::runtime_error("other")), "other");
+  EXPECT_EQ(FileErrorMessage("a.bin", FileError("ｽﾄﾘｰﾑからの読み込みｴﾗｰ", EACCES)),
+            "a.bin: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: " + reason);
+  EXPECT_EQ(FileErrorMessage("a.bin", FileError("ｽﾄﾘｰﾑからの読み込みｴﾗｰ", 0)),
+            "a.bin: ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
+  EXPECT_EQ(FileErrorMessage("a.bin", FileError("ﾌｧｲﾙ a.bin は開けません", 0)),
+            "ﾌｧｲﾙ a.bin は開けません");
 
   const std::string bad = dir.Write("bad.bin", "1");
   fs.fail_open[bad] = EACCES;
@@ -801,11 +803,12 @@ TEST_F(WindowLogicTest, TheSortIndicatorShowsEachColumnsOwnDirection) {
 
 TEST_F(WindowLogicTest, TheVerdictNoteFollowsTheVerdict) {
   EXPECT_EQ(logic.VerdictNote(), "");
-  logic.InspectFile(dir.Write("a.zip", "PK\x03\x04"));
+  EXPECT_FALSE(logic.InspectFile(dir.Write("a.zip", "PK\x03\x04")));
   EXPECT_EQ(logic.VerdictNote(), "拡張子が一致します");
-  logic.InspectFile(dir.Write("a.dat", "PK\x03\x04"));
+  EXPECT_FALSE(logic.InspectFile(dir.Write("a.dat", "PK\x03\x04")));
   EXPECT_EQ(logic.VerdictNote(), "拡張子が一致しません");
-  logic.InspectFile(dir.Write("a.txt", "????"));  // no description: nothing to agree with
+  // No description: nothing to agree with.
+  EXPECT_FALSE(logic.InspectFile(dir.Write("a.txt", "????")));
   EXPECT_EQ(logic.VerdictNote(), "");
 }
 

@@ -92,9 +92,6 @@ using Texts = std::vector<std::string>;
 class ThreadNotingFileSystem final : public FileSystem {
  public:
   mutable std::atomic<int> opened_on_interface{0}, opened_elsewhere{0};
-  bool IsRegularFile(const std::string& path, std::uint64_t* size) const override {
-    return HostFileSystem().IsRegularFile(path, size);
-  }
   PathLookup Lookup(const std::string& path) const override {
     return HostFileSystem().Lookup(path);
   }

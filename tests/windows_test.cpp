@@ -120,9 +120,9 @@ TEST(ShareModes, AFileHeldByAWriterCannotBeOpened) {
 TEST(JapaneseNames, FilesAndFoldersWithJapaneseNamesAreInspected) {
   JapaneseTempDir dir;
   const std::string path = dir.Write("圧縮ファイル.ZIP", "PK\x03\x04" + std::string(60, '\0'));
-  std::uint64_t size = 0;
-  ASSERT_TRUE(HostFileSystem().IsRegularFile(path, &size));
-  EXPECT_EQ(size, 64u);
+  const PathLookup found = HostFileSystem().Lookup(path);
+  ASSERT_TRUE(found.regular_file);
+  EXPECT_EQ(found.size, 64u);
   AviInspector riff(test::kNoDrivers);
   HeaderInspector inspector(riff);
   const HeaderRead read = inspector.ReadHeader(path);

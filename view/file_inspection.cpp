@@ -36,9 +36,9 @@ FileInspection InspectPath(HeaderInspector& inspector, const std::string& path,
   if (header.error) {
     file.error = header.error->what();
     file.error_number = header.error->ErrorNumber();
-    std::uint64_t listed_size = 0;
-    if (file.size == 0 && inspector.Files().IsRegularFile(path, &listed_size)) {
-      file.size = static_cast<std::int64_t>(listed_size);
+    if (file.size == 0) {
+      const PathLookup listed = inspector.Files().Lookup(path);
+      if (listed.regular_file) file.size = static_cast<std::int64_t>(listed.size);
     }
   }
   file.size_text = FormatSizeText(file.size);

@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "hash/digest_result.h"
 #include "inspect/header.h"
 #include "platform/file.h"
-#include "view/file_digest.h"
 #include "view/name_content.h"
 
 namespace peruton {
 
-struct FileInspection {
+struct [[nodiscard]] FileInspection {
   std::string path;  // as given
   std::string name;  // the file-name cell
   std::string ext;   // dot included, case kept

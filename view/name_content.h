@@ -9,7 +9,7 @@
 
 namespace peruton {
 
-struct NameContent {
+struct [[nodiscard]] NameContent {
   ContentType content;
   NameJudgement judgement = NameJudgement::kUnknown;
 };

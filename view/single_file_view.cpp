@@ -7,7 +7,7 @@
 
 namespace peruton {
 
-void SingleFileView::InspectFile(const std::string& path) {
+std::optional<FileError> SingleFileView::InspectFile(const std::string& path) {
   fields_.dump.clear();
   fields_.hash.clear();
   Changed();
@@ -18,8 +18,8 @@ void SingleFileView::InspectFile(const std::string& path) {
     ShowNothing(FailureText(file));
     file.opened = OpenedFile();
     inspection_ = std::move(file);
-    if (inspection_.error) throw FileError(*inspection_.error, inspection_.error_number);
-    return;
+    if (inspection_.error) return FileError(*inspection_.error, inspection_.error_number);
+    return std::nullopt;
   }
   fields_.title = path;
   fields_.problem.clear();
@@ -27,6 +27,7 @@ void SingleFileView::InspectFile(const std::string& path) {
   if (digester_ && hashing_on && hashing_on()) Digest(file);
   file.opened = OpenedFile();
   inspection_ = std::move(file);
+  return std::nullopt;
 }
 
 void SingleFileView::ShowNothing(std::string problem) {
@@ -61,7 +62,7 @@ void SingleFileView::Show(const FileInspection& file) {
 void SingleFileView::Digest(FileInspection& file) {
   fields_.hash = kHashingText;
   Changed();
-  TakeDigest(file, DigestOpened(*digester_, std::move(file.opened)));
+  TakeDigest(file, digester_->HashOpenedFile(std::move(file.opened)));
   fields_.hash = file.digest->line;
   Changed();
 }

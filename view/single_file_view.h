@@ -2,11 +2,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "hash/digest_result.h"
 #include "hash/file_digester.h"
 #include "inspect/header.h"
-#include "view/digest_line.h"
 #include "view/file_inspection.h"
 #include "view/signal.h"
 #include "view/texts.h"
@@ -50,9 +51,9 @@ class SingleFileView {
   // Shows one file and, when hashing_on says so, its digest line
   // (or kCancelledText when the digest was cancelled or failed). A path where no file is, or a
   // file that could not be read, empties every field of the file shown before (so no field
-  // describes another file under this name) and says why in `problem`; an error of the file is
-  // then raised as a FileError.
-  void InspectFile(const std::string& path);
+  // describes another file under this name) and says why in `problem`; the error of a file that
+  // could not be read is returned, nothing otherwise (a missing path is no error here).
+  [[nodiscard]] std::optional<FileError> InspectFile(const std::string& path);
 
   const SingleFileFields& Fields() const { return fields_; }
   // The inspection of the file shown last (its file no longer open), also when it was missing

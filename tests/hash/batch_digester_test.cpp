@@ -49,13 +49,21 @@ Single DigestAlone(const FileSystem& files, const std::string& path, bool md5, b
   dig.SetPauseHook([&](std::uint64_t position, std::uint64_t size) {
     r.pauses.push_back({position, size, dig.Progress()});
   });
-  r.ok = dig.HashFile(path);
-  if (r.ok && md5) r.md5 = dig.Md5Text();
-  if (r.ok && crc16) r.crc16 = dig.Crc16Text();
-  if (r.ok && crc32) r.crc32 = dig.Crc32Text();
-  if (const FileError* failure = dig.Failure()) {
-    r.failure = failure->what();
-    r.error_number = failure->ErrorNumber();
+  const DigestResult digest = dig.HashFile(path);
+  r.ok = digest.ok;
+  // In the batch's upper case.
+  auto upper = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+  };
+  r.md5 = upper(digest.md5);
+  r.crc16 = upper(digest.crc16);
+  r.crc32 = upper(digest.crc32);
+  if (digest.failure) {
+    r.failure = digest.failure->what();
+    r.error_number = digest.failure->ErrorNumber();
   }
   return r;
 }

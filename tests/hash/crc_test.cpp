@@ -11,8 +11,8 @@
 #include "hash/crc16.h"
 #include "hash/crc32.h"
 #include "hash/crc_kernels.h"
-#include "hash/kernel_testing.h"
 #include "hash/crc_tables.h"
+#include "hash/kernel_testing.h"
 #include "tests/hash/hash_vectors.h"
 
 namespace peruton {
@@ -29,8 +29,7 @@ std::string CrcText(const std::vector<std::uint8_t>& bytes, std::size_t piece) {
   for (std::size_t i = 0; i < bytes.size(); i += piece) {
     engine.Update(running, bytes.data() + i, std::min(piece, bytes.size() - i));
   }
-  engine.Final(running);
-  return engine.HashText();
+  return engine.Final(running);
 }
 
 std::string Crc16Text(const std::vector<std::uint8_t>& bytes, std::size_t piece) {
@@ -52,30 +51,31 @@ TEST(CrcTables, EntriesOfTheByteTables) {
   EXPECT_EQ(crc::Crc32::kSlices[0][255], 0x2D02EF8Du);
 }
 
-TEST(Crc16Engine, TextsBeforeAndAfterFinal) {
-  Crc16 engine;
-  EXPECT_EQ(engine.HashText(), "");
-  Crc16Value running;
-  engine.Init(running);
-  engine.Final(running);
-  EXPECT_EQ(engine.HashText(), "FFFF");
-  EXPECT_EQ(running, 0xFFFF);
-  engine.Update(running, reinterpret_cast<const std::uint8_t*>("a"), 1);
-  engine.Final(running);
-  engine.Final(running);  // leaves the running value as it is: the same text again
-  EXPECT_EQ(engine.HashText(), "7D08");
-}
+// Final gives the text and leaves the running value as it is, for both engines: the same text
+// again, and more bytes may follow.
+TEST(CrcEngines, FinalLeavesTheRunningValue) {
+  const auto* a = reinterpret_cast<const std::uint8_t*>("a");
+  Crc16 crc16;
+  Crc16Value running16;
+  crc16.Init(running16);
+  EXPECT_EQ(crc16.Final(running16), "FFFF");
+  EXPECT_EQ(running16, 0xFFFF);
+  crc16.Update(running16, a, 1);
+  EXPECT_EQ(crc16.Final(running16), "7D08");
+  EXPECT_EQ(crc16.Final(running16), "7D08");
 
-TEST(Crc32Engine, FinalComplementsTheRunningValue) {
-  Crc32 engine;
-  EXPECT_EQ(engine.HashText(), "");
-  Crc32Value running;
-  engine.Init(running);
-  EXPECT_EQ(running, 0xFFFFFFFFu);
-  engine.Update(running, reinterpret_cast<const std::uint8_t*>("123456789"), 9);
-  engine.Final(running);
-  EXPECT_EQ(running, 0xCBF43926u);
-  EXPECT_EQ(engine.HashText(), "CBF43926");
+  Crc32 crc32;
+  Crc32Value running32;
+  crc32.Init(running32);
+  EXPECT_EQ(running32, 0xFFFFFFFFu);
+  crc32.Update(running32, reinterpret_cast<const std::uint8_t*>("123456789"), 9);
+  EXPECT_EQ(crc32.Final(running32), "CBF43926");
+  EXPECT_EQ(running32, ~0xCBF43926u);
+  EXPECT_EQ(crc32.Final(running32), "CBF43926");
+  // Fed on after a Final, it is the CRC of all the bytes: "123456789a".
+  crc32.Update(running32, a, 1);
+  EXPECT_EQ(crc32.Final(running32),
+            Crc32Text({'1', '2', '3', '4', '5', '6', '7', '8', '9', 'a'}, 10));
 }
 
 TEST(CrcEngines, SingleBytesAgainstTheBitwiseDefinition) {

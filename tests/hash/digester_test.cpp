@@ -59,10 +59,23 @@ class DigesterTest : public ::testing::Test {
       if (also) also(static_cast<int>(pauses_.size()) - 1);
     });
   }
-  void ExpectTexts(const char* md5, const char* crc16, const char* crc32) {
-    EXPECT_EQ(dig_.Md5Text(), md5);
-    EXPECT_EQ(dig_.Crc16Text(), crc16);
-    EXPECT_EQ(dig_.Crc32Text(), crc32);
+  // A completed run with these digests (upper-case, as the shared vectors hold them).
+  static void ExpectDigests(const DigestResult& r, const char* md5, const char* crc16,
+                            const char* crc32) {
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.md5, Lower(md5));
+    EXPECT_EQ(r.crc16, Lower(crc16));
+    EXPECT_EQ(r.crc32, Lower(crc32));
+  }
+  // A run that gave no digest: the cancel text, no value, and `failure` when there is one.
+  static void ExpectNoDigest(const DigestResult& r, const FileError* failure = nullptr) {
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.line, kCancelledText);
+    EXPECT_EQ(r.md5 + r.crc16 + r.crc32 + r.sha1 + r.sha256 + r.sha512, "");
+    ASSERT_EQ(r.failure.has_value(), failure != nullptr);
+    if (!failure) return;
+    EXPECT_STREQ(r.failure->what(), failure->what());
+    EXPECT_EQ(r.failure->ErrorNumber(), failure->ErrorNumber());
   }
 
   test::TempDir dir_;
@@ -75,14 +88,14 @@ TEST_F(DigesterTest, NewDigesterHasEverythingOff) {
   EXPECT_FALSE(dig_.UseCrc16());
   EXPECT_FALSE(dig_.UseCrc32());
   EXPECT_EQ(dig_.Progress(), 0);
-  ExpectTexts("", "", "");
+  ExpectNoDigest(dig_.HashFile(CycleFile(10)));
 }
 
 TEST_F(DigesterTest, EmptyFile) {
   AllOn();
   RecordPauses();
-  EXPECT_TRUE(dig_.HashFile(WriteFile("empty", {})));
-  ExpectTexts("D41D8CD98F00B204E9800998ECF8427E", "FFFF", "00000000");
+  ExpectDigests(dig_.HashFile(WriteFile("empty", {})), "D41D8CD98F00B204E9800998ECF8427E", "FFFF",
+                "00000000");
   EXPECT_EQ(dig_.Progress(), 100);
   EXPECT_TRUE(pauses_.empty());
 }
@@ -90,8 +103,8 @@ TEST_F(DigesterTest, EmptyFile) {
 TEST_F(DigesterTest, SharedVectorsAsFiles) {
   AllOn();
   for (const testing::HashVector& row : testing::HashVectors()) {
-    ASSERT_TRUE(dig_.HashFile(WriteFile(row.name, row.Bytes()))) << row.name;
-    ExpectTexts(row.md5, row.crc16, row.crc32);
+    SCOPED_TRACE(row.name);
+    ExpectDigests(dig_.HashFile(WriteFile(row.name, row.Bytes())), row.md5, row.crc16, row.crc32);
     EXPECT_EQ(dig_.Progress(), 100) << row.name;
   }
 }
@@ -118,7 +131,7 @@ TEST_F(DigesterTest, PausesAndProgress) {
   RecordPauses();
   for (const PauseCase& c : cases) {
     pauses_.clear();
-    EXPECT_TRUE(dig_.HashFile(CycleFile(c.size))) << c.name;
+    EXPECT_TRUE(dig_.HashFile(CycleFile(c.size)).ok) << c.name;
     EXPECT_EQ(pauses_, c.pauses) << c.name;
     EXPECT_EQ(dig_.Progress(), 100) << c.name;
   }
@@ -126,30 +139,25 @@ TEST_F(DigesterTest, PausesAndProgress) {
 
 TEST_F(DigesterTest, CancelDuringTheFirstPause) {
   AllOn();
-  ASSERT_TRUE(dig_.HashFile(WriteFile("digits", {'1', '2', '3', '4', '5', '6', '7', '8', '9'})));
   RecordPauses([this](int) { dig_.Cancel(); });
-  EXPECT_FALSE(dig_.HashFile(CycleFile(2000000)));
+  ExpectNoDigest(dig_.HashFile(CycleFile(2000000)));
   // One pause, after 532,480 bytes were digested and the next block was read; then nothing.
   ASSERT_EQ(pauses_.size(), 1u);
   EXPECT_EQ(pauses_[0], (Pause{540672, 2000000, 27}));
   EXPECT_EQ(dig_.Progress(), 100);
-  ExpectTexts("25F9E794323B453885F5181F1B624D0B", "6F91", "CBF43926");
 }
 
 TEST_F(DigesterTest, CancelBetweenRunsDoesNotStopTheNextRun) {
   AllOn();
   dig_.Cancel();
-  EXPECT_TRUE(dig_.HashFile(CycleFile(1000000)));
-  EXPECT_EQ(dig_.Md5Text(), "5D750C14710D842964256840E7231402");
+  EXPECT_EQ(dig_.HashFile(CycleFile(1000000)).md5, "5d750c14710d842964256840e7231402");
 }
 
-TEST_F(DigesterTest, OnlyCrc32LeavesTheOtherTexts) {
-  AllOn();
-  ASSERT_TRUE(dig_.HashFile(WriteFile("digits", {'1', '2', '3', '4', '5', '6', '7', '8', '9'})));
-  dig_.SetUseMd5(false);
-  dig_.SetUseCrc16(false);
-  EXPECT_TRUE(dig_.HashFile(WriteFile("a", {'a'})));
-  ExpectTexts("25F9E794323B453885F5181F1B624D0B", "6F91", "E8B7BE43");
+TEST_F(DigesterTest, OnlyCrc32GivesCrc32Alone) {
+  dig_.SetUseCrc32(true);
+  const DigestResult r = dig_.HashFile(WriteFile("a", {'a'}));
+  ExpectDigests(r, "", "", "E8B7BE43");
+  EXPECT_EQ(r.line, "  CRC32 = e8b7be43");
 }
 
 TEST_F(DigesterTest, PathsThatAreNotReadableRegularFiles) {
@@ -162,32 +170,31 @@ TEST_F(DigesterTest, PathsThatAreNotReadableRegularFiles) {
   };
   AllOn();
   for (const auto& [name, path] : cases) {
-    ASSERT_TRUE(dig_.HashFile(WriteFile("digits", {'1', '2', '3'})));
-    EXPECT_FALSE(dig_.HashFile(path)) << name;
+    ASSERT_TRUE(dig_.HashFile(WriteFile("digits", {'1', '2', '3'})).ok);
+    SCOPED_TRACE(name);
+    ExpectNoDigest(dig_.HashFile(path));
     EXPECT_EQ(dig_.Progress(), 0) << name;
-    EXPECT_EQ(dig_.Crc32Text(), "884863D2") << name;
   }
 }
 
 TEST_F(DigesterTest, AllSwitchesOffOpensNothingAndKeepsProgress) {
   AllOn();
-  ASSERT_TRUE(dig_.HashFile(CycleFile(1000)));
+  ASSERT_TRUE(dig_.HashFile(CycleFile(1000)).ok);
   dig_.SetUseMd5(false);
   dig_.SetUseCrc16(false);
   dig_.SetUseCrc32(false);
   // A missing path would set the progress to 0 if the run had tried to open it.
-  EXPECT_FALSE(dig_.HashFile(dir_.Path("missing")));
+  ExpectNoDigest(dig_.HashFile(dir_.Path("missing")));
   EXPECT_EQ(dig_.Progress(), 100);
-  EXPECT_FALSE(dig_.HashFile(CycleFile(1000)));
+  ExpectNoDigest(dig_.HashFile(CycleFile(1000)));
   EXPECT_EQ(dig_.Progress(), 100);
 }
 
-TEST_F(DigesterTest, HookFailureIsAFalseResult) {
+TEST_F(DigesterTest, HookFailureIsTheRunsFailure) {
   AllOn();
-  ASSERT_TRUE(dig_.HashFile(WriteFile("a", {'a'})));
   dig_.SetPauseHook([](std::uint64_t, std::uint64_t) { throw std::runtime_error("hook"); });
-  EXPECT_FALSE(dig_.HashFile(CycleFile(1000000)));
-  ExpectTexts("0CC175B9C0F1B6A831C399E269772661", "7D08", "E8B7BE43");
+  const FileError hook("hook", 0);
+  ExpectNoDigest(dig_.HashFile(CycleFile(1000000)), &hook);
 }
 
 // A run started inside a pause finishes first; the outer run then goes on with its own state.
@@ -196,22 +203,20 @@ TEST_F(DigesterTest, NestedRunInsideAPause) {
   const std::string inner = CycleFile(1000000);
   const std::string outer = CycleFile(3000017);
   int depth = 0;
-  std::vector<std::string> inner_md5;
-  std::vector<bool> inner_results;
+  std::vector<DigestResult> inner_results;
   dig_.SetPauseHook([&](std::uint64_t, std::uint64_t) {
     if (depth > 0) return;
     ++depth;
     inner_results.push_back(dig_.HashFile(inner));
-    inner_md5.push_back(dig_.Md5Text());
     --depth;
   });
-  EXPECT_TRUE(dig_.HashFile(outer));
+  const DigestResult r = dig_.HashFile(outer);
   ASSERT_EQ(inner_results.size(), 5u);  // 3,000,017 bytes pause 5 times
-  for (std::size_t i = 0; i < inner_results.size(); ++i) {
-    EXPECT_TRUE(inner_results[i]);
-    EXPECT_EQ(inner_md5[i], "5D750C14710D842964256840E7231402");
+  for (const DigestResult& inner_result : inner_results) {
+    EXPECT_TRUE(inner_result.ok);
+    EXPECT_EQ(inner_result.md5, "5d750c14710d842964256840e7231402");
   }
-  ExpectTexts("CF2C05DD3FF779C9B2E078F7394B85E4", "6EB0", "11D3D739");
+  ExpectDigests(r, "CF2C05DD3FF779C9B2E078F7394B85E4", "6EB0", "11D3D739");
   EXPECT_EQ(dig_.Progress(), 100);
 }
 
@@ -225,9 +230,9 @@ TEST_F(DigesterTest, NestedRunCancelledStopsTheOuterRunToo) {
       return;
     }
     nested = true;
-    EXPECT_FALSE(dig_.HashFile(inner));
+    ExpectNoDigest(dig_.HashFile(inner));
   });
-  EXPECT_FALSE(dig_.HashFile(CycleFile(2000000)));
+  ExpectNoDigest(dig_.HashFile(CycleFile(2000000)));
 }
 
 struct LateSwitchCase {
@@ -270,27 +275,31 @@ TEST_F(DigesterTest, SwitchesChangedDuringPausesGiveWholeFileDigests) {
       ++pause;
     });
     const std::vector<std::uint8_t> bytes = testing::CycleBytes(c.size);
-    ASSERT_TRUE(dig.HashFile(WriteFile(c.name, bytes))) << c.name;
+    const DigestResult r = dig.HashFile(WriteFile(c.name, bytes));
+    ASSERT_TRUE(r.ok) << c.name;
     // The expected digests come from a plain all-on run over the same file.
     FileDigester plain;
     plain.SetUseMd5(true);
     plain.SetUseCrc16(true);
     plain.SetUseCrc32(true);
-    ASSERT_TRUE(plain.HashFile(dir_.Path(c.name)));
-    // A switch still off at the end was never on, so its text stays empty.
-    EXPECT_EQ(dig.Md5Text(), dig.UseMd5() ? plain.Md5Text() : "") << c.name;
+    const DigestResult whole = plain.HashFile(dir_.Path(c.name));
+    ASSERT_TRUE(whole.ok);
+    // The result holds the switches on at the end; one still off then has no digest.
+    EXPECT_EQ(r.asked.md5, dig.UseMd5()) << c.name;
+    EXPECT_EQ(r.asked.crc16, dig.UseCrc16()) << c.name;
+    EXPECT_EQ(r.md5, dig.UseMd5() ? whole.md5 : "") << c.name;
     EXPECT_TRUE(dig.UseCrc16()) << c.name;
-    EXPECT_EQ(dig.Crc16Text(), plain.Crc16Text()) << c.name;
-    EXPECT_EQ(dig.Crc32Text(), plain.Crc32Text()) << c.name;
+    EXPECT_EQ(r.crc16, whole.crc16) << c.name;
+    EXPECT_EQ(r.crc32, whole.crc32) << c.name;
   }
 }
 
-TEST_F(DigesterTest, SwitchTurnedOffDuringAPauseKeepsItsOldText) {
+TEST_F(DigesterTest, SwitchTurnedOffDuringAPauseLeavesItsDigestOut) {
   AllOn();
-  ASSERT_TRUE(dig_.HashFile(WriteFile("a", {'a'})));
   RecordPauses([this](int) { dig_.SetUseMd5(false); });
-  EXPECT_TRUE(dig_.HashFile(CycleFile(1000000)));
-  ExpectTexts("0CC175B9C0F1B6A831C399E269772661", "850D", "FA5CCAF7");
+  const DigestResult r = dig_.HashFile(CycleFile(1000000));
+  ExpectDigests(r, "", "850D", "FA5CCAF7");
+  EXPECT_EQ(r.line, "  CRC16 = 850d  CRC32 = fa5ccaf7");
 }
 
 // A file that grows while it is read has been digested as neither its old nor its new self:
@@ -308,7 +317,7 @@ TEST_F(DigesterTest, FileGrowingDuringTheRunFails) {
     int first_progress;
   } cases[] = {{600000, 90}, {1048576, 52}, {1100000, 49}};
   AllOn();
-  ASSERT_TRUE(dig_.HashFile(WriteFile("digits", {'1', '2', '3', '4', '5', '6', '7', '8', '9'})));
+  const FileError changed(kFileChangedText, 0);
   for (const auto& c : cases) {
     const std::string path =
         WriteFile("growing" + std::to_string(c.start), {all.begin(), all.begin() + c.start});
@@ -319,14 +328,11 @@ TEST_F(DigesterTest, FileGrowingDuringTheRunFails) {
       out.write(reinterpret_cast<const char*>(all.data()) + c.start,
                 static_cast<std::streamsize>(3000017 - c.start));
     });
-    EXPECT_FALSE(dig_.HashFile(path)) << c.start;
-    ASSERT_NE(dig_.Failure(), nullptr) << c.start;
-    EXPECT_STREQ(dig_.Failure()->what(), kFileChangedText) << c.start;
-    EXPECT_EQ(dig_.Failure()->ErrorNumber(), 0) << c.start;
+    SCOPED_TRACE(c.start);
+    ExpectNoDigest(dig_.HashFile(path), &changed);
     ASSERT_FALSE(pauses_.empty()) << c.start;
     EXPECT_EQ(pauses_[0], (Pause{540672, c.start, c.first_progress}));
     for (const Pause& p : pauses_) EXPECT_LE(p.progress, 100);
-    ExpectTexts("25F9E794323B453885F5181F1B624D0B", "6F91", "CBF43926");
   }
 }
 
@@ -370,13 +376,13 @@ TEST_F(DigesterTest, FileChangedInPlaceDuringTheRunFails) {
       RecordPauses([&](int index) {
         if (index == 0 && c.change) c.change(path);
       });
-      EXPECT_EQ(dig_.HashFile(path), c.change == nullptr);
+      const DigestResult r = dig_.HashFile(path);
       if (c.change) {
-        ASSERT_NE(dig_.Failure(), nullptr);
-        EXPECT_STREQ(dig_.Failure()->what(), kFileChangedText);
-        EXPECT_EQ(dig_.Failure()->ErrorNumber(), 0);
+        const FileError changed(kFileChangedText, 0);
+        ExpectNoDigest(r, &changed);
       } else {
-        EXPECT_EQ(dig_.Failure(), nullptr);
+        EXPECT_TRUE(r.ok);
+        EXPECT_FALSE(r.failure);
       }
     }
   }
@@ -409,12 +415,14 @@ TEST_F(DigesterTest, LengthMovedSinceTheOpenFails) {
       dig.SetUseCrc16(on.crc16);
       dig.SetUseCrc32(on.crc32);
       const bool unchanged = c.real == c.at_open;
-      EXPECT_EQ(dig.HashFile(path), unchanged) << c.name << " " << set_name;
+      SCOPED_TRACE(std::string(c.name) + " " + set_name);
+      const DigestResult r = dig.HashFile(path);
       if (unchanged) {
-        EXPECT_EQ(dig.Failure(), nullptr) << c.name << " " << set_name;
+        EXPECT_TRUE(r.ok);
+        EXPECT_FALSE(r.failure);
       } else {
-        ASSERT_NE(dig.Failure(), nullptr) << c.name << " " << set_name;
-        EXPECT_STREQ(dig.Failure()->what(), kFileChangedText) << c.name << " " << set_name;
+        const FileError changed(kFileChangedText, 0);
+        ExpectNoDigest(r, &changed);
       }
     }
   }
@@ -428,8 +436,8 @@ struct ReadFailureCase {
 };
 
 // A read that fails fails the run with the read-error text and the system's error number, for
-// a file read directly and one read ahead, with or without MD5: no text changes, and progress
-// keeps the value of the last pause.
+// a file read directly and one read ahead, with or without MD5: no digest is given, and
+// progress keeps the value of the last pause.
 TEST_F(DigesterTest, ReadFailingAtByteNFailsTheRun) {
   const ReadFailureCase cases[] = {
       {"AtOnce", 0, {}, 0},
@@ -451,22 +459,17 @@ TEST_F(DigesterTest, ReadFailingAtByteNFailsTheRun) {
     dig.SetUseMd5(md5);
     dig.SetUseCrc16(true);
     dig.SetUseCrc32(true);
-    ASSERT_TRUE(dig.HashFile(WriteFile("digits", {'1', '2', '3', '4', '5', '6', '7', '8', '9'})));
+    const FileError read_error(kReadErrorText, test::kInjectedReadError);
     for (const ReadFailureCase& c : cases) {
       files.fail_read_at[path] = c.fail_at;
       std::vector<Pause> pauses;
       dig.SetPauseHook([&](std::uint64_t position, std::uint64_t size) {
         pauses.push_back({position, size, dig.Progress()});
       });
-      EXPECT_FALSE(dig.HashFile(path)) << c.name << " md5 " << md5;
-      ASSERT_NE(dig.Failure(), nullptr) << c.name;
-      EXPECT_STREQ(dig.Failure()->what(), kReadErrorText) << c.name;
-      EXPECT_EQ(dig.Failure()->ErrorNumber(), test::kInjectedReadError) << c.name;
-      EXPECT_EQ(pauses, c.pauses) << c.name << " md5 " << md5;
-      EXPECT_EQ(dig.Progress(), c.progress) << c.name << " md5 " << md5;
-      EXPECT_EQ(dig.Md5Text(), md5 ? "25F9E794323B453885F5181F1B624D0B" : "") << c.name;
-      EXPECT_EQ(dig.Crc16Text(), "6F91") << c.name;
-      EXPECT_EQ(dig.Crc32Text(), "CBF43926") << c.name;
+      SCOPED_TRACE(std::string(c.name) + " md5 " + std::to_string(md5));
+      ExpectNoDigest(dig.HashFile(path), &read_error);
+      EXPECT_EQ(pauses, c.pauses);
+      EXPECT_EQ(dig.Progress(), c.progress);
     }
   }
 }
@@ -487,8 +490,9 @@ TEST_F(DigesterTest, OpenedFileIsDigestedFromItsOpen) {
     ASSERT_EQ(opened.file->Read(opened.head.data(), head), head);
     // Another file moved over the path.
     fs::rename(test::FsPath(WriteFile("other", {'x'})), test::FsPath(path));
-    EXPECT_TRUE(dig_.HashOpenedFile(std::move(opened))) << head;
-    ExpectTexts("CF2C05DD3FF779C9B2E078F7394B85E4", "6EB0", "11D3D739");
+    SCOPED_TRACE(head);
+    ExpectDigests(dig_.HashOpenedFile(std::move(opened)), "CF2C05DD3FF779C9B2E078F7394B85E4",
+                  "6EB0", "11D3D739");
   }
 }
 
@@ -499,8 +503,8 @@ struct CatchUpFailureCase {
 };
 
 // MD5 turned on at the first pause catches up by reading the 532,480 bytes digested so far at
-// their offsets. When that read fails the run fails: texts unchanged, progress left at the
-// pause's value. A failure past the bytes it needs goes unnoticed.
+// their offsets. When that read fails the run fails: no digest, progress left at the pause's
+// value. A failure past the bytes it needs goes unnoticed.
 TEST_F(DigesterTest, CatchUpReadFailing) {
   const CatchUpFailureCase cases[] = {
       {"AtOnce", 0, false},
@@ -510,25 +514,29 @@ TEST_F(DigesterTest, CatchUpReadFailing) {
   };
   const std::string path = CycleFile(2000000);
   AllOn();
-  ASSERT_TRUE(dig_.HashFile(path));
+  const DigestResult whole = dig_.HashFile(path);
+  ASSERT_TRUE(whole.ok);
   test::FaultyFileSystem files;
   for (const CatchUpFailureCase& c : cases) {
     files.fail_read_at_offset[path] = c.fail_at;
     FileDigester dig(files);
     dig.SetUseMd5(true);
     dig.SetUseCrc32(true);
-    ASSERT_TRUE(dig.HashFile(WriteFile("digits", {'1', '2', '3', '4', '5', '6', '7', '8', '9'})));
     dig.SetUseMd5(false);
     dig.SetPauseHook([&](std::uint64_t, std::uint64_t) { dig.SetUseMd5(true); });
-    EXPECT_EQ(dig.HashFile(path), c.result) << c.name;
+    SCOPED_TRACE(c.name);
+    const DigestResult r = dig.HashFile(path);
+    EXPECT_EQ(r.ok, c.result);
     if (c.result) {
-      EXPECT_EQ(dig.Progress(), 100) << c.name;
-      EXPECT_EQ(dig.Md5Text(), dig_.Md5Text()) << c.name;
-      EXPECT_EQ(dig.Crc32Text(), dig_.Crc32Text()) << c.name;
+      EXPECT_EQ(dig.Progress(), 100);
+      EXPECT_EQ(r.md5, whole.md5);
+      EXPECT_EQ(r.crc32, whole.crc32);
     } else {
-      EXPECT_EQ(dig.Progress(), 27) << c.name;
-      EXPECT_EQ(dig.Md5Text(), "25F9E794323B453885F5181F1B624D0B") << c.name;
-      EXPECT_EQ(dig.Crc32Text(), "CBF43926") << c.name;
+      EXPECT_EQ(dig.Progress(), 27);
+      EXPECT_EQ(r.line, kCancelledText);
+      EXPECT_EQ(r.md5 + r.crc32, "");
+      ASSERT_TRUE(r.failure);
+      EXPECT_STREQ(r.failure->what(), kReadErrorText);
     }
   }
 }

@@ -131,13 +131,11 @@ TEST(LargeFile, SparseFilePastFourGibDigestsLikeMd5sum) {
     last_progress = dig.Progress();
     ++pauses;
   });
-  const bool hashed = dig.HashFile(path);
+  const DigestResult hashed = dig.HashFile(path);
   const std::string expected = Md5sumOf(path);
 
-  ASSERT_TRUE(hashed);
-  std::string md5 = dig.Md5Text();
-  for (char& c : md5) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EXPECT_EQ(md5, expected);
+  ASSERT_TRUE(hashed.ok);
+  EXPECT_EQ(hashed.md5, expected);
   constexpr std::uint64_t kBlocks = (kSize + 8191) / 8192;
   EXPECT_EQ(pauses, kBlocks / 65);
   // The last pause follows the last block: the position is then the end of the file.

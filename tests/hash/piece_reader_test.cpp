@@ -140,7 +140,7 @@ TEST(PieceReader, HowTheReadsEnded) {
 }
 
 // Bytes read again at their offsets while a thread reads ahead are the file's; a positioned
-// read that no longer delivers them raises the read error.
+// read that no longer delivers them gives the read error.
 TEST(PieceReader, ReadAgain) {
   test::TempDir dir;
   const std::vector<std::uint8_t> bytes = testing::CycleBytes(3000017);
@@ -159,10 +159,12 @@ TEST(PieceReader, ReadAgain) {
     std::size_t n = 0;
     for (int i = 0; i < 100; ++i) reader->NextBlock(n);
     std::vector<std::uint8_t> again(700000);
-    reader->ReadAgain(1300000, again.data(), again.size());
+    EXPECT_FALSE(reader->ReadAgain(1300000, again.data(), again.size()));
     EXPECT_TRUE(std::equal(again.begin(), again.end(), bytes.begin() + 1300000));
-    EXPECT_EQ(test::FileErrorOf([&] { reader->ReadAgain(1300001, again.data(), again.size()); }),
-              kReadErrorText);
+    const std::optional<FileError> failure = reader->ReadAgain(1300001, again.data(), again.size());
+    ASSERT_TRUE(failure);
+    EXPECT_STREQ(failure->what(), kReadErrorText);
+    EXPECT_EQ(failure->ErrorNumber(), test::kInjectedReadError);
     // The blocks go on where they stood.
     const std::uint8_t* block = reader->NextBlock(n);
     ASSERT_EQ(n, kBlock);

@@ -99,12 +99,13 @@ TEST_F(ShaDigesterTest, SingleFileGivesTheEngineDigestsWhoeverRunsThem) {
     for (const Case& c : cases) {
       FileDigester dig;
       dig.SetSwitches(c.on);
-      ASSERT_TRUE(dig.HashFile(path)) << c.name << " " << size;
-      EXPECT_EQ(dig.Sha1Text(), c.on.sha1 ? Digest(ShaAlgorithm::kSha1, bytes) : "")
+      const DigestResult r = dig.HashFile(path);
+      ASSERT_TRUE(r.ok) << c.name << " " << size;
+      EXPECT_EQ(r.sha1, c.on.sha1 ? Lower(Digest(ShaAlgorithm::kSha1, bytes)) : "")
           << c.name << " " << size;
-      EXPECT_EQ(dig.Sha256Text(), c.on.sha256 ? Digest(ShaAlgorithm::kSha256, bytes) : "")
+      EXPECT_EQ(r.sha256, c.on.sha256 ? Lower(Digest(ShaAlgorithm::kSha256, bytes)) : "")
           << c.name << " " << size;
-      EXPECT_EQ(dig.Sha512Text(), c.on.sha512 ? Digest(ShaAlgorithm::kSha512, bytes) : "")
+      EXPECT_EQ(r.sha512, c.on.sha512 ? Lower(Digest(ShaAlgorithm::kSha512, bytes)) : "")
           << c.name << " " << size;
     }
   }
@@ -137,14 +138,15 @@ TEST_F(ShaDigesterTest, SwitchesChangedDuringPausesGiveWholeFileDigests) {
       }
       ++pause;
     });
-    ASSERT_TRUE(dig.HashFile(path)) << c.name;
+    const DigestResult r = dig.HashFile(path);
+    ASSERT_TRUE(r.ok) << c.name;
     EXPECT_TRUE(dig.UseSha256()) << c.name;
-    EXPECT_EQ(dig.Sha256Text(), want) << c.name;
+    EXPECT_EQ(r.sha256, Lower(want)) << c.name;
   }
 }
 
-// A cancelled run, or one whose read failed, leaves the SHA texts of the last completed run.
-TEST_F(ShaDigesterTest, CancelAndReadFailureLeaveTheTextsAsTheyWere) {
+// A cancelled run, or one whose read failed, gives no SHA digest; the next run digests afresh.
+TEST_F(ShaDigesterTest, CancelAndReadFailureGiveNoDigest) {
   const std::vector<std::uint8_t> abc = {'a', 'b', 'c'};
   const std::string small = Write("abc", abc);
   const std::string large = Write("large", testing::CycleBytes(3000017));
@@ -153,17 +155,23 @@ TEST_F(ShaDigesterTest, CancelAndReadFailureLeaveTheTextsAsTheyWere) {
     files.fail_read_at[large] = 1000000;
     FileDigester dig(files);
     dig.SetSwitches(DigestSwitches{md5, false, false, true, true, true});
-    ASSERT_TRUE(dig.HashFile(small));
-    EXPECT_FALSE(dig.HashFile(large));
-    ASSERT_NE(dig.Failure(), nullptr);
-    EXPECT_EQ(std::string(dig.Failure()->what()), kReadErrorText);
+    const DigestResult failed = dig.HashFile(large);
+    EXPECT_FALSE(failed.ok) << md5;
+    ASSERT_TRUE(failed.failure) << md5;
+    EXPECT_EQ(std::string(failed.failure->what()), kReadErrorText);
+    EXPECT_EQ(failed.sha1 + failed.sha256 + failed.sha512, "") << md5;
     dig.SetPauseHook([&](std::uint64_t, std::uint64_t) { dig.Cancel(); });
     files.fail_read_at.clear();
-    EXPECT_FALSE(dig.HashFile(large));
-    EXPECT_EQ(dig.Failure(), nullptr);
-    EXPECT_EQ(dig.Sha1Text(), testing::ShaVectors()[1].sha1) << md5;
-    EXPECT_EQ(dig.Sha256Text(), testing::ShaVectors()[1].sha256) << md5;
-    EXPECT_EQ(dig.Sha512Text(), testing::ShaVectors()[1].sha512) << md5;
+    const DigestResult cancelled = dig.HashFile(large);
+    EXPECT_FALSE(cancelled.ok) << md5;
+    EXPECT_FALSE(cancelled.failure) << md5;
+    EXPECT_EQ(cancelled.sha1 + cancelled.sha256 + cancelled.sha512, "") << md5;
+    dig.SetPauseHook(nullptr);
+    const DigestResult r = dig.HashFile(small);
+    ASSERT_TRUE(r.ok) << md5;
+    EXPECT_EQ(r.sha1, Lower(testing::ShaVectors()[1].sha1)) << md5;
+    EXPECT_EQ(r.sha256, Lower(testing::ShaVectors()[1].sha256)) << md5;
+    EXPECT_EQ(r.sha512, Lower(testing::ShaVectors()[1].sha512)) << md5;
   }
 }
 

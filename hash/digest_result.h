@@ -1,20 +1,23 @@
-// Whole-file digests of one file as the views report them: which were asked for, and what the
-// file gave.
+// What the digest of one file gave, as every run returns it and every view reports it.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "hash/file_digester.h"
 #include "hash/running_digests.h"
+#include "platform/file.h"
 
 namespace peruton {
 
-// The digests asked for on the command line.
+// The digests asked for.
 using DigestRequest = DigestSwitches;
 
+// What a digest's cell says of a file that was not digested: the run was cancelled, failed or
+// never started.
+inline constexpr const char* kCancelledText = "キャンセル！！";
+
 // What the digest of one file gave. A failed, cancelled or skipped digest has ok false.
-struct DigestResult {
+struct [[nodiscard]] DigestResult {
   DigestRequest asked;
   bool ok = false;
   // Lower-case hex of the digests asked for, when ok.
@@ -28,19 +31,18 @@ struct DigestResult {
 // A digest text with its hex letters A-F in lower case, as the command line prints digests.
 std::string Lower(std::string text);
 
-// Digests the file of `opened` (whose header was read from it) once with every engine asked
-// for. `digester` keeps the switches of the request; its pause hook is the caller's.
-DigestResult DigestFile(FileDigester& digester, const DigestRequest& request, OpenedFile opened);
-// The same with the switches of `digester` as they stand when it starts; the hash line follows
-// switches changed during the run's pauses.
-DigestResult DigestOpened(FileDigester& digester, OpenedFile opened);
+// The hash line the views show: for each switch that is on, in the order MD5, CRC-16, CRC-32,
+// SHA-1, SHA-256, SHA-512, "  MD5 = ", "  CRC16 = ", "  CRC32 = ", "  SHA1 = ", "  SHA256 = " or
+// "  SHA512 = " followed by that text (upper- or lower-case) in lower case.
+std::string DigestLine(const DigestSwitches& on, const DigestTexts& texts);
 
 // The result of finished digests `texts` (upper- or lower-case) of the engines `asked`: ok, with
 // their lower-case texts and hash line.
 DigestResult Digested(const DigestRequest& asked, const DigestTexts& texts);
 
-// The result of a file that was not digested (its header could not be read, or the run was
-// interrupted before it).
-DigestResult NotDigested(const DigestRequest& request);
+// The result of a file that was not digested (its header could not be read, the run was
+// cancelled or interrupted before it), with the reason when it failed.
+DigestResult NotDigested(const DigestRequest& request,
+                         std::optional<FileError> failure = std::nullopt);
 
 }  // namespace peruton

@@ -1,0 +1,37 @@
+// A value or the error that kept it from being made, returned rather than raised.
+#pragma once
+
+#include <utility>
+#include <variant>
+
+#include "platform/file.h"
+
+namespace peruton {
+
+// Holds either a T or an E (a FileError unless said otherwise). A caller tests it (Ok(), or as a
+// bool) before it takes the value or the error; taking the one it does not hold is a fault of the
+// caller, as std::get says.
+template <class T, class E = FileError>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
+
+  bool Ok() const { return state_.index() == 0; }
+  explicit operator bool() const { return Ok(); }
+
+  T& Value() & { return std::get<0>(state_); }
+  const T& Value() const& { return std::get<0>(state_); }
+  T&& Value() && { return std::get<0>(std::move(state_)); }
+  T& operator*() & { return Value(); }
+  const T& operator*() const& { return Value(); }
+  T* operator->() { return &Value(); }
+  const T* operator->() const { return &Value(); }
+
+  const E& Error() const { return std::get<1>(state_); }
+
+ private:
+  std::variant<T, E> state_;
+};
+
+}  // namespace peruton
