@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "app/qt_convert.h"
+#include "platform/thread_priority.h"
 
 namespace peruton {
 
@@ -66,7 +67,10 @@ void EventLoopHost::ProcessEvents() {
 
 void EventLoopHost::RunInBackground(std::function<void()> work) {
   WaitForBackground();  // the last load's thread, which has posted its end already
-  worker_ = std::thread(std::move(work));
+  worker_ = std::thread([work = std::move(work)] {
+    LowerThisThreadPriority();
+    work();
+  });
 }
 
 void EventLoopHost::Post(std::function<void()> task) {

@@ -3,6 +3,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <thread>
 
 #include "platform/cp932.h"
 #include "platform/error_text.h"
@@ -18,6 +20,7 @@
 #include "platform/file.h"
 #include "platform/numfmt.h"
 #include "platform/text.h"
+#include "platform/thread_priority.h"
 #include "testutil.h"
 
 namespace peruton {
@@ -322,6 +325,33 @@ TEST(Files, PositionedReadsLeaveThePositionAlone) {
   EXPECT_EQ(file->Position(), 100u);
   ASSERT_EQ(file->Read(buffer.data(), 10), 10u);
   EXPECT_EQ(buffer.substr(0, 10), bytes.substr(100, 10));
+}
+
+// Background work goes below the interface: the thread that asks, and on POSIX the threads it
+// starts, run at a lower priority; the others keep theirs.
+TEST(ThreadPriority, BackgroundWorkGoesBelowTheInterface) {
+#ifdef _WIN32
+  const int before = ::GetThreadPriority(::GetCurrentThread());
+  int lowered = before;
+  std::thread([&] {
+    LowerThisThreadPriority();
+    lowered = ::GetThreadPriority(::GetCurrentThread());
+  }).join();
+  EXPECT_LT(lowered, before);
+  EXPECT_EQ(::GetThreadPriority(::GetCurrentThread()), before);
+#else
+  auto nice_value = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
+  const int before = nice_value();
+  int lowered = before, started = before;
+  std::thread([&] {
+    LowerThisThreadPriority();
+    lowered = nice_value();
+    std::thread([&] { started = nice_value(); }).join();
+  }).join();
+  EXPECT_GT(lowered, before);
+  EXPECT_EQ(started, lowered);
+  EXPECT_EQ(nice_value(), before);
+#endif
 }
 
 }  // namespace
