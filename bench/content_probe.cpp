@@ -16,10 +16,16 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string path = argv[i];
     try {
-      auto file = HostFileSystem().Open(path);
+      const Result<std::unique_ptr<InputFile>> opened = HostFileSystem().Open(path);
+      if (!opened) {
+        std::fprintf(stderr, "content_probe: %s\n", opened.Error().what());
+        status = 1;
+        continue;
+      }
+      InputFile& file = **opened;
       std::string head(1024, '\0');
-      head.resize(file->Read(head.data(), head.size()));
-      const ContentType content = database.OfContent(head, file.get());
+      head.resize(file.Read(head.data(), head.size()));
+      const ContentType content = database.OfContent(head, &file);
       const NameJudgement judgement =
           JudgeName(database, HostContentFamilies(), content, FileNameOf(path)).judgement;
       const char* word = judgement == NameJudgement::kAgrees      ? "agrees"

@@ -131,21 +131,20 @@ class Check {
 
   // The lines of the checksum file `name`, or nullopt when it could not be read (said on err).
   std::optional<std::string> ReadChecksumFile(const std::string& name) {
-    std::unique_ptr<InputFile> file;
-    try {
-      file = name == "-" ? hooks_.standard_input() : files_.Open(name);
-    } catch (const FileError& e) {
-      Write(err_, FileErrorLine(name, e.what(), e.ErrorNumber()));
+    const Result<std::unique_ptr<InputFile>> file =
+        name == "-" ? hooks_.standard_input() : files_.Open(name);
+    if (!file) {
+      Write(err_, FileErrorLine(name, file.Error().what(), file.Error().ErrorNumber()));
       return std::nullopt;
     }
     std::string text;
     char buffer[65536];
-    while (const std::size_t got = file->Read(buffer, sizeof buffer)) {
+    while (const std::size_t got = (*file)->Read(buffer, sizeof buffer)) {
       text.append(buffer, got);
       if (Interrupted(hooks_)) return std::nullopt;
     }
-    if (file->ReadError() != 0) {
-      Write(err_, FileErrorLine(name, kReadErrorText, file->ReadError()));
+    if ((*file)->ReadError() != 0) {
+      Write(err_, FileErrorLine(name, kReadErrorText, (*file)->ReadError()));
       return std::nullopt;
     }
     return text;

@@ -389,14 +389,13 @@ int Run::Status() {
 }
 
 std::unique_ptr<PathList> Run::OpenPathList(const std::string& path) {
-  std::unique_ptr<InputFile> file;
-  try {
-    file = path == "-" ? hooks_.standard_input() : files_.OpenStream(path);
-  } catch (const FileError& e) {
-    ReportError(ErrorLine(e.what(), e.ErrorNumber()));
+  Result<std::unique_ptr<InputFile>> file =
+      path == "-" ? hooks_.standard_input() : files_.OpenStream(path);
+  if (!file) {
+    ReportError(ErrorLine(file.Error().what(), file.Error().ErrorNumber()));
     return nullptr;
   }
-  return std::make_unique<PathList>(std::move(file), options_.files0_from.empty() ? '\n' : '\0',
+  return std::make_unique<PathList>(*std::move(file), options_.files0_from.empty() ? '\n' : '\0',
                                     PathLimit());
 }
 

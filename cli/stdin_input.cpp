@@ -82,7 +82,7 @@ PathLookup StandardInputFiles::Lookup(const std::string& path) const {
   return found;
 }
 
-std::unique_ptr<InputFile> StandardInputFiles::Open(const std::string& path) const {
+Result<std::unique_ptr<InputFile>> StandardInputFiles::Open(const std::string& path) const {
   if (path != "-") return host_.Open(path);
   return std::make_unique<HeadFile>(copy_);
 }

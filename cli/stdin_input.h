@@ -37,7 +37,7 @@ class StandardInputFiles final : public FileSystem {
   StandardInputFiles(const StandardInputCopy& copy, const FileSystem& host)
       : copy_(copy), host_(host) {}
   PathLookup Lookup(const std::string& path) const override;
-  std::unique_ptr<InputFile> Open(const std::string& path) const override;
+  Result<std::unique_ptr<InputFile>> Open(const std::string& path) const override;
 
  private:
   const StandardInputCopy& copy_;

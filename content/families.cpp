@@ -54,24 +54,25 @@ Loaded LoadShipped() {
   if (!files.IsRegularFile(path) && files.IsRegularFile(dir + kInstalledFamiliesFile)) {
     path = dir + kInstalledFamiliesFile;
   }
-  try {
-    const PathLookup found = files.Lookup(path);
-    if (!found.regular_file) {
-      loaded.notes.push_back(path + ": " + ErrorReason(ENOENT));
-      return loaded;
-    }
-    if (found.size > kMaxFamiliesBytes) {
-      loaded.notes.push_back(path + ": " + ErrorReason(EFBIG));
-      return loaded;
-    }
-    auto file = files.Open(path);
-    std::string text(static_cast<std::size_t>(found.size), '\0');
-    ReadExact(*file, text.data(), text.size());
-    loaded.families = ContentFamilies::Parse(text, loaded.notes);
-    for (std::string& note : loaded.notes) note = path + ": " + note;
-  } catch (const FileError& error) {
-    loaded.notes.push_back(WithReason(error.what(), error.ErrorNumber()));
+  const PathLookup found = files.Lookup(path);
+  if (!found.regular_file) {
+    loaded.notes.push_back(path + ": " + ErrorReason(ENOENT));
+    return loaded;
   }
+  if (found.size > kMaxFamiliesBytes) {
+    loaded.notes.push_back(path + ": " + ErrorReason(EFBIG));
+    return loaded;
+  }
+  Result<std::unique_ptr<InputFile>> file = files.Open(path);
+  std::string text(static_cast<std::size_t>(found.size), '\0');
+  std::optional<FileError> error =
+      file ? ReadExact(**file, text.data(), text.size()) : file.Error();
+  if (error) {
+    loaded.notes.push_back(WithReason(error->what(), error->ErrorNumber()));
+    return loaded;
+  }
+  loaded.families = ContentFamilies::Parse(text, loaded.notes);
+  for (std::string& note : loaded.notes) note = path + ": " + note;
   return loaded;
 }
 

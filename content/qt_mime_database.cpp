@@ -221,13 +221,12 @@ class QtMimeDatabase final : public ContentDatabase {
       return "the list of types beside it is not a regular file";
     }
     if (cache.size > kMaxMimeCacheBytes) return "larger than any cache of the database";
-    try {
-      auto file = files.Open(path);
-      bytes.resize(
-          static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), kMaxMimeCacheBytes)));
-      ReadExact(*file, bytes.data(), bytes.size());
-    } catch (const FileError& error) {
-      return WithReason(error.what(), error.ErrorNumber());
+    const Result<std::unique_ptr<InputFile>> file = files.Open(path);
+    if (!file) return WithReason(file.Error().what(), file.Error().ErrorNumber());
+    bytes.resize(
+        static_cast<std::size_t>(std::min<std::uint64_t>((*file)->Size(), kMaxMimeCacheBytes)));
+    if (const std::optional<FileError> error = ReadExact(**file, bytes.data(), bytes.size())) {
+      return WithReason(error->what(), error->ErrorNumber());
     }
     return CheckMimeCache(bytes);
   }

@@ -21,8 +21,8 @@ class MemoryFileSystem final : public FileSystem {
     return found;
   }
 
-  std::unique_ptr<InputFile> Open(const std::string& path) const override {
-    if (path != path_) throw FileError(OpenErrorText(path));
+  Result<std::unique_ptr<InputFile>> Open(const std::string& path) const override {
+    if (path != path_) return FileError(OpenErrorText(path));
     return std::make_unique<MemoryFile>(bytes_);
   }
 

@@ -180,11 +180,7 @@ class BatchDigester::Run {
     const PathLookup found = owner_.files_.Lookup(path);
     if (found.error_number != 0) return FileError(OpenErrorText(path), found.error_number);
     if (!found.regular_file) return std::unique_ptr<InputFile>();
-    try {  // the file seam raises a failed open
-      return owner_.files_.Open(path);
-    } catch (const FileError& e) {
-      return e;
-    }
+    return owner_.files_.Open(path);
   }
 
   // Reads the lane's next piece and feeds it. The piece stays in the reader's buffer until the

@@ -169,13 +169,9 @@ DigestResult FileDigester::HashFile(const std::string& path) {
     if (found.error_number == 0) return NotDigested(asked);
     return NotDigested(asked, FileError(OpenErrorText(path), found.error_number));
   }
-  std::unique_ptr<InputFile> file;
-  try {  // the file seam raises a failed open
-    file = files_->Open(path);
-  } catch (const FileError& e) {
-    return NotDigested(asked, e);
-  }
-  return Stream(*file, asked);
+  const Result<std::unique_ptr<InputFile>> file = files_->Open(path);
+  if (!file) return NotDigested(asked, file.Error());
+  return Stream(**file, asked);
 }
 
 DigestResult FileDigester::HashOpenedFile(OpenedFile opened) {

@@ -45,9 +45,9 @@ constexpr ExeMarker kExeMarkers[] = {
 
 }  // namespace
 
-std::optional<HeaderKind> HeaderInspector::IdentifyHeader(const std::string& path,
-                                                          std::string_view header,
-                                                          InputFile* file) {
+Result<std::optional<HeaderKind>> HeaderInspector::IdentifyHeader(const std::string& path,
+                                                                  std::string_view header,
+                                                                  InputFile* file) {
   for (const Signature& s : kChain) {
     if (SliceIs(header, s.offset, s.bytes)) return HeaderKind{s.type_code, s.type_description};
   }
@@ -65,7 +65,9 @@ std::optional<HeaderKind> HeaderInspector::IdentifyHeader(const std::string& pat
   // Tests 10 to 12 all run, but they compare bytes 0-3 with different values: at most one passes.
   std::optional<HeaderKind> kind;
   if (SliceIs(header, 0, "RIFF")) {
-    kind = DescribeRiff(path, header, file);
+    Result<std::optional<HeaderKind>> riff = DescribeRiff(path, header, file);
+    if (!riff) return riff.Error();
+    kind = *std::move(riff);
     if (!kind) kind = HeaderKind{"AVI", "Windows汎用動画ファイル"};
   }
   if (SliceIs(header, 0, std::string_view("\x30\x26\xB2\x75", 4))) {
@@ -85,12 +87,22 @@ bool IsBlankName(std::string_view name) {
 
 }  // namespace
 
-std::optional<HeaderKind> HeaderInspector::DescribeRiff(const std::string& path,
-                                                        std::string_view header, InputFile* file) {
+Result<std::optional<HeaderKind>> HeaderInspector::DescribeRiff(const std::string& path,
+                                                                std::string_view header,
+                                                                InputFile* file) {
   if (Contains(header, "WAVE")) return HeaderKind{"WAV", "WAVEファイル"};
   if (!Contains(header, "AVI ")) return std::nullopt;
 
-  const std::optional<AviInfo> walked = file ? riff_.CheckAvi(*file) : riff_.CheckAvi(path);
+  std::optional<AviInfo> walked;
+  if (file) {
+    Result<AviInfo> from_file = riff_.CheckAvi(*file);
+    if (!from_file) return from_file.Error();
+    walked = *std::move(from_file);
+  } else {
+    Result<std::optional<AviInfo>> from_path = riff_.CheckAvi(path);
+    if (!from_path) return from_path.Error();
+    walked = *std::move(from_path);
+  }
   if (!walked) return std::nullopt;
   const AviInfo& avi = *walked;
   std::string description = "AVI動画ファイル ";

@@ -19,44 +19,51 @@ HeaderRead HeaderInspector::ReadHeader(const std::string& path, bool keep_open) 
     return read;
   }
   if (!found.regular_file) return read;
-  // The file seam and the AVI walker raise what fails; from here on it is the read's value.
   try {
-    Classify(path, keep_open, read);
-  } catch (const FileError& e) {
-    read.error = e;
+    read.error = Classify(path, keep_open, read);
   } catch (const std::exception& e) {  // memory running out in an AVI walk
     read.error = FileError(e.what(), 0);
   }
   return read;
 }
 
-void HeaderInspector::Classify(const std::string& path, bool keep_open, HeaderRead& read) {
+std::optional<FileError> HeaderInspector::Classify(const std::string& path, bool keep_open,
+                                                   HeaderRead& read) {
   char buffer[kHeaderSize];
   // No other program may open the file while its header is read.
-  std::unique_ptr<InputFile> file = files_.OpenUnshared(path);
+  Result<std::unique_ptr<InputFile>> unshared = files_.OpenUnshared(path);
+  if (!unshared) return unshared.Error();
+  std::unique_ptr<InputFile> file = *std::move(unshared);
   read.size = static_cast<std::int64_t>(file->Size());
   const std::size_t n =
       file->Size() < kHeaderSize ? static_cast<std::size_t>(file->Size()) : kHeaderSize;
-  if (n > 0) ReadExact(*file, buffer, n);
+  if (n > 0) {
+    if (std::optional<FileError> error = ReadExact(*file, buffer, n)) return error;
+  }
   std::string head;
   if (keep_open) {
     // Others may read the file again from here on, as they may while it is digested; on a host
     // that opens it again, the next reader starts at the beginning.
-    file = files_.Reshare(std::move(file), path);
+    Result<std::unique_ptr<InputFile>> shared = files_.Reshare(std::move(file), path);
+    if (!shared) return shared.Error();
+    file = *std::move(shared);
     if (file->Position() == n) head.assign(buffer, n);
   }
   const std::string_view header(buffer, n);
   if (build_dump_) read.dump = BuildDump(header);
 
-  // The file is kept before the classification, which may raise, so that a caller still has
+  // The file is kept before the classification, which may fail, so that a caller still has
   // the header's open then; an AVI walk reads that same open file.
   InputFile& open = *file;
   if (keep_open) read.opened = OpenedFile{std::move(file), std::move(head)};
-  if (auto kind = IdentifyHeader(path, header, &open)) {
+  Result<std::optional<HeaderKind>> kind = IdentifyHeader(path, header, &open);
+  if (!kind) return kind.Error();
+  if (*kind) {
     read.recognised = true;
-    read.type_code = std::move(kind->code);
-    read.description = std::move(kind->description);
+    read.type_code = std::move((*kind)->code);
+    read.description = std::move((*kind)->description);
   }
+  return std::nullopt;
 }
 
 }  // namespace peruton

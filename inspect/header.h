@@ -54,15 +54,15 @@ class HeaderInspector {
   // matched, or nothing.
   // `file`, when given, is the file open at `path`, which an AVI walk reads instead of opening
   // the path again.
-  std::optional<HeaderKind> IdentifyHeader(const std::string& path, std::string_view header,
-                                           InputFile* file = nullptr);
+  Result<std::optional<HeaderKind>> IdentifyHeader(const std::string& path, std::string_view header,
+                                                   InputFile* file = nullptr);
 
   // Refines a RIFF file. A header holding "WAVE" anywhere gives "WAV" / "WAVEファイル" without
   // walking the file. Otherwise a header holding "AVI " anywhere is walked by the AviInspector:
   // "AVI" and the composed AVI description when the walk succeeded, nothing when it did not.
   // Otherwise nothing. The walker's errors pass.
-  std::optional<HeaderKind> DescribeRiff(const std::string& path, std::string_view header,
-                                         InputFile* file = nullptr);
+  Result<std::optional<HeaderKind>> DescribeRiff(const std::string& path, std::string_view header,
+                                                 InputFile* file = nullptr);
 
   const FileSystem& Files() const { return files_; }
 
@@ -71,9 +71,10 @@ class HeaderInspector {
   void SetBuildDump(bool on) { build_dump_ = on; }
 
  private:
-  // Opens the regular file at `path`, reads its header into `read` and names its kind; raises
-  // what fails.
-  void Classify(const std::string& path, bool keep_open, HeaderRead& read);
+  // Opens the regular file at `path`, reads its header into `read` and names its kind; what
+  // fails, with what was learnt before it left in `read`.
+  [[nodiscard]] std::optional<FileError> Classify(const std::string& path, bool keep_open,
+                                                  HeaderRead& read);
 
   AviInspector& riff_;
   const FileSystem& files_;

@@ -11,8 +11,9 @@ std::string OpenErrorText(const std::string& path) {
   return "ﾌｧｲﾙ " + path + " は開けません";
 }
 
-void ReadExact(InputFile& file, void* buffer, std::size_t n) {
-  if (file.Read(buffer, n) != n) throw FileError(kReadErrorText, file.ReadError());
+std::optional<FileError> ReadExact(InputFile& file, void* buffer, std::size_t n) {
+  if (file.Read(buffer, n) != n) return FileError(kReadErrorText, file.ReadError());
+  return std::nullopt;
 }
 
 namespace {

@@ -4,24 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
+#include <optional>
 #include <string>
 
+#include "platform/file_error.h"
+#include "platform/result.h"
+
 namespace peruton {
-
-// A failure of file access or of a header walk. what() is the text shown to the user (UTF-8);
-// ErrorNumber() is the system's error number behind it (errno), 0 when there is none (a file
-// that ended early, a walk that met bad values).
-class FileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-  FileError(const std::string& what, int error_number)
-      : std::runtime_error(what), error_number_(error_number) {}
-  int ErrorNumber() const { return error_number_; }
-
- private:
-  int error_number_ = 0;
-};
 
 // The text of a failed open: "ﾌｧｲﾙ <path> は開けません".
 std::string OpenErrorText(const std::string& path);
@@ -70,8 +59,8 @@ struct OpenedFile {
   std::string head;
 };
 
-// Reads exactly n bytes or raises FileError(kReadErrorText) with the file's ReadError().
-void ReadExact(InputFile& file, void* buffer, std::size_t n);
+// Reads exactly n bytes; else FileError(kReadErrorText) with the file's ReadError().
+[[nodiscard]] std::optional<FileError> ReadExact(InputFile& file, void* buffer, std::size_t n);
 
 // The file of `opened` as one read from its start: Read hands out the head first, then reads on
 // from the file; Position counts from the start of the file. Null when `opened` holds no file.
@@ -124,28 +113,28 @@ class FileSystem {
   // True when path names a regular file after following symlinks.
   bool IsRegularFile(const std::string& path) const { return Lookup(path).regular_file; }
   // Opens path read-only; others may read the file while it is open, writers are refused where
-  // the host has share modes. Raises FileError(OpenErrorText(path)) when it cannot.
-  virtual std::unique_ptr<InputFile> Open(const std::string& path) const = 0;
+  // the host has share modes. FileError(OpenErrorText(path)) when it cannot.
+  virtual Result<std::unique_ptr<InputFile>> Open(const std::string& path) const = 0;
   // Opens path read-only as a stream read once from its start, whatever is there: a regular
   // file, a pipe, a FIFO (/dev/stdin, a process substitution's /dev/fd/63), a terminal or
   // another device. The open never waits for a FIFO's writer; each read waits for input, and
   // once an interrupt caught by CatchInterrupts (console.h) has come it fails (EINTR on POSIX),
-  // as the reads of standard input do. Size() is the number of bytes read so far. Raises
+  // as the reads of standard input do. Size() is the number of bytes read so far.
   // FileError(OpenErrorText(path)) with the system's error number when it cannot be opened, and
   // with FolderErrorNumber() for a folder. The default opens the path as Open does.
-  virtual std::unique_ptr<InputFile> OpenStream(const std::string& path) const {
+  virtual Result<std::unique_ptr<InputFile>> OpenStream(const std::string& path) const {
     return Open(path);
   }
   // The same, but no other program may open the file at all while it is open, where the host
   // has share modes; elsewhere it is Open.
-  virtual std::unique_ptr<InputFile> OpenUnshared(const std::string& path) const {
+  virtual Result<std::unique_ptr<InputFile>> OpenUnshared(const std::string& path) const {
     return Open(path);
   }
   // Turns `file`, opened from `path` by OpenUnshared, into a file opened as Open opens it: the
   // same file where it stands on a host without share modes, else the file closed and opened
-  // again at its start.
-  virtual std::unique_ptr<InputFile> Reshare(std::unique_ptr<InputFile> file,
-                                             const std::string& path) const {
+  // again at its start, or the error of that open.
+  virtual Result<std::unique_ptr<InputFile>> Reshare(std::unique_ptr<InputFile> file,
+                                                     const std::string& path) const {
     (void)path;
     return file;
   }

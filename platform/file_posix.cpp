@@ -126,13 +126,13 @@ class PosixFile final : public InputFile {
 };
 
 // Opens `path` read-only without waiting (a FIFO's open does not wait for a writer), again
-// where a signal interrupted the open; raises the open error with its number.
-int OpenNonBlocking(const std::string& path) {
+// where a signal interrupted the open: the descriptor, or the open error with its number.
+Result<int> OpenNonBlocking(const std::string& path) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw FileError(OpenErrorText(path), errno);
+  if (fd < 0) return FileError(OpenErrorText(path), errno);
   return fd;
 }
 
@@ -157,24 +157,28 @@ class HostFs final : public FileSystem {
     return found;
   }
 
-  std::unique_ptr<InputFile> Open(const std::string& path) const override {
+  Result<std::unique_ptr<InputFile>> Open(const std::string& path) const override {
     // O_NONBLOCK keeps a FIFO swapped in after the regular-file test from hanging the open.
-    const int fd = OpenNonBlocking(path);
+    const Result<int> opened = OpenNonBlocking(path);
+    if (!opened) return opened.Error();
+    const int fd = *opened;
     struct stat st;
     // A path that stopped being a regular file since it was tested has no error number.
     const int error = ::fstat(fd, &st) != 0 ? errno : 0;
     if (error != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
-      throw FileError(OpenErrorText(path), error);
+      return FileError(OpenErrorText(path), error);
     }
     // Regular files ignore O_NONBLOCK for reads, so it can stay set.
     return std::make_unique<PosixFile>(fd, st);
   }
 
-  std::unique_ptr<InputFile> OpenStream(const std::string& path) const override {
+  Result<std::unique_ptr<InputFile>> OpenStream(const std::string& path) const override {
     // O_NONBLOCK: the open of a FIFO does not wait for a writer; the reads wait in WaitForInput,
     // which an interrupt ends.
-    const int fd = OpenNonBlocking(path);
+    const Result<int> opened = OpenNonBlocking(path);
+    if (!opened) return opened.Error();
+    const int fd = *opened;
     struct stat st;
     int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
     // A read made once input is there need not fail with EAGAIN for want of more.
@@ -182,7 +186,7 @@ class HostFs final : public FileSystem {
     if (error == 0 && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) error = errno;
     if (error != 0) {
       ::close(fd);
-      throw FileError(OpenErrorText(path), error);
+      return FileError(OpenErrorText(path), error);
     }
     return std::make_unique<PosixFile>(fd, -1);
   }

@@ -156,33 +156,33 @@ class HostFs final : public FileSystem {
     return found;
   }
 
-  std::unique_ptr<InputFile> Open(const std::string& path) const override {
+  Result<std::unique_ptr<InputFile>> Open(const std::string& path) const override {
     return OpenShared(path, FILE_SHARE_READ);
   }
 
-  std::unique_ptr<InputFile> OpenUnshared(const std::string& path) const override {
+  Result<std::unique_ptr<InputFile>> OpenUnshared(const std::string& path) const override {
     return OpenShared(path, 0);
   }
 
-  std::unique_ptr<InputFile> OpenStream(const std::string& path) const override;
+  Result<std::unique_ptr<InputFile>> OpenStream(const std::string& path) const override;
 
-  std::unique_ptr<InputFile> Reshare(std::unique_ptr<InputFile> file,
-                                     const std::string& path) const override {
+  Result<std::unique_ptr<InputFile>> Reshare(std::unique_ptr<InputFile> file,
+                                             const std::string& path) const override {
     file.reset();  // its share mode would refuse the new open
     return Open(path);
   }
 
  private:
-  static std::unique_ptr<InputFile> OpenShared(const std::string& path, DWORD share) {
+  static Result<std::unique_ptr<InputFile>> OpenShared(const std::string& path, DWORD share) {
     HANDLE handle = OpenHandle(path, GENERIC_READ, share);
     if (handle == INVALID_HANDLE_VALUE) {
-      throw FileError(OpenErrorText(path), static_cast<int>(::GetLastError()));
+      return FileError(OpenErrorText(path), static_cast<int>(::GetLastError()));
     }
     Stamp stamp;
     if (!StampOf(handle, stamp)) {
       // No system call failed: the path names no regular file.
       ::CloseHandle(handle);
-      throw FileError(OpenErrorText(path), 0);
+      return FileError(OpenErrorText(path), 0);
     }
     return std::make_unique<Win32File>(handle, stamp);
   }
@@ -244,15 +244,15 @@ class Win32Stream final : public InputFile {
 
 }  // namespace
 
-std::unique_ptr<InputFile> HostFs::OpenStream(const std::string& path) const {
+Result<std::unique_ptr<InputFile>> HostFs::OpenStream(const std::string& path) const {
   // Writers stay allowed: a list may still be written while it is read.
   HANDLE handle = OpenHandle(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
   if (handle == INVALID_HANDLE_VALUE) {
-    throw FileError(OpenErrorText(path), static_cast<int>(::GetLastError()));
+    return FileError(OpenErrorText(path), static_cast<int>(::GetLastError()));
   }
   if (IsFolderHandle(handle)) {
     ::CloseHandle(handle);
-    throw FileError(OpenErrorText(path), FolderErrorNumber());
+    return FileError(OpenErrorText(path), FolderErrorNumber());
   }
   return std::make_unique<Win32Stream>(handle, true);
 }

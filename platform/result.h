@@ -1,10 +1,11 @@
 // A value or the error that kept it from being made, returned rather than raised.
 #pragma once
 
+#include <type_traits>
 #include <utility>
 #include <variant>
 
-#include "platform/file.h"
+#include "platform/file_error.h"
 
 namespace peruton {
 
@@ -16,6 +17,12 @@ class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
   Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
+  // A value of another type that becomes a T, as a derived file's pointer becomes its base's.
+  template <class U>
+  requires(std::is_convertible_v<U&&, T> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
+           !std::is_same_v<std::remove_cvref_t<U>, Result> && !std::is_convertible_v<U&&, E>)
+      Result(U&& value)
+      : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}
 
   bool Ok() const { return state_.index() == 0; }
   explicit operator bool() const { return Ok(); }
@@ -25,6 +32,7 @@ class [[nodiscard]] Result {
   T&& Value() && { return std::get<0>(std::move(state_)); }
   T& operator*() & { return Value(); }
   const T& operator*() const& { return Value(); }
+  T&& operator*() && { return std::move(*this).Value(); }
   T* operator->() { return &Value(); }
   const T* operator->() const { return &Value(); }
 

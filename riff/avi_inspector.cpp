@@ -33,62 +33,6 @@ constexpr std::size_t kStreamHeaderRecord = 52;
 // bytes serves every record the walk keeps.
 constexpr std::size_t kWalkWindow = 4096;
 
-// Sequential reads over a file for the walk. Bytes are fetched in windows of kWalkWindow, so a
-// walk costs one read call; bytes that are only stepped over are checked against the file's
-// length and never read, so a size field taken from the file never decides how much is read or
-// allocated.
-class WalkReader {
- public:
-  explicit WalkReader(InputFile& file) : file_(file), size_(file.Size()) {}
-
-  std::uint64_t Position() const { return position_; }
-
-  // Copies the next n bytes to `out`, or raises the read error when the file ends before them.
-  void Read(unsigned char* out, std::size_t n) {
-    if (n > size_ - position_) throw FileError(kReadErrorText);
-    while (n > 0) {
-      if (position_ >= window_start_ + window_length_) Fetch();
-      std::size_t offset = static_cast<std::size_t>(position_ - window_start_);
-      std::size_t piece = std::min(n, window_length_ - offset);
-      std::memcpy(out, window_ + offset, piece);
-      out += piece;
-      n -= piece;
-      position_ += piece;
-    }
-  }
-
-  // Steps over the next n bytes without looking at them, or raises the read error when the file
-  // ends before them.
-  void Skip(std::uint64_t n) {
-    if (n > size_ - position_) throw FileError(kReadErrorText);
-    position_ += n;
-  }
-
- private:
-  // Loads the window that starts at the current position: after a short read, or after a
-  // stretch stepped over past the window, whose bytes are then read and dropped since reads
-  // only go forward.
-  void Fetch() {
-    while (file_.Position() < position_) {
-      std::size_t gap = static_cast<std::size_t>(
-          std::min<std::uint64_t>(position_ - file_.Position(), kWalkWindow));
-      ReadExact(file_, window_, gap);
-    }
-    std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(size_ - position_, kWalkWindow));
-    window_length_ = file_.Read(window_, want);
-    window_start_ = position_;
-    if (window_length_ == 0) throw FileError(kReadErrorText, file_.ReadError());
-  }
-
-  InputFile& file_;
-  std::uint64_t size_;
-  std::uint64_t position_ = 0;
-  std::uint64_t window_start_ = 0;
-  std::size_t window_length_ = 0;
-  unsigned char window_[kWalkWindow];
-};
-
 // Scientific form of N x 10^last: the significant digits of N without trailing zeros, the
 // first one before the decimal point, then "E" and the exponent.
 std::string ScientificText(std::int64_t n, int last, const std::string& decimal) {
@@ -102,6 +46,67 @@ std::string ScientificText(std::int64_t n, int last, const std::string& decimal)
 
 }  // namespace
 
+// Sequential reads over a file for the walk. Bytes are fetched in windows of kWalkWindow, so a
+// walk costs one read call; bytes that are only stepped over are checked against the file's
+// length and never read, so a size field taken from the file never decides how much is read or
+// allocated.
+class WalkReader {
+ public:
+  explicit WalkReader(InputFile& file) : file_(file), size_(file.Size()) {}
+
+  std::uint64_t Position() const { return position_; }
+
+  // Copies the next n bytes to `out`; the read error when the file ends before them.
+  [[nodiscard]] std::optional<FileError> Read(unsigned char* out, std::size_t n) {
+    if (n > size_ - position_) return FileError(kReadErrorText);
+    while (n > 0) {
+      if (position_ >= window_start_ + window_length_) {
+        if (std::optional<FileError> error = Fetch()) return error;
+      }
+      std::size_t offset = static_cast<std::size_t>(position_ - window_start_);
+      std::size_t piece = std::min(n, window_length_ - offset);
+      std::memcpy(out, window_ + offset, piece);
+      out += piece;
+      n -= piece;
+      position_ += piece;
+    }
+    return std::nullopt;
+  }
+
+  // Steps over the next n bytes without looking at them; the read error when the file ends
+  // before them.
+  [[nodiscard]] std::optional<FileError> Skip(std::uint64_t n) {
+    if (n > size_ - position_) return FileError(kReadErrorText);
+    position_ += n;
+    return std::nullopt;
+  }
+
+ private:
+  // Loads the window that starts at the current position: after a short read, or after a
+  // stretch stepped over past the window, whose bytes are then read and dropped since reads
+  // only go forward.
+  [[nodiscard]] std::optional<FileError> Fetch() {
+    while (file_.Position() < position_) {
+      std::size_t gap = static_cast<std::size_t>(
+          std::min<std::uint64_t>(position_ - file_.Position(), kWalkWindow));
+      if (std::optional<FileError> error = ReadExact(file_, window_, gap)) return error;
+    }
+    std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size_ - position_, kWalkWindow));
+    window_length_ = file_.Read(window_, want);
+    window_start_ = position_;
+    if (window_length_ == 0) return FileError(kReadErrorText, file_.ReadError());
+    return std::nullopt;
+  }
+
+  InputFile& file_;
+  std::uint64_t size_;
+  std::uint64_t position_ = 0;
+  std::uint64_t window_start_ = 0;
+  std::size_t window_length_ = 0;
+  unsigned char window_[kWalkWindow];
+};
+
 std::string FourCCText(const unsigned char* bytes) {
   return std::string(reinterpret_cast<const char*>(bytes), 4);
 }
@@ -110,8 +115,9 @@ bool IsChunkPair(const unsigned char* record, std::string_view id, std::string_v
   return FourCCText(record) == id && FourCCText(record + 8) == form;
 }
 
-std::string RateText(std::int32_t rate, std::int32_t scale, const NumberSeparators& separators) {
-  if (scale == 0) throw FileError(kZeroScaleErrorText);
+Result<std::string> RateText(std::int32_t rate, std::int32_t scale,
+                             const NumberSeparators& separators) {
+  if (scale == 0) return FileError(kZeroScaleErrorText);
   double quotient = static_cast<double>(rate) / static_cast<double>(scale);
   std::string sign = quotient < 0 ? "-" : "";  // never for zero, -0.0 included
   // The quotient is rounded in decimal as people write it: from its shortest decimal form, the
@@ -170,94 +176,94 @@ AviInspector::AviInspector(const DriverListSource& drivers, const FileSystem& fi
 // The walk enters every LIST, consumes stream header bodies and 40 bytes after a format chunk
 // header, and reads nothing else of a chunk: the next chunk header is taken from where it
 // stands. It ends at a JUNK chunk header or once a chunk header ends past offset 2046.
-std::optional<AviInfo> AviInspector::CheckAvi(const std::string& path) {
+Result<std::optional<AviInfo>> AviInspector::CheckAvi(const std::string& path) {
   catalogue_.LoadOnce();
-  if (!files_.IsRegularFile(path)) return std::nullopt;
-  const std::unique_ptr<InputFile> file = files_.Open(path);
-  return Walk(*file);
+  if (!files_.IsRegularFile(path)) return std::optional<AviInfo>();
+  const Result<std::unique_ptr<InputFile>> file = files_.Open(path);
+  if (!file) return file.Error();
+  Result<AviInfo> walked = Walk(**file);
+  if (!walked) return walked.Error();
+  return std::optional<AviInfo>(*std::move(walked));
 }
 
-AviInfo AviInspector::CheckAvi(InputFile& file) {
+Result<AviInfo> AviInspector::CheckAvi(InputFile& file) {
   catalogue_.LoadOnce();
   const std::unique_ptr<InputFile> from_start = ReadFromStart(file);
   return Walk(*from_start);
 }
 
-AviInfo AviInspector::Walk(InputFile& file) {
+Result<AviInfo> AviInspector::Walk(InputFile& file) {
   AviInfo info;
   info.file_size = static_cast<std::int64_t>(file.Size());
   WalkReader in(file);
 
   unsigned char record[12];
-  in.Read(record, sizeof record);
+  if (std::optional<FileError> error = in.Read(record, sizeof record)) return *error;
   if (IsChunkPair(record, "RIFF", "AVI ")) {
     info.type_code = "AVI";
-    in.Read(record, sizeof record);
+    if (std::optional<FileError> error = in.Read(record, sizeof record)) return *error;
     if (IsChunkPair(record, "LIST", "hdrl")) {
-      unsigned char main_header[64];
-      in.Read(main_header, sizeof main_header);
-      std::int32_t width = LeI32(main_header + 40);
-      std::int32_t height = LeI32(main_header + 44);
-      bool video = true;
-
-      unsigned char chunk[8];
-      // Reads the next chunk header; one that ends past the limit is never examined, so only
-      // its presence is checked.
-      auto next_chunk = [&] {
-        if (in.Position() + sizeof chunk > kWalkLimit) {
-          in.Skip(sizeof chunk);
-          return false;
-        }
-        in.Read(chunk, sizeof chunk);
-        return true;
-      };
-      while (next_chunk()) {
-        std::string id = FourCCText(chunk);
-        if (id == "JUNK") break;
-        if (id == "LIST") {
-          in.Skip(4);
-        } else if (id == "strh") {
-          std::uint32_t size = LeU32(chunk + 4);
-          unsigned char strh[kStreamHeaderRecord] = {};
-          std::size_t keep = std::min<std::size_t>(size, sizeof strh);
-          in.Read(strh, keep);
-          in.Skip(size - keep);
-          std::string type = FourCCText(strh);
-          std::string handler = FourCCText(strh + 4);
-          if (type == "vids") {
-            video = true;
-            info.video_fourcc = handler;
-            info.video_installed =
-                catalogue_.IsCodecInstalled(UpperAscii("VIDC." + info.video_fourcc));
-            info.video_name += catalogue_.DescribeFourCC(UpperAscii(info.video_fourcc));
-            std::string rate = RateText(LeI32(strh + 24), LeI32(strh + 20), separators_);
-            info.stream_info +=
-                std::to_string(width) + "x" + std::to_string(height) + " fps：" + rate + "  ";
-          } else if (type == "auds") {
-            video = false;
-            info.audio_fourcc = handler;
-            info.audio_installed =
-                catalogue_.IsCodecInstalled(UpperAscii("MSACM." + info.audio_fourcc));
-            info.audio_name += catalogue_.DescribeFourCC(UpperAscii(info.audio_fourcc));
-          } else if (type == "mids") {
-            info.stream_info += "Midi Stream  ";
-          } else if (type == "txts") {
-            info.stream_info += "Text Stream  ";
-          }
-        } else if (id == "strf") {
-          unsigned char format[40];
-          in.Read(format, sizeof format);
-          if (video && info.video_fourcc.empty()) {
-            info.video_fourcc = FourCCText(format + 16);
-            info.video_installed =
-                catalogue_.IsCodecInstalled(UpperAscii("VIDC." + info.video_fourcc));
-          }
-        }
-      }
+      if (std::optional<FileError> error = WalkHeaderList(in, info)) return *error;
     }
   }
   if (IsChunkPair(record, "RIFF", "WAVE")) info.type_code = "WAV";
   return info;
+}
+
+std::optional<FileError> AviInspector::WalkHeaderList(WalkReader& in, AviInfo& info) {
+  unsigned char main_header[64];
+  if (std::optional<FileError> error = in.Read(main_header, sizeof main_header)) return error;
+  std::int32_t width = LeI32(main_header + 40);
+  std::int32_t height = LeI32(main_header + 44);
+  bool video = true;
+
+  unsigned char chunk[8];
+  for (;;) {
+    // A chunk header that ends past the limit is never examined, so only its presence is
+    // checked.
+    if (in.Position() + sizeof chunk > kWalkLimit) return in.Skip(sizeof chunk);
+    if (std::optional<FileError> error = in.Read(chunk, sizeof chunk)) return error;
+    std::string id = FourCCText(chunk);
+    if (id == "JUNK") return std::nullopt;
+    if (id == "LIST") {
+      if (std::optional<FileError> error = in.Skip(4)) return error;
+    } else if (id == "strh") {
+      std::uint32_t size = LeU32(chunk + 4);
+      unsigned char strh[kStreamHeaderRecord] = {};
+      std::size_t keep = std::min<std::size_t>(size, sizeof strh);
+      if (std::optional<FileError> error = in.Read(strh, keep)) return error;
+      if (std::optional<FileError> error = in.Skip(size - keep)) return error;
+      std::string type = FourCCText(strh);
+      std::string handler = FourCCText(strh + 4);
+      if (type == "vids") {
+        video = true;
+        info.video_fourcc = handler;
+        info.video_installed = catalogue_.IsCodecInstalled(UpperAscii("VIDC." + info.video_fourcc));
+        info.video_name += catalogue_.DescribeFourCC(UpperAscii(info.video_fourcc));
+        const Result<std::string> rate = RateText(LeI32(strh + 24), LeI32(strh + 20), separators_);
+        if (!rate) return rate.Error();
+        info.stream_info +=
+            std::to_string(width) + "x" + std::to_string(height) + " fps：" + *rate + "  ";
+      } else if (type == "auds") {
+        video = false;
+        info.audio_fourcc = handler;
+        info.audio_installed =
+            catalogue_.IsCodecInstalled(UpperAscii("MSACM." + info.audio_fourcc));
+        info.audio_name += catalogue_.DescribeFourCC(UpperAscii(info.audio_fourcc));
+      } else if (type == "mids") {
+        info.stream_info += "Midi Stream  ";
+      } else if (type == "txts") {
+        info.stream_info += "Text Stream  ";
+      }
+    } else if (id == "strf") {
+      unsigned char format[40];
+      if (std::optional<FileError> error = in.Read(format, sizeof format)) return error;
+      if (video && info.video_fourcc.empty()) {
+        info.video_fourcc = FourCCText(format + 16);
+        info.video_installed = catalogue_.IsCodecInstalled(UpperAscii("VIDC." + info.video_fourcc));
+      }
+    }
+  }
 }
 
 }  // namespace peruton

@@ -42,10 +42,13 @@ inline constexpr const char* kZeroScaleErrorText = "ﾌﾚｰﾑﾚｰﾄのｽ�
 // rate / scale in floating point, its shortest decimal form rounded half away from zero to at most
 // four significant digits and at most two decimals (29985 / 1000 gives 29.99). Up to four integer
 // digits it is written with grouped digits and exactly two decimals ("29.97", "1,000.00"); from
-// five on in scientific form without trailing zeros ("1.235E4", "1E5"). Raises
+// five on in scientific form without trailing zeros ("1.235E4", "1E5").
 // FileError(kZeroScaleErrorText) when scale is 0.
-std::string RateText(std::int32_t rate, std::int32_t scale,
-                     const NumberSeparators& separators = UserSeparators());
+Result<std::string> RateText(std::int32_t rate, std::int32_t scale,
+                             const NumberSeparators& separators = UserSeparators());
+
+// The walk's forward reader of a file's first bytes.
+class WalkReader;
 
 class AviInspector {
  public:
@@ -59,15 +62,14 @@ class AviInspector {
 
   // Loads the catalogue on the first call (also for a missing path), then walks the start of the
   // file at `path`: what the walk found, with file_size from the file. Nothing for a missing path
-  // (or one that is no regular file). Raises FileError when the file cannot be opened or ends
-  // inside a record the walk reads, and for a video stream whose scale is 0: the walk reads
-  // through the file seam, which raises, and the header reader above turns it into its error.
-  // Several threads may walk at once.
-  std::optional<AviInfo> CheckAvi(const std::string& path);
+  // (or one that is no regular file). A FileError when the file cannot be opened or ends
+  // inside a record the walk reads, and for a video stream whose scale is 0; the header reader
+  // above makes it its error. Several threads may walk at once.
+  Result<std::optional<AviInfo>> CheckAvi(const std::string& path);
   // The same for a file already open, walked from its start by positioned reads, so its own
   // position stays where it stands: the header, the walk and a digest then all come from one
   // open.
-  AviInfo CheckAvi(InputFile& file);
+  Result<AviInfo> CheckAvi(InputFile& file);
 
   CodecCatalogue& Catalogue() { return catalogue_; }
   const CodecCatalogue& Catalogue() const { return catalogue_; }
@@ -77,7 +79,9 @@ class AviInspector {
 
  private:
   // Walks the header list of `file` from its position 0.
-  AviInfo Walk(InputFile& file);
+  Result<AviInfo> Walk(InputFile& file);
+  // Walks the chunks of the "hdrl" list from its main header on, into `info`.
+  [[nodiscard]] std::optional<FileError> WalkHeaderList(WalkReader& in, AviInfo& info);
 
   std::unique_ptr<CodecCatalogue> own_catalogue_;  // when made with one of its own
   CodecCatalogue& catalogue_;

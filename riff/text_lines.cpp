@@ -36,17 +36,17 @@ std::vector<std::string> SplitTextLines(std::string_view text, std::size_t short
 }
 
 Result<std::string> ReadCatalogueText(const FileSystem& files, const std::string& path) {
-  // The file seam raises a failed open or read: from here on it is the caller's value.
-  try {
-    auto file = files.Open(path);
-    const std::uint64_t size = file->Size();
-    if (size > kMaxCatalogueBytes) return FileError(CatalogueTooLargeText(size));
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!text.empty()) ReadExact(*file, text.data(), text.size());
-    return text;
-  } catch (const FileError& e) {
-    return e;
+  const Result<std::unique_ptr<InputFile>> file = files.Open(path);
+  if (!file) return file.Error();
+  const std::uint64_t size = (*file)->Size();
+  if (size > kMaxCatalogueBytes) return FileError(CatalogueTooLargeText(size));
+  std::string text(static_cast<std::size_t>(size), '\0');
+  if (!text.empty()) {
+    if (std::optional<FileError> error = ReadExact(**file, text.data(), text.size())) {
+      return *std::move(error);
+    }
   }
+  return text;
 }
 
 Result<std::vector<std::string>> ReadTextLines(const FileSystem& files, const std::string& path,

@@ -60,7 +60,7 @@ TEST(IdentifyHeader, SignatureTable) {
   AviInspector riff(test::kNoDrivers);
   HeaderInspector inspector(riff);
   for (const Case& c : cases) {
-    const std::optional<HeaderKind> kind = inspector.IdentifyHeader("x", c.header);
+    const std::optional<HeaderKind> kind = inspector.IdentifyHeader("x", c.header).Value();
     if (c.type_code == nullptr) {
       EXPECT_FALSE(kind) << c.name;
     } else {
@@ -83,7 +83,7 @@ TEST(IdentifyHeader, FirstMatchOfTheChainWins) {
   AviInspector riff(test::kNoDrivers);
   HeaderInspector inspector(riff);
   for (const Case& c : cases) {
-    const std::optional<HeaderKind> kind = inspector.IdentifyHeader("x", c.header);
+    const std::optional<HeaderKind> kind = inspector.IdentifyHeader("x", c.header).Value();
     ASSERT_TRUE(kind) << c.name;
     EXPECT_EQ(kind->code, c.type_code) << c.name;
     EXPECT_EQ(kind->description, c.type_description) << c.name;
@@ -96,7 +96,7 @@ TEST(IdentifyHeader, ExecutableMarkersAreSearchedInTheWholeHeaderText) {
   header += "This program must be run under Win32";
   AviInspector riff(test::kNoDrivers);
   HeaderInspector inspector(riff);
-  const std::optional<HeaderKind> kind = inspector.IdentifyHeader("x", header);
+  const std::optional<HeaderKind> kind = inspector.IdentifyHeader("x", header).Value();
   ASSERT_TRUE(kind);
   EXPECT_EQ(kind->description, "Windowsアプリケーションファイル(win32)");
 }

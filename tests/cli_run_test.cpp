@@ -551,7 +551,7 @@ TEST(RunCli, StandardInputIsWalkedWithTheRunsCatalogue) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--drivers", big, "-"}, {"--summary", "--drivers", big, "-"}}) {
     RunHooks hooks;
-    hooks.standard_input = [&] { return HostFileSystem().Open(avi); };
+    hooks.standard_input = [&] { return HostFileSystem().Open(avi).Value(); };
     const RunResult r = RunIn(args, hooks);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "peruton-cli: " + big + ": " + CatalogueTooLargeText(kMaxCatalogueBytes + 1) +

@@ -227,7 +227,7 @@ TEST(ContentKinds, FilesMadeByRealTools) {
     std::getline(fields, mime, '\t');
     SCOPED_TRACE(name);
     const std::string path = std::string(dir) + "/" + name;
-    auto file = HostFileSystem().Open(path);
+    auto file = HostFileSystem().Open(path).Value();
     std::string head(1024, '\0');
     head.resize(file->Read(head.data(), head.size()));
     const ContentType content = Db().OfContent(head, file.get());

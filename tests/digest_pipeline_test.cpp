@@ -77,7 +77,7 @@ Outcome Batch(const FileSystem& files, const std::string& path) {
 }
 
 Outcome Stream(const FileSystem& files, const std::string& path) {
-  const auto in = files.Open(path);
+  const auto in = files.Open(path).Value();
   const StandardInputCopy copy = ReadStandardInput(*in, DigestRequest{true, true, true}, nullptr);
   if (!copy.digest.ok) return Failed(copy.error ? &*copy.error : nullptr);
   return Digested(Upper(copy.digest.md5), Upper(copy.digest.crc16), Upper(copy.digest.crc32));
@@ -129,7 +129,7 @@ TEST(DigestPipeline, SameShaDigestsAndSameReadFailureForAllThreeRuns) {
                                ? d.sha1 + d.sha256 + d.sha512
                                : d.failure->what());
       });
-      const StandardInputCopy copy = ReadStandardInput(*files.Open(path), on, nullptr);
+      const StandardInputCopy copy = ReadStandardInput(*files.Open(path).Value(), on, nullptr);
       outcomes.push_back(copy.digest.ok
                              ? Upper(copy.digest.sha1 + copy.digest.sha256 + copy.digest.sha512)
                              : copy.error->what());

@@ -55,12 +55,12 @@ const Implementation kImplementations[] = {
     {"host",
      [](const std::string& bytes, const std::string& path) {
        WriteFile(path, bytes);
-       return FileUnderTest{nullptr, HostFileSystem().Open(path)};
+       return FileUnderTest{nullptr, HostFileSystem().Open(path).Value()};
      }},
     {"resumed after its head",
      [](const std::string& bytes, const std::string& path) {
        WriteFile(path, bytes);
-       OpenedFile opened{HostFileSystem().Open(path),
+       OpenedFile opened{HostFileSystem().Open(path).Value(),
                          std::string(std::min<std::size_t>(bytes.size(), 1024), '\0')};
        opened.head.resize(opened.file->Read(opened.head.data(), opened.head.size()));
        return FileUnderTest{nullptr, ResumeOpenedFile(std::move(opened))};
@@ -68,12 +68,13 @@ const Implementation kImplementations[] = {
     {"resumed, opened again",
      [](const std::string& bytes, const std::string& path) {
        WriteFile(path, bytes);
-       return FileUnderTest{nullptr, ResumeOpenedFile(OpenedFile{HostFileSystem().Open(path), {}})};
+       return FileUnderTest{nullptr,
+                            ResumeOpenedFile(OpenedFile{HostFileSystem().Open(path).Value(), {}})};
      }},
     {"read again from the start",
      [](const std::string& bytes, const std::string& path) {
        WriteFile(path, bytes);
-       std::shared_ptr<InputFile> first = HostFileSystem().Open(path);
+       std::shared_ptr<InputFile> first = HostFileSystem().Open(path).Value();
        std::string skipped(100, '\0');
        first->Read(skipped.data(), skipped.size());  // the second reader starts at 0 all the same
        auto second = ReadFromStart(*first);
@@ -82,14 +83,14 @@ const Implementation kImplementations[] = {
     {"fuzzers' memory file",
      [](const std::string& bytes, const std::string&) {
        auto kept = std::make_shared<std::string>(bytes);
-       return FileUnderTest{kept, fuzz::MemoryFileSystem("/m", *kept).Open("/m")};
+       return FileUnderTest{kept, fuzz::MemoryFileSystem("/m", *kept).Open("/m").Value()};
      }},
     {"tests' faulty file without a fault",
      [](const std::string& bytes, const std::string& path) {
        WriteFile(path, bytes);
        test::FaultyFileSystem files;
        files.size_at_open[path] = bytes.size();  // wraps the host's file, failing nowhere
-       return FileUnderTest{nullptr, files.Open(path)};
+       return FileUnderTest{nullptr, files.Open(path).Value()};
      }},
 };
 
@@ -174,11 +175,11 @@ TEST(FileContractFailures, AFailedReadStaysFailedAndSaysWhy) {
   const Row rows[] = {
       {"faulty file",
        [&] {
-         return FileUnderTest{nullptr, files.Open(path)};
+         return FileUnderTest{nullptr, files.Open(path).Value()};
        }},
       {"resumed over it",
        [&] {
-         OpenedFile opened{files.Open(path), std::string(1024, '\0')};
+         OpenedFile opened{files.Open(path).Value(), std::string(1024, '\0')};
          opened.head.resize(opened.file->Read(opened.head.data(), opened.head.size()));
          return FileUnderTest{nullptr, ResumeOpenedFile(std::move(opened))};
        }},
@@ -201,7 +202,7 @@ TEST(FileContractFailures, APositionedReadThatFailsSaysWhy) {
   WriteFile(path, bytes);
   test::FaultyFileSystem files;
   files.fail_read_at_offset[path] = 20000;
-  auto faulty = files.Open(path);
+  auto faulty = files.Open(path).Value();
   struct Row {
     const char* name;
     InputFile* file;

@@ -185,7 +185,7 @@ TEST(Files, OnlyRegularFilesCountAsFiles) {
   EXPECT_FALSE(fs.IsRegularFile("\\\\.\\NUL"));
   EXPECT_FALSE(fs.IsRegularFile("CONIN$"));
   EXPECT_FALSE(fs.IsRegularFile(""));
-  EXPECT_THROW(fs.Open("NUL"), FileError);
+  EXPECT_FALSE(fs.Open("NUL"));
 }
 #else
 TEST(Files, OnlyRegularFilesCountAsFiles) {
@@ -214,32 +214,23 @@ TEST(Files, OnlyRegularFilesCountAsFiles) {
 TEST(Files, OpenAndReadErrorsCarryTheSystemTexts) {
   test::TempDir dir;
   std::string missing = dir.Path("missing.bin");
-  try {
-    HostFileSystem().Open(missing);
-    FAIL() << "open of a missing file succeeded";
-  } catch (const FileError& e) {
-    EXPECT_EQ(std::string(e.what()), "ﾌｧｲﾙ " + missing + " は開けません");
-    EXPECT_EQ(e.ErrorNumber(), ENOENT);
-  }
+  const Result<std::unique_ptr<InputFile>> absent = HostFileSystem().Open(missing);
+  ASSERT_FALSE(absent) << "open of a missing file succeeded";
+  EXPECT_EQ(std::string(absent.Error().what()), "ﾌｧｲﾙ " + missing + " は開けません");
+  EXPECT_EQ(absent.Error().ErrorNumber(), ENOENT);
   // A FIFO must be refused by the open itself, never waited on; no system call failed there.
   test::Fifo fifo(dir);
-  try {
-    HostFileSystem().Open(fifo.Path());
-    FAIL() << "open of a FIFO succeeded";
-  } catch (const FileError& e) {
-    EXPECT_EQ(e.ErrorNumber(), 0);
-  }
+  const Result<std::unique_ptr<InputFile>> fifo_open = HostFileSystem().Open(fifo.Path());
+  ASSERT_FALSE(fifo_open) << "open of a FIFO succeeded";
+  EXPECT_EQ(fifo_open.Error().ErrorNumber(), 0);
 
-  auto file = HostFileSystem().Open(dir.Write("short.bin", "abc"));
+  auto file = HostFileSystem().Open(dir.Write("short.bin", "abc")).Value();
   EXPECT_EQ(file->Size(), 3u);
   char buffer[8];
-  try {
-    ReadExact(*file, buffer, 4);
-    FAIL() << "short read succeeded";
-  } catch (const FileError& e) {
-    EXPECT_STREQ(e.what(), "ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
-    EXPECT_EQ(e.ErrorNumber(), 0) << "a file that ends early has no error number";
-  }
+  const std::optional<FileError> short_read = ReadExact(*file, buffer, 4);
+  ASSERT_TRUE(short_read) << "short read succeeded";
+  EXPECT_STREQ(short_read->what(), "ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
+  EXPECT_EQ(short_read->ErrorNumber(), 0) << "a file that ends early has no error number";
 }
 
 // A read the system refuses keeps its error number: this process's memory file is a regular
@@ -249,21 +240,15 @@ TEST(Files, AFailedReadKeepsTheSystemsErrorNumber) {
   GTEST_SKIP() << "/proc/self/mem is Linux's; under Wine the path reaches the host's file "
                   "through drive Z: and fails with a code of Wine's choosing";
 #endif
-  std::unique_ptr<InputFile> file;
-  try {
-    file = HostFileSystem().Open("/proc/self/mem");
-  } catch (const FileError& e) {
-    GTEST_SKIP() << "no /proc/self/mem here: " << e.what();
-  }
+  const Result<std::unique_ptr<InputFile>> opened = HostFileSystem().Open("/proc/self/mem");
+  if (!opened) GTEST_SKIP() << "no /proc/self/mem here: " << opened.Error().what();
+  InputFile& file = **opened;
   char buffer[1];
-  try {
-    ReadExact(*file, buffer, 1);
-    FAIL() << "read at address 0 succeeded";
-  } catch (const FileError& e) {
-    EXPECT_STREQ(e.what(), "ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
-    EXPECT_EQ(e.ErrorNumber(), EIO);
-    EXPECT_EQ(file->ReadError(), EIO);
-  }
+  const std::optional<FileError> failed = ReadExact(file, buffer, 1);
+  ASSERT_TRUE(failed) << "read at address 0 succeeded";
+  EXPECT_STREQ(failed->what(), "ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
+  EXPECT_EQ(failed->ErrorNumber(), EIO);
+  EXPECT_EQ(file.ReadError(), EIO);
 }
 
 TEST(ErrorText, NamesAndReasons) {
@@ -302,7 +287,7 @@ TEST(ErrorText, NamesAndReasons) {
 
 TEST(Files, ReadsArePartialOnlyAtTheEnd) {
   test::TempDir dir;
-  auto file = HostFileSystem().Open(dir.Write("f.bin", std::string(10000, 'x')));
+  auto file = HostFileSystem().Open(dir.Write("f.bin", std::string(10000, 'x'))).Value();
   std::string buffer(8192, '\0');
   EXPECT_EQ(file->Read(buffer.data(), 8192), 8192u);
   EXPECT_EQ(file->Position(), 8192u);
@@ -315,7 +300,7 @@ TEST(Files, PositionedReadsLeaveThePositionAlone) {
   test::TempDir dir;
   std::string bytes(10000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
-  auto file = HostFileSystem().Open(dir.Write("f.bin", bytes));
+  auto file = HostFileSystem().Open(dir.Write("f.bin", bytes)).Value();
   std::string buffer(8192, '\0');
   ASSERT_EQ(file->Read(buffer.data(), 100), 100u);
   EXPECT_EQ(file->ReadAt(5000, buffer.data(), 8192), 5000u);  // fewer only at the end

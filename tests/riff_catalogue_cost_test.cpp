@@ -55,7 +55,7 @@ TEST(CatalogueBound, AFileOverTheLimitIsRefusedWithANoteNamingIt) {
     FileDriverSource source(drivers);
     AviInspector riff(source, HostFileSystem(), dir.Path(""));
     const std::string path = dir.Write("a.avi", test::avi(8, 8, test::strl("vids", "XVID", 1, 1)));
-    const std::optional<AviInfo> walked = riff.CheckAvi(path);
+    const std::optional<AviInfo> walked = riff.CheckAvi(path).Value();
     ASSERT_TRUE(walked);
     const AviInfo& info = *walked;
     EXPECT_EQ(info.video_name, c.described ? "described " : "");
@@ -130,10 +130,10 @@ TEST(CatalogueBound, AnAllocationFailureIsANoteOfTheRunNeverAFilesError) {
   OutOfMemorySource source;
   AviInspector riff(source, HostFileSystem(), dir.Path(""));
   for (int file = 0; file < 2; ++file) {
-    std::optional<AviInfo> walked;
-    EXPECT_EQ(test::FileErrorOf([&] { walked = riff.CheckAvi(path); }), "");
-    ASSERT_TRUE(walked);
-    const AviInfo& info = *walked;
+    const Result<std::optional<AviInfo>> walked = riff.CheckAvi(path);
+    ASSERT_EQ(test::ErrorTextOf(walked), "");
+    ASSERT_TRUE(*walked);
+    const AviInfo& info = **walked;
     EXPECT_EQ(info.video_fourcc, "XVID");
     EXPECT_FALSE(info.video_installed);
   }
@@ -187,7 +187,7 @@ TEST(CatalogueBound, ACodecLibraryThatCannotBeLoadedMeansNotInstalled) {
     {
       std::optional<FewDescriptors> few;
       if (c.free) few.emplace(c.free);
-      walked = riff.CheckAvi(path);
+      walked = riff.CheckAvi(path).Value();
     }
     ASSERT_TRUE(walked);
     EXPECT_FALSE(walked->video_installed);

@@ -242,7 +242,9 @@ TEST(LoadCodecLists, AnAllocationFailureOfTheCatalogueFileIsANote) {
       found.regular_file = true;
       return found;
     }
-    std::unique_ptr<InputFile> Open(const std::string&) const override { throw std::bad_alloc(); }
+    Result<std::unique_ptr<InputFile>> Open(const std::string&) const override {
+      throw std::bad_alloc();
+    }
   };
   test::TempDir dir;
   FileDriverSource none(dir.Path("no-drivers.txt"));
@@ -391,7 +393,9 @@ TEST(WindowsDriverSource, ARegistryErrorIsANoteAndTheListsStayLoaded) {
   WindowsDriverSource source(system);
   AviInspector riff(source, HostFileSystem(), dir.Path(""));
   for (int attempt = 0; attempt < 2; ++attempt) {
-    EXPECT_EQ(test::FileErrorOf([&] { EXPECT_FALSE(riff.CheckAvi(dir.Path("missing.avi"))); }), "");
+    const Result<std::optional<AviInfo>> walked = riff.CheckAvi(dir.Path("missing.avi"));
+    ASSERT_EQ(test::ErrorTextOf(walked), "");
+    EXPECT_FALSE(*walked);
     EXPECT_TRUE(riff.Catalogue().Loaded());
   }
   EXPECT_EQ(system.closes, 1);

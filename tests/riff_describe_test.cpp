@@ -54,7 +54,8 @@ TEST_F(Describe, WaveAndUnrefinedRiffHeaders) {
       {"lower-case wave", "RIFF\0\0\0\0wave"s, false, "-", "-"},
   };
   for (const Case& c : cases) {
-    const std::optional<HeaderKind> kind = inspector_.DescribeRiff(dir_.Path("none.avi"), c.header);
+    const std::optional<HeaderKind> kind =
+        inspector_.DescribeRiff(dir_.Path("none.avi"), c.header).Value();
     EXPECT_EQ(kind.has_value(), c.refined) << c.name;
     EXPECT_EQ(kind ? kind->code : "-", c.code) << c.name;
     EXPECT_EQ(kind ? kind->description : "-", c.description) << c.name;
@@ -91,8 +92,9 @@ TEST_F(Describe, AviDescriptionPieceByPiece) {
 TEST_F(Describe, WalkerResultAndErrorsReachTheCaller) {
   // No file: the walker says false and the classifier keeps its own verdict.
   std::string header = "RIFF\0\0\0\0AVI "s;
-  EXPECT_FALSE(inspector_.DescribeRiff(dir_.Path("gone.avi"), header));
-  const std::optional<HeaderKind> kind = inspector_.IdentifyHeader(dir_.Path("gone.avi"), header);
+  EXPECT_FALSE(inspector_.DescribeRiff(dir_.Path("gone.avi"), header).Value());
+  const std::optional<HeaderKind> kind =
+      inspector_.IdentifyHeader(dir_.Path("gone.avi"), header).Value();
   ASSERT_TRUE(kind);
   EXPECT_EQ(kind->code, "AVI");
   EXPECT_EQ(kind->description, "Windows汎用動画ファイル");

@@ -177,7 +177,7 @@ TEST_F(Walk, Table) {
     SCOPED_TRACE(c.name);
     AviInfo want = c.want;
     want.file_size = static_cast<std::int64_t>(c.bytes.size());
-    const std::optional<AviInfo> got = riff_.CheckAvi(dir_.Write("case.avi", c.bytes));
+    const std::optional<AviInfo> got = riff_.CheckAvi(dir_.Write("case.avi", c.bytes)).Value();
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, want);
   }
@@ -207,12 +207,12 @@ TEST_F(Walk, FailureTable) {
       {"a zero scale", avi(320, 240, strl("vids", "XVID", 0, 25)), kZeroScaleErrorText},
   };
   // Loads the catalogue before tracking starts.
-  EXPECT_FALSE(riff_.CheckAvi(dir_.Path("missing")));
+  EXPECT_FALSE(riff_.CheckAvi(dir_.Path("missing")).Value());
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir_.Write("case.avi", c.bytes);
     test::StartAllocationProbe();
-    const std::string error = test::FileErrorOf([&] { (void)riff_.CheckAvi(path); });
+    const std::string error = test::ErrorTextOf(riff_.CheckAvi(path));
     std::size_t largest = test::StopAllocationProbe();
     EXPECT_EQ(error, c.error);
     EXPECT_LT(largest, 64u * 1024u);  // never sized from the chunk's size field
@@ -220,21 +220,22 @@ TEST_F(Walk, FailureTable) {
 }
 
 TEST_F(Walk, MissingPathGivesNothingButLoadsTheCatalogue) {
-  EXPECT_FALSE(riff_.CheckAvi(dir_.Path("missing.avi")));
-  EXPECT_FALSE(riff_.CheckAvi(dir_.Path("")));  // a directory is no file
+  EXPECT_FALSE(riff_.CheckAvi(dir_.Path("missing.avi")).Value());
+  EXPECT_FALSE(riff_.CheckAvi(dir_.Path("")).Value());  // a directory is no file
   EXPECT_TRUE(riff_.Catalogue().Loaded());
   EXPECT_EQ(riff_.Catalogue().FourCCList().size(), 4u);
   EXPECT_EQ(riff_.Catalogue().DriverList().size(), 3u);
 }
 
 TEST_F(Walk, AFileThatIsNoRiffGivesItsSizeAlone) {
-  const std::optional<AviInfo> got = riff_.CheckAvi(dir_.Write("plain.txt", "0123456789abcdef"));
+  const std::optional<AviInfo> got =
+      riff_.CheckAvi(dir_.Write("plain.txt", "0123456789abcdef")).Value();
   ASSERT_TRUE(got);
   EXPECT_EQ(*got, (AviInfo{false, false, "", "", "", "", 16, "", ""}));
 
   // A video stream header of a code with no driver installed sets neither flag.
   const std::optional<AviInfo> h264 =
-      riff_.CheckAvi(dir_.Write("a.avi", avi(8, 8, strl("vids", "H264", 1, 1))));
+      riff_.CheckAvi(dir_.Write("a.avi", avi(8, 8, strl("vids", "H264", 1, 1)))).Value();
   ASSERT_TRUE(h264);
   EXPECT_FALSE(h264->video_installed);
   EXPECT_FALSE(h264->audio_installed);
@@ -247,13 +248,13 @@ TEST_F(Walk, OpenAndReadFailuresCarryTheSystemTexts) {
   fs_.fail_open[locked] = 0;  // no error number
   fs_.fail_read_at[failing] = 100;
 
-  EXPECT_EQ(test::FileErrorOf([&] { (void)riff_.CheckAvi(locked); }), OpenErrorText(locked));
-  EXPECT_EQ(test::FileErrorOf([&] { (void)riff_.CheckAvi(failing); }), kReadErrorText);
+  EXPECT_EQ(test::ErrorTextOf(riff_.CheckAvi(locked)), OpenErrorText(locked));
+  EXPECT_EQ(test::ErrorTextOf(riff_.CheckAvi(failing)), kReadErrorText);
 
   // A failure past the bytes the walk reads goes unnoticed.
   std::string long_file = dir_.Write("long.avi", bytes + std::string(8000, 'x'));
   fs_.fail_read_at[long_file] = 6000;
-  const std::optional<AviInfo> got = riff_.CheckAvi(long_file);
+  const std::optional<AviInfo> got = riff_.CheckAvi(long_file).Value();
   ASSERT_TRUE(got);
   EXPECT_EQ(got->stream_info, "320x240 fps：25.00  ");
 }
@@ -270,8 +271,8 @@ class SparseFileSystem final : public FileSystem {
     if (found.regular_file) found.size = size_;
     return found;
   }
-  std::unique_ptr<InputFile> Open(const std::string& path) const override {
-    if (path != "huge.avi") throw FileError(OpenErrorText(path));
+  Result<std::unique_ptr<InputFile>> Open(const std::string& path) const override {
+    if (path != "huge.avi") return FileError(OpenErrorText(path));
     return std::make_unique<File>(*this);
   }
   mutable std::uint64_t bytes_read = 0;
@@ -313,7 +314,7 @@ TEST(WalkBounds, AHugeStreamHeaderInAHugeFileIsSteppedOverWithoutReadingIt) {
   SparseFileSystem fs(prefix, 6ull << 30);
   FileDriverSource no_drivers("/nonexistent/drivers.txt");
   AviInspector riff(no_drivers, fs, "/nonexistent/");
-  const std::optional<AviInfo> got = riff.CheckAvi("huge.avi");
+  const std::optional<AviInfo> got = riff.CheckAvi("huge.avi").Value();
   ASSERT_TRUE(got);
   EXPECT_EQ(got->file_size, static_cast<std::int64_t>(6ull << 30));
   EXPECT_EQ(got->stream_info, "320x240 fps：25.00  ");
@@ -342,7 +343,7 @@ TEST(WalkCatalogue, LoadedOnceByTheFirstCallWhetherItLoadsOrFails) {
     AviInspector riff(source, HostFileSystem(), dir.Path(""));
     std::optional<AviInfo> got;
     for (int i = 0; i < 3; ++i) {
-      got = riff.CheckAvi(path);
+      got = riff.CheckAvi(path).Value();
       EXPECT_TRUE(got);
     }
     EXPECT_EQ(source.calls, 1);
@@ -377,7 +378,7 @@ TEST(WalkCatalogue, ThreadsSharingOneCheckerLoadItOnce) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 10; ++i) {
-        const std::optional<AviInfo> got = riff.CheckAvi(path);
+        const std::optional<AviInfo> got = riff.CheckAvi(path).Value();
         if (got && got->video_installed) ++installed;
       }
     });
@@ -430,23 +431,18 @@ TEST(RateText, Table) {
       {-2147483647 - 1, -2147483647 - 1, "1.00"},
   };
   for (const RateCase& c : cases) {
-    EXPECT_EQ(RateText(c.rate, c.scale, japanese), c.text) << c.rate << " / " << c.scale;
+    EXPECT_EQ(RateText(c.rate, c.scale, japanese).Value(), c.text) << c.rate << " / " << c.scale;
   }
 }
 
 TEST(RateText, UsesTheGivenSeparators) {
   const NumberSeparators german{".", ","};
-  EXPECT_EQ(RateText(1000, 1, german), "1.000,00");
-  EXPECT_EQ(RateText(12345, 1, german), "1,235E4");
+  EXPECT_EQ(RateText(1000, 1, german).Value(), "1.000,00");
+  EXPECT_EQ(RateText(12345, 1, german).Value(), "1,235E4");
 }
 
-TEST(RateText, ZeroScaleRaises) {
-  try {
-    RateText(25, 0);
-    ADD_FAILURE() << "no error raised";
-  } catch (const FileError& e) {
-    EXPECT_STREQ(e.what(), kZeroScaleErrorText);
-  }
+TEST(RateText, ZeroScaleIsAnError) {
+  EXPECT_EQ(test::ErrorTextOf(RateText(25, 0)), kZeroScaleErrorText);
 }
 
 TEST(ChunkHelpers, FourCCKeepsEveryByteAndChunkPairIgnoresTheSize) {

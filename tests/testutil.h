@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -122,7 +123,7 @@ inline constexpr int kInjectedReadError = EIO;
 // The host's file system, except that:
 // - looking up a path listed in `fail_lookup` fails with that error number (the path cannot be
 //   examined);
-// - opening a path listed in `fail_open` raises the open error, with that error number (0 for
+// - opening a path listed in `fail_open` fails with the open error, with that error number (0 for
 //   none);
 // - reads of a path listed in `fail_read_at` fail at that offset with kInjectedReadError (the
 //   bytes before it are delivered, nothing after);
@@ -151,12 +152,14 @@ class FaultyFileSystem final : public FileSystem {
     return HostFileSystem().Lookup(path);
   }
 
-  std::unique_ptr<InputFile> Open(const std::string& path) const override {
+  Result<std::unique_ptr<InputFile>> Open(const std::string& path) const override {
     ++opens[path];
     if (auto it = fail_open.find(path); it != fail_open.end()) {
-      throw FileError(OpenErrorText(path), it->second);
+      return FileError(OpenErrorText(path), it->second);
     }
-    auto file = HostFileSystem().Open(path);
+    Result<std::unique_ptr<InputFile>> opened = HostFileSystem().Open(path);
+    if (!opened) return opened;
+    std::unique_ptr<InputFile> file = *std::move(opened);
     const std::uint64_t read_fails = Find(fail_read_at, path);
     const std::uint64_t read_at_fails = Find(fail_read_at_offset, path);
     const std::uint64_t size = Find(size_at_open, path);
@@ -225,15 +228,13 @@ class FaultyFileSystem final : public FileSystem {
   };
 };
 
-// The text of the FileError that `action` raises, or "" when it raises none.
-template <typename Action>
-std::string FileErrorOf(Action&& action) {
-  try {
-    action();
-  } catch (const FileError& e) {
-    return e.what();
-  }
-  return "";
+// The text of the error `result` holds, or "" when it holds a value.
+template <class T>
+std::string ErrorTextOf(const Result<T>& result) {
+  return result ? "" : result.Error().what();
+}
+inline std::string ErrorTextOf(const std::optional<FileError>& error) {
+  return error ? error->what() : "";
 }
 
 #ifndef _WIN32

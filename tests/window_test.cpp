@@ -95,7 +95,7 @@ class ThreadNotingFileSystem final : public FileSystem {
   PathLookup Lookup(const std::string& path) const override {
     return HostFileSystem().Lookup(path);
   }
-  std::unique_ptr<InputFile> Open(const std::string& path) const override {
+  Result<std::unique_ptr<InputFile>> Open(const std::string& path) const override {
     ++(QThread::currentThread() == qApp->thread() ? opened_on_interface : opened_elsewhere);
     return HostFileSystem().Open(path);
   }

@@ -92,14 +92,15 @@ TEST(ShareModes, OtherWritersAreRefusedWhileAFileIsOpen) {
   };
   for (const Case& c : cases) {
     {
-      auto file = c.unshared ? HostFileSystem().OpenUnshared(path) : HostFileSystem().Open(path);
+      auto file = c.unshared ? HostFileSystem().OpenUnshared(path).Value()
+                             : HostFileSystem().Open(path).Value();
       EXPECT_FALSE(CanOpen(path, GENERIC_WRITE, kShareAll)) << c.name;
       EXPECT_FALSE(CanOpen(path, GENERIC_READ | GENERIC_WRITE, kShareAll)) << c.name;
       EXPECT_EQ(CanOpen(path, GENERIC_READ, kShareAll), c.reader_allowed) << c.name;
       // The regular-file test asks for no access, so no share mode stops it.
       EXPECT_TRUE(HostFileSystem().IsRegularFile(path)) << c.name;
       char buffer[10];
-      ReadExact(*file, buffer, sizeof buffer);
+      ASSERT_EQ(test::ErrorTextOf(ReadExact(*file, buffer, sizeof buffer)), "");
     }
     EXPECT_TRUE(CanOpen(path, GENERIC_WRITE, kShareAll)) << c.name << " after close";
   }
@@ -111,10 +112,10 @@ TEST(ShareModes, AFileHeldByAWriterCannotBeOpened) {
   HANDLE writer = ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-  EXPECT_THROW(HostFileSystem().Open(path), FileError);
-  EXPECT_THROW(HostFileSystem().OpenUnshared(path), FileError);
+  EXPECT_FALSE(HostFileSystem().Open(path));
+  EXPECT_FALSE(HostFileSystem().OpenUnshared(path));
   ::CloseHandle(writer);
-  EXPECT_NO_THROW(HostFileSystem().Open(path));
+  EXPECT_TRUE(HostFileSystem().Open(path));
 }
 
 TEST(JapaneseNames, FilesAndFoldersWithJapaneseNamesAreInspected) {

@@ -169,10 +169,10 @@ TEST_P(BatchTest, FilesHandedOverOpen) {
   std::vector<OpenedFile> opened(paths.size());
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i % 3 == 2) continue;  // opened by the digester
-    opened[i].file = HostFileSystem().Open(paths[i]);
+    opened[i].file = HostFileSystem().Open(paths[i]).Value();
     if (i % 3 == 1) continue;  // at its start
     std::string head(std::min<std::uint64_t>(opened[i].file->Size(), 1024), '\0');
-    ReadExact(*opened[i].file, head.data(), head.size());
+    ASSERT_EQ(test::ErrorTextOf(ReadExact(*opened[i].file, head.data(), head.size())), "");
     opened[i].head = head;
   }
   ExpectAsAlone(HostFileSystem(), paths, true, true, true, &opened);

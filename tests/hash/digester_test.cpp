@@ -485,7 +485,7 @@ TEST_F(DigesterTest, OpenedFileIsDigestedFromItsOpen) {
   for (const std::size_t head : {std::size_t{0}, std::size_t{1024}, std::size_t{9}}) {
     const std::string path = WriteFile("opened", bytes);
     OpenedFile opened;
-    opened.file = HostFileSystem().Open(path);
+    opened.file = HostFileSystem().Open(path).Value();
     opened.head.resize(head);
     ASSERT_EQ(opened.file->Read(opened.head.data(), head), head);
     // Another file moved over the path.

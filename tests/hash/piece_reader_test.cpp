@@ -76,7 +76,7 @@ TEST(PieceReader, SameBlocksAndPiecesDirectAndAhead) {
         for (const bool pieces : {false, true}) {
           SCOPED_TRACE(std::to_string(size) + " bytes, pieces of " + std::to_string(piece_size) +
                        (ahead ? ", ahead" : ", direct") + (pieces ? ", whole pieces" : ""));
-          const auto file = HostFileSystem().Open(path);
+          const auto file = HostFileSystem().Open(path).Value();
           const Handed got = ReadAll(*file, piece_size, ahead, pieces, size);
           EXPECT_EQ(got.lengths, Steps(size, pieces ? piece_size : kBlock));
           EXPECT_TRUE(got.bytes == bytes);
@@ -129,7 +129,7 @@ TEST(PieceReader, HowTheReadsEnded) {
     if (c.changed_at) files.changed_in_place[path] = *c.changed_at;
     for (const bool ahead : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (ahead ? " ahead" : " direct"));
-      const auto file = files.Open(path);
+      const auto file = files.Open(path).Value();
       const Handed got = ReadAll(*file, 32 * kBlock, ahead, false, c.size_at_open);
       EXPECT_EQ(got.failure, c.failure);
       EXPECT_EQ(got.error_number, c.error_number);
@@ -149,7 +149,7 @@ TEST(PieceReader, ReadAgain) {
   files.fail_read_at_offset[path] = 2000000;
   for (const bool ahead : {false, true}) {
     SCOPED_TRACE(ahead ? "ahead" : "direct");
-    const auto file = files.Open(path);
+    const auto file = files.Open(path).Value();
     std::optional<PieceReader> reader;
     if (ahead) {
       reader.emplace(*file, 32 * kBlock, DigestSwitches{});
