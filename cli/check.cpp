@@ -117,9 +117,9 @@ class Check {
       if (Interrupted(hooks_)) break;
       if (!CheckFile(name)) all_good = false;
     }
-    if (Interrupted(hooks_)) return 130;
+    if (Interrupted(hooks_)) return kExitInterrupted;
     if (out_.Error() != 0) return ReportOutputFailure(out_, err_);
-    return all_good && err_.Error() == 0 ? 0 : 1;
+    return all_good && err_.Error() == 0 ? kExitOk : kExitFailure;
   }
 
  private:
@@ -362,7 +362,7 @@ int RunExpect(const CliOptions& options, OutputSink& out, OutputSink& err, const
       verdict = Unreadable(files, path, digest.failure, false);
     }
   }
-  if (Interrupted(hooks) || verdict.kind == Verdict::Kind::kNotDone) return 130;
+  if (Interrupted(hooks) || verdict.kind == Verdict::Kind::kNotDone) return kExitInterrupted;
   std::string line;
   switch (verdict.kind) {
     case Verdict::Kind::kOk:
@@ -384,7 +384,7 @@ int RunExpect(const CliOptions& options, OutputSink& out, OutputSink& err, const
       if (!answer.status) line = VerdictLine(path, "FAILED open or read");
   }
   if (!line.empty() && !out.Write(line)) return ReportOutputFailure(out, err);
-  return verdict.kind == Verdict::Kind::kOk && err.Error() == 0 ? 0 : 1;
+  return verdict.kind == Verdict::Kind::kOk && err.Error() == 0 ? kExitOk : kExitFailure;
 }
 
 }  // namespace peruton

@@ -42,5 +42,7 @@ int main(int argc, char** argv) {
   hooks.progress = peruton::IsTerminal(peruton::StandardStream::kError);
   const int status = peruton::RunCli(*options, out, err, hooks);
   // The run knows only that it was interrupted; a request to end asks for its own status.
-  peruton::EndProcess(status == 130 && interrupt_status != 0 ? interrupt_status.load() : status);
+  peruton::EndProcess(status == peruton::kExitInterrupted && interrupt_status != 0
+                          ? interrupt_status.load()
+                          : status);
 }

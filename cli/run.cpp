@@ -35,6 +35,9 @@
 namespace peruton {
 namespace {
 
+// The output gathers whole records and goes out once it holds this much, in few writes.
+constexpr std::size_t kFlushBytes = 1 << 16;
+
 bool Interrupted(const RunHooks& hooks) {
   return hooks.interrupted && hooks.interrupted->load(std::memory_order_relaxed);
 }
@@ -219,7 +222,7 @@ int Run::Summary(AviInspector& riff) {
     if (Interrupted(hooks_)) return Status();
     if (copy->error) {
       err_.Write(FileErrorLine(path, copy->error->what(), copy->error->ErrorNumber()));
-      return 1;
+      return kExitFailure;
     }
     files.emplace(*copy, files_);
   }
@@ -228,17 +231,17 @@ int Run::Summary(AviInspector& riff) {
   SingleFileView view(inspector);
   if (const std::optional<FileError> error = view.InspectFile(path)) {
     err_.Write(FileErrorLine(path, error->what(), error->ErrorNumber()));
-    return 1;
+    return kExitFailure;
   }
   FileInspection& record = view.Inspection();
   NameWhatIsThere(record);
   if (record.error) {
     err_.Write(FileErrorLine(path, *record.error, record.error_number));
-    return 1;
+    return kExitFailure;
   }
   if (!record.exists) {
     err_.Write(MissingLine(record));
-    status_ = 1;
+    status_ = kExitFailure;
   }
   if (options_.only || options_.fail_on) {
     // The kind of the file the summary shows; standard input has no name to agree or not.
@@ -345,7 +348,7 @@ void Run::Flush() {
 void Run::ReportError(const std::string& line) {
   Flush();
   err_.Write(line);
-  status_ = 1;
+  status_ = kExitFailure;
 }
 
 void Run::Emit(Slot& slot) {
@@ -375,17 +378,17 @@ void Run::Emit(Slot& slot) {
       sorted_->Add(std::move(record));  // written once all are in
     } else {
       if (!AppendRecord(text_, options_, record)) ReportError(UnwritableLine(record));
-      if (text_.size() >= 1 << 16) Flush();
+      if (text_.size() >= kFlushBytes) Flush();
     }
   }
   record = FileInspection();
 }
 
 int Run::Status() {
-  if (Interrupted(hooks_)) return 130;
+  if (Interrupted(hooks_)) return kExitInterrupted;
   if (out_.Error() != 0) return ReportOutputFailure(out_, err_);
-  if (status_ != 0 || err_.Error() != 0) return 1;
-  return fail_kind_seen_ ? 3 : 0;
+  if (status_ != kExitOk || err_.Error() != 0) return kExitFailure;
+  return fail_kind_seen_ ? kExitKindSeen : kExitOk;
 }
 
 std::unique_ptr<PathList> Run::OpenPathList(const std::string& path) {
@@ -402,7 +405,7 @@ std::unique_ptr<PathList> Run::OpenPathList(const std::string& path) {
 int Run::Execute() {
   if (!CatalogueFileIsThere(files_, options_.fourcc_file, err_) ||
       !CatalogueFileIsThere(files_, options_.drivers_file, err_)) {
-    return 1;
+    return kExitFailure;
   }
   MakeRiff();
   if (options_.format == OutputFormat::kSummary) {
@@ -495,7 +498,7 @@ int Run::Execute() {
                            if (!AppendRecord(text_, options_, record)) {
                              ReportError(UnwritableLine(record));
                            }
-                           if (text_.size() >= 1 << 16) Flush();
+                           if (text_.size() >= kFlushBytes) Flush();
                          });
   }
   // A list cut by an interrupt is no failure of its own: the run ends with the interrupt's status.
@@ -513,14 +516,14 @@ int ReportOutputFailure(const OutputSink& out, OutputSink& err) {
   if (out.Error() != EPIPE) {
     err.Write("peruton-cli: cannot write to standard output: " + ErrorReason(out.Error()) + "\n");
   }
-  return 1;
+  return kExitFailure;
 }
 
 int ReportUsageError(const std::string& message, OutputSink& err) {
   // The message may quote an argument, which may hold anything.
   err.Write("peruton-cli: " + TerminalText(message) +
             "\nTry 'peruton-cli --help' for more information.\n");
-  return 2;
+  return kExitUsage;
 }
 
 int RunCli(const CliOptions& options, OutputSink& out, OutputSink& err, const RunHooks& hooks) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/exit_status.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/sink.h"
@@ -35,9 +36,9 @@ struct RunHooks {
 };
 
 // Runs peruton-cli with parsed, valid `options`, writing results to `out` and messages to
-// `err`, and returns the exit status: 130 when interrupted; else 1 when a file or folder could
-// not be opened or read or a write failed (a failed standard output is named on `err`, except
-// a closed pipe); else 3 when a file of a --fail-on kind was seen; else 0.
+// `err`, and returns the exit status (ExitStatus): 130 when interrupted; else 1 when a file or
+// folder could not be opened or read or a write failed (a failed standard output is named on `err`,
+// except a closed pipe); else 3 when a file of a --fail-on kind was seen; else 0.
 int RunCli(const CliOptions& options, OutputSink& out, OutputSink& err, const RunHooks& hooks);
 
 // Names the failure of standard output on `err`, except a closed pipe, which ends quietly: its

@@ -13,7 +13,7 @@ using Crc16Value = std::uint16_t;
 
 class Crc16 {
  public:
-  // R := 0xFFFF.
+  // Starts a running value: all ones, so that leading zero bytes count.
   void Init(Crc16Value& running) const { running = 0xFFFF; }
   // Feeds the first `length` bytes of `input`; a length of 0 changes nothing.
   void Update(Crc16Value& running, const std::uint8_t* input, std::size_t length) const;

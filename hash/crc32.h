@@ -13,7 +13,7 @@ using Crc32Value = std::uint32_t;
 
 class Crc32 {
  public:
-  // R := 0xFFFFFFFF.
+  // Starts a running value: all ones, so that leading zero bytes count.
   void Init(Crc32Value& running) const { running = 0xFFFFFFFF; }
   // Feeds the first `length` bytes of `input`; a length of 0 changes nothing.
   void Update(Crc32Value& running, const std::uint8_t* input, std::size_t length) const;

@@ -30,7 +30,8 @@ int wake_write = -1;
 
 void OnSignal(int signal) {
   const int saved_errno = errno;
-  interrupt_handler(signal == SIGTERM ? 143 : 130);
+  // The shell's status of a process a signal ended: 128 and the signal's number.
+  interrupt_handler(128 + signal);
   const char byte = 0;
   // A full pipe is readable already, and a signal handler has nobody to tell of a failure.
   [[maybe_unused]] const ssize_t written = ::write(wake_write, &byte, 1);
