@@ -73,7 +73,7 @@ void AppendTextBlock(std::string& out, const FileInspection& r, bool with_dump, 
     return;
   }
   if (r.error) {
-    line("エラー: ", TerminalText(*r.error));
+    line("エラー: ", TerminalText(r.error->what()));
   } else {
     line("種類: ", r.recognised ? TerminalText(r.description) : kUnrecognisedText);
     // Standard input has no name, so no verdict and no line for it.
@@ -153,12 +153,12 @@ void AppendJsonLine(std::string& out, const FileInspection& r, bool explain) {
   out += r.recognised && r.ext_matches ? boolean(*r.ext_matches) : "null";
   key("error");
   if (r.error) {
-    AppendJsonString(out, *r.error);
+    AppendJsonString(out, r.error->what());
   } else {
     out += "null";
   }
   key("errno_name");
-  const std::string errno_name = r.error ? ErrorName(r.error_number) : std::string();
+  const std::string errno_name = r.error ? ErrorName(r.error->ErrorNumber()) : std::string();
   if (errno_name.empty()) {
     out += "null";
   } else {

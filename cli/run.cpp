@@ -56,11 +56,9 @@ bool CatalogueFileIsThere(const FileSystem& files, const std::string& path, Outp
 void NameWhatIsThere(FileInspection& record) {
   if (record.exists) return;
   if (record.lookup.folder) {
-    record.error = OpenErrorText(record.path);
-    record.error_number = FolderErrorNumber();
+    record.error = FileError(OpenErrorText(record.path), FolderErrorNumber());
   } else if (record.lookup.special) {
-    record.error = kNotRegularFileText;
-    record.error_number = 0;
+    record.error = FileError(kNotRegularFileText, 0);
   } else {
     return;
   }
@@ -236,7 +234,7 @@ int Run::Summary(AviInspector& riff) {
   FileInspection& record = view.Inspection();
   NameWhatIsThere(record);
   if (record.error) {
-    err_.Write(FileErrorLine(path, *record.error, record.error_number));
+    err_.Write(FileErrorLine(path, record.error->what(), record.error->ErrorNumber()));
     return kExitFailure;
   }
   if (!record.exists) {
@@ -281,8 +279,7 @@ FileInspection Run::InspectStandardInput() {
     record.path = record.name = "-";
     record.exists = true;
     record.content_asked = WantsContent(options_);
-    record.error = copy.error->what();
-    record.error_number = copy.error->ErrorNumber();
+    record.error = *copy.error;
     record.size = static_cast<std::int64_t>(copy.size);
     record.size_text = FormatSizeText(record.size);
   } else {
@@ -368,7 +365,8 @@ void Run::Emit(Slot& slot) {
     return;
   }
   FileInspection& record = slot.record;
-  if (record.error) ReportError(FileErrorLine(record.path, *record.error, record.error_number));
+  if (record.error)
+    ReportError(FileErrorLine(record.path, record.error->what(), record.error->ErrorNumber()));
   // A missing path is an error on standard error in every form, a checksum file's included (it
   // gets no line there, as in sha256sum).
   if (!record.exists) ReportError(MissingLine(record));

@@ -52,11 +52,11 @@ void Fields(V& v, T& l) {
 template <class V, Of<FileInspection> T>
 void Fields(V& v, T& r) {
   auto& [path, name, ext, exists, lookup, size, size_text, recognised, type_code, description,
-         ext_matches, dump, content_asked, content, digest, error, error_number, opened] = r;
+         ext_matches, dump, content_asked, content, digest, error, opened] = r;
   // The file kept open for the digest is closed by now: the digest has run.
   static_cast<void>(opened);
   v(path, name, ext, exists, lookup, size, size_text, recognised, type_code, description,
-    ext_matches, dump, content_asked, content, digest, error, error_number);
+    ext_matches, dump, content_asked, content, digest, error);
 }
 
 template <class T, class V>

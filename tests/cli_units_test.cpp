@@ -619,8 +619,7 @@ TEST(SortedRows, ARowGivesBackItsWholeRecord) {
     digest.line = "MD5 = 0123";
     digest.failure = FileError(kFileChangedText, -5);
     r.digest = digest;
-    r.error = kFileChangedText;
-    r.error_number = -5;
+    r.error = FileError(kFileChangedText, -5);
     return r;
   };
   const FileInspection r = make();
@@ -668,8 +667,9 @@ TEST(SortedRows, ARowGivesBackItsWholeRecord) {
       ASSERT_TRUE(b.digest->failure.has_value());
       EXPECT_STREQ(b.digest->failure->what(), kFileChangedText);
       EXPECT_EQ(b.digest->failure->ErrorNumber(), -5);
-      EXPECT_EQ(b.error, r.error);
-      EXPECT_EQ(b.error_number, r.error_number);
+      ASSERT_TRUE(b.error.has_value());
+      EXPECT_STREQ(b.error->what(), kFileChangedText);
+      EXPECT_EQ(b.error->ErrorNumber(), -5);
     });
     EXPECT_EQ(written, 2);
   }

@@ -34,8 +34,7 @@ FileInspection InspectPath(HeaderInspector& inspector, const std::string& path,
   file.description = std::move(header.description);
   file.dump = std::move(header.dump);
   if (header.error) {
-    file.error = header.error->what();
-    file.error_number = header.error->ErrorNumber();
+    file.error = *header.error;
     if (file.size == 0) {
       const PathLookup listed = inspector.Files().Lookup(path);
       if (listed.regular_file) file.size = static_cast<std::int64_t>(listed.size);
@@ -49,8 +48,7 @@ FileInspection InspectPath(HeaderInspector& inspector, const std::string& path,
 void TakeDigest(FileInspection& file, DigestResult digest) {
   file.digest = std::move(digest);
   if (file.error || !file.digest->failure) return;
-  file.error = file.digest->failure->what();
-  file.error_number = file.digest->failure->ErrorNumber();
+  file.error = *file.digest->failure;
 }
 
 const std::string& DigestCell(const FileInspection& file) {
@@ -69,7 +67,7 @@ std::string CheckText(const FileInspection& file) {
 std::string FailureText(const FileInspection& file) {
   if (!file.exists) return kMissingText;
   if (!file.error) return {};
-  return "エラー: " + WithReason(*file.error, file.error_number);
+  return "エラー: " + WithReason(file.error->what(), file.error->ErrorNumber());
 }
 
 bool NeedsLook(const FileInspection& file) {

@@ -36,9 +36,8 @@ struct [[nodiscard]] FileInspection {
   bool content_asked = false;
   NameContent content;
   std::optional<DigestResult> digest;  // present once the file was digested, or was to be
-  std::optional<std::string> error;
-  int error_number = 0;  // the system's error number behind `error`, 0 when none
-  OpenedFile opened;     // the file its header was read from, when kept open for the digest
+  std::optional<FileError> error;      // its text and the system's error number, 0 when none
+  OpenedFile opened;  // the file its header was read from, when kept open for the digest
 };
 
 // True when the upper-cased extension of `path` equals "." and the upper-cased type code.

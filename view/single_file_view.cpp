@@ -18,7 +18,7 @@ std::optional<FileError> SingleFileView::InspectFile(const std::string& path) {
     ShowNothing(FailureText(file));
     file.opened = OpenedFile();
     inspection_ = std::move(file);
-    if (inspection_.error) return FileError(*inspection_.error, inspection_.error_number);
+    if (inspection_.error) return *inspection_.error;
     return std::nullopt;
   }
   fields_.title = path;
