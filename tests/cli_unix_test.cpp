@@ -152,6 +152,18 @@ TEST(CliUnix, ListsFromAnywhere) {
   }
 }
 
+// The command that runs a program as the user nobody, when this process may switch users and
+// nobody may run peruton-cli and read the table beside it (a build in a folder only its owner
+// may enter is out of nobody's reach); empty otherwise.
+std::string AsNobody() {
+  const std::string drop = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
+  const std::string cli = Quote(PERUTON_CLI);
+  const std::string check = drop +
+                            " sh -c 'test -x \"$0\" && test -r \"${0%/*}/content-families.txt\"' " +
+                            cli + " 2>/dev/null";
+  return std::system(check.c_str()) == 0 ? drop : "";
+}
+
 // A thread that cannot be made is no abort: the run goes on with the jobs it has, at least one,
 // says so once, and every row is what it is without the limit, digests of large files (read
 // ahead on a thread of their own where one can be made) included. No thread at all under a
@@ -170,9 +182,7 @@ TEST(CliUnix, FewerJobsWhenThreadsCannotBeMade) {
   // A folder's files in groups on the lanes, and one large file alone, read ahead.
   const std::string runs[] = {"-r --json --hash " + Quote(many),
                               "--json --hash " + Quote(big_file)};
-  const bool can_drop = std::system(
-                            "setpriv --reuid=nobody --regid=nogroup --clear-groups true "
-                            "2>/dev/null") == 0;
+  const bool can_drop = !AsNobody().empty();
   // The one line that says so: "peruton-cli: N job(s) instead of M: <reason>"; N, or 0 when the
   // line is not that.
   auto jobs_said = [](const std::string& err) {
@@ -253,15 +263,13 @@ TEST(CliUnix, AClosedPipeEndsTheProgramBySigpipe) {
 // every folder.
 std::string Unprivileged() {
   if (::geteuid() != 0) return " ";
-  if (std::system("setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null") == 0) {
-    return "setpriv --reuid=nobody --regid=nogroup --clear-groups";
-  }
-  return "";
+  return AsNobody();
 }
 
 TEST(CliUnix, AnUnreadableFolderIsNamedAndItsNeighboursAreInspected) {
   const std::string as_user = Unprivileged();
-  if (as_user.empty()) GTEST_SKIP() << "running as root without setpriv to drop privileges";
+  if (as_user.empty())
+    GTEST_SKIP() << "running as root, and nobody cannot be switched to or cannot run the build";
   test::TempDir dir;
   ::chmod(dir.Path("").c_str(), 0755);
   std::filesystem::create_directories(dir.Path("top/b-locked"));
