@@ -1,7 +1,11 @@
 // Decoding and matching the magic list of a shared MIME-info cache.
 #include "content/mime_magic.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
+#include <limits>
+#include <map>
 
 namespace peruton {
 
@@ -27,6 +31,10 @@ bool MimeMagic::Load(std::string cache) {
   cache_ = std::move(cache);
   matchlets_.clear();
   rules_.clear();
+  scans_.clear();
+  offsets_.clear();
+  rules_by_byte_.clear();
+  always_.clear();
   const std::string_view bytes(cache_);
   auto u32 = [&](std::uint32_t at, std::uint32_t& value) {
     if (at > bytes.size() || bytes.size() - at < 4) return false;
@@ -60,6 +68,8 @@ bool MimeMagic::Load(std::string cache) {
     if (!Decode(first_matchlet, matchlets, 0, rule.first)) return fail();
     rules_.push_back(std::move(rule));
   }
+  BuildIndex();
+  AssignScans();
   return true;
 }
 
@@ -87,7 +97,7 @@ bool MimeMagic::Decode(std::uint32_t offset, std::uint32_t count, int depth, std
     for (int k = 0; k < 8; ++k) {
       if (!u32(at + 4 * static_cast<unsigned>(k), f[k])) return false;
     }
-    Matchlet m{f[0], f[1], {}, {}, 0, f[6]};
+    Matchlet m{f[0], f[1], {}, {}, 0, f[6], kNoScan};
     if (!slice(f[4], f[3], m.value)) return false;
     if (f[5] != 0 && !slice(f[5], f[3], m.mask)) return false;
     matchlets_.push_back(m);
@@ -103,25 +113,66 @@ bool MimeMagic::Decode(std::uint32_t offset, std::uint32_t count, int depth, std
   return true;
 }
 
+// The places of each scan's byte in one piece of data, found when a value first needs them.
+class MimeMagic::Scans {
+ public:
+  Scans(const std::vector<Scan>& scans, std::string_view data) : scans_(scans), data_(data) {}
+
+  // The places of scan `i`'s byte, ascending, with their number in `count`; null when there are
+  // more than kScanPlaces.
+  const std::uint32_t* Places(std::uint8_t i, std::size_t& count) {
+    if ((found_ >> i & 1) == 0) Find(i);
+    count = count_[i];
+    return count <= kScanPlaces ? places_[i] : nullptr;
+  }
+
+ private:
+  void Find(std::uint8_t i) {
+    found_ |= std::uint32_t{1} << i;
+    const char* bytes = data_.data();
+    const std::size_t end = std::min<std::size_t>(scans_[i].end, data_.size());
+    std::size_t n = 0;
+    for (std::size_t at = 0; at < end; ++at) {
+      const void* hit = std::memchr(bytes + at, scans_[i].byte, end - at);
+      if (!hit) break;
+      if (n == kScanPlaces) {
+        ++n;
+        break;
+      }
+      at = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes);
+      places_[i][n++] = static_cast<std::uint32_t>(at);
+    }
+    count_[i] = n;
+  }
+
+  const std::vector<Scan>& scans_;
+  std::string_view data_;
+  std::uint32_t found_ = 0;  // a bit per scan done
+  std::uint32_t count_[kMaxScans];
+  std::uint32_t places_[kMaxScans][kScanPlaces];
+};
+
 // The value at one of the positions of the range that leave room for it.
-bool MimeMagic::MatchOne(const Matchlet& m, std::string_view data) {
+bool MimeMagic::MatchOne(const Matchlet& m, std::string_view data, Scans& scans) {
   const std::size_t length = m.value.size();
   if (length == 0 || m.start > data.size() || data.size() - m.start < length) return false;
   const std::size_t last_start = data.size() - length;
   const std::size_t end = std::min<std::size_t>(std::size_t{m.start} + m.range, last_start + 1);
   const char* bytes = data.data();
   if (m.mask.empty()) {
-    const char first = m.value[0];
     // Most values sit at one offset: a look at their first byte settles nearly all of them.
     if (end - m.start == 1) {
-      return bytes[m.start] == first && std::memcmp(bytes + m.start, m.value.data(), length) == 0;
+      return bytes[m.start] == m.value[0] &&
+             std::memcmp(bytes + m.start, m.value.data(), length) == 0;
     }
-    for (std::size_t at = m.start; at < end;) {
-      const void* found = std::memchr(bytes + at, first, end - at);
-      if (!found) return false;
-      at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
-      if (std::memcmp(bytes + at, m.value.data(), length) == 0) return true;
-      ++at;
+    std::size_t count = 0;
+    const std::uint32_t* places = m.scan == kNoScan ? nullptr : scans.Places(m.scan, count);
+    if (!places) return Seek(m, data, end);
+    // The scan covers every start this value may have, and each leaves room for it.
+    for (std::size_t i = 0; i < count && places[i] < end; ++i) {
+      if (places[i] >= m.start && std::memcmp(bytes + places[i], m.value.data(), length) == 0) {
+        return true;
+      }
     }
     return false;
   }
@@ -133,18 +184,121 @@ bool MimeMagic::MatchOne(const Matchlet& m, std::string_view data) {
   return false;
 }
 
-bool MimeMagic::Matches(std::uint32_t first, std::uint32_t count, std::string_view data) const {
+// The unmasked value of `m` at a position in [m.start, end), each of which leaves room for it.
+bool MimeMagic::Seek(const Matchlet& m, std::string_view data, std::size_t end) {
+  const char* bytes = data.data();
+  const std::size_t length = m.value.size();
+  for (std::size_t at = m.start; at < end;) {
+    const void* found = std::memchr(bytes + at, m.value[0], end - at);
+    if (!found) return false;
+    at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+    if (std::memcmp(bytes + at, m.value.data(), length) == 0) return true;
+    ++at;
+  }
+  return false;
+}
+
+// Gives each unmasked value sought over a range the scan of its first byte, for the first
+// kMaxScans bytes met; a scan reaches as far as the furthest start of its values.
+void MimeMagic::AssignScans() {
+  constexpr std::uint64_t kFurthest = 1u << 24;
+  std::array<std::uint8_t, 256> scan_of;
+  scan_of.fill(kNoScan);
+  for (Matchlet& m : matchlets_) {
+    const std::uint64_t end = std::uint64_t{m.start} + m.range;
+    if (!m.mask.empty() || m.value.empty() || m.range < 2 || end > kFurthest) continue;
+    std::uint8_t& scan = scan_of[static_cast<unsigned char>(m.value[0])];
+    if (scan == kNoScan) {
+      if (scans_.size() == kMaxScans) continue;
+      scan = static_cast<std::uint8_t>(scans_.size());
+      scans_.push_back({m.value[0], 0});
+    }
+    scans_[scan].end = std::max(scans_[scan].end, static_cast<std::uint32_t>(end));
+    m.scan = scan;
+  }
+}
+
+// Most rules look for each of their values at one offset ("\x89PNG" at 0, "ustar" at 257), so
+// such a rule can match only where the data holds, at one of those offsets, the first byte of
+// that value (under a mask, the first byte the mask keeps whole). The few dozen offsets the rules
+// use are indexed by that byte; a rule with a value that may sit anywhere in a range, or whose
+// mask keeps no byte whole, is tried on all data.
+void MimeMagic::BuildIndex() {
+  always_.assign((rules_.size() + 63) / 64, 0);
+  std::map<std::uint32_t, std::array<std::vector<std::uint32_t>, 256>> keyed;
+  for (std::uint32_t r = 0; r < rules_.size(); ++r) {
+    const Rule& rule = rules_[r];
+    std::vector<std::pair<std::uint32_t, unsigned char>> keys;
+    bool indexed = true;
+    for (std::uint32_t i = rule.first; i < rule.first + rule.count && indexed; ++i) {
+      const Matchlet& m = matchlets_[i];
+      if (m.value.empty() || m.range == 0) continue;  // never matches
+      std::size_t k = 0;
+      while (k < m.mask.size() && static_cast<unsigned char>(m.mask[k]) != 0xFF) ++k;
+      indexed = m.range == 1 && k < m.value.size() &&
+                m.start <= std::numeric_limits<std::uint32_t>::max() - k;
+      if (indexed) {
+        keys.emplace_back(m.start + static_cast<std::uint32_t>(k),
+                          static_cast<unsigned char>(m.value[k]));
+      }
+    }
+    if (!indexed) {
+      always_[r / 64] |= std::uint64_t{1} << (r % 64);
+      continue;
+    }
+    for (const auto& [offset, byte] : keys) {
+      std::vector<std::uint32_t>& admitted = keyed[offset][byte];
+      if (admitted.empty() || admitted.back() != r) admitted.push_back(r);
+    }
+  }
+  offsets_.reserve(keyed.size());
+  for (const auto& [offset, by_byte] : keyed) {
+    OffsetIndex& index = offsets_.emplace_back();
+    index.offset = offset;
+    for (std::size_t b = 0; b < 256; ++b) {
+      index.begin[b] = static_cast<std::uint32_t>(rules_by_byte_.size());
+      rules_by_byte_.insert(rules_by_byte_.end(), by_byte[b].begin(), by_byte[b].end());
+    }
+    index.begin[256] = static_cast<std::uint32_t>(rules_by_byte_.size());
+  }
+}
+
+bool MimeMagic::Matches(std::uint32_t first, std::uint32_t count, std::string_view data,
+                        Scans& scans) const {
   for (std::uint32_t i = first; i < first + count; ++i) {
     const Matchlet& m = matchlets_[i];
-    if (!MatchOne(m, data)) continue;
-    if (m.children == 0 || Matches(m.first_child, m.children, data)) return true;
+    if (!MatchOne(m, data, scans)) continue;
+    if (m.children == 0 || Matches(m.first_child, m.children, data, scans)) return true;
   }
   return false;
 }
 
 const std::string* MimeMagic::Match(std::string_view data) const {
-  for (const Rule& rule : rules_) {
-    if (Matches(rule.first, rule.count, data)) return &rule.type;
+  // A bit per rule to try, on the stack for any cache of the database's size.
+  constexpr std::size_t kStackWords = 64;
+  std::array<std::uint64_t, kStackWords> stack;
+  std::vector<std::uint64_t> heap;
+  const std::size_t words = always_.size();
+  std::uint64_t* admitted = stack.data();
+  if (words > kStackWords) {
+    heap.resize(words);
+    admitted = heap.data();
+  }
+  std::copy(always_.begin(), always_.end(), admitted);
+  for (const OffsetIndex& index : offsets_) {  // in ascending order of offset
+    if (index.offset >= data.size()) break;
+    const auto byte = static_cast<unsigned char>(data[index.offset]);
+    for (std::uint32_t i = index.begin[byte]; i < index.begin[byte + 1]; ++i) {
+      const std::uint32_t r = rules_by_byte_[i];
+      admitted[r / 64] |= std::uint64_t{1} << (r % 64);
+    }
+  }
+  Scans scans(scans_, data);
+  for (std::size_t w = 0; w < words; ++w) {
+    for (std::uint64_t bits = admitted[w]; bits != 0; bits &= bits - 1) {
+      const Rule& rule = rules_[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
+      if (Matches(rule.first, rule.count, data, scans)) return &rule.type;
+    }
   }
   return nullptr;
 }

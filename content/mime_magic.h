@@ -16,7 +16,7 @@ class MimeMagic {
   bool Load(std::string cache);
 
   // The type of the first rule that matches `data`, in the cache's order (highest priority
-  // first); null when none does.
+  // first); null when none does. Only the rules the index admits for `data` are tried.
   const std::string* Match(std::string_view data) const;
 
  private:
@@ -29,6 +29,9 @@ class MimeMagic {
     std::string_view mask;  // empty, or as long as value
     std::uint32_t first_child;
     std::uint32_t children;
+    // For an unmasked value sought over a range: which of the shared scans lists the places of
+    // its first byte; kNoScan for the rest.
+    std::uint8_t scan;
   };
   struct Rule {
     std::string type;
@@ -36,13 +39,39 @@ class MimeMagic {
     std::uint32_t count;
   };
 
+  // The rules whose every top-level value sits at one offset, indexed by the byte each needs
+  // there: for each such offset, the rules each of the 256 byte values admits.
+  // Values sought over a range mostly begin with one of a few bytes ('<', '/', '\n'). Each such
+  // byte gets a scan: the places it occurs in the data up to where any of its values may begin,
+  // found once per match and shared by all of its values.
+  static constexpr std::uint8_t kNoScan = 0xFF;
+  static constexpr std::size_t kMaxScans = 32;
+  static constexpr std::size_t kScanPlaces = 32;  // more than this: the value is sought directly
+  struct Scan {
+    char byte;
+    std::uint32_t end;  // the places of interest lie before this offset
+  };
+  class Scans;
+
+  struct OffsetIndex {
+    std::uint32_t offset;
+    std::uint32_t begin[257];  // rules admitted by byte b: rules_by_byte_[begin[b], begin[b + 1])
+  };
+
   bool Decode(std::uint32_t offset, std::uint32_t count, int depth, std::uint32_t& first);
-  bool Matches(std::uint32_t first, std::uint32_t count, std::string_view data) const;
-  static bool MatchOne(const Matchlet& m, std::string_view data);
+  void BuildIndex();
+  void AssignScans();
+  bool Matches(std::uint32_t first, std::uint32_t count, std::string_view data, Scans& scans) const;
+  static bool MatchOne(const Matchlet& m, std::string_view data, Scans& scans);
+  static bool Seek(const Matchlet& m, std::string_view data, std::size_t end);
 
   std::string cache_;
   std::vector<Matchlet> matchlets_;
   std::vector<Rule> rules_;
+  std::vector<Scan> scans_;
+  std::vector<OffsetIndex> offsets_;
+  std::vector<std::uint32_t> rules_by_byte_;
+  std::vector<std::uint64_t> always_;  // a bit per rule the index cannot rule out: tried always
 };
 
 }  // namespace peruton
