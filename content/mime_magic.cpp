@@ -1,11 +1,11 @@
 // Decoding and matching the magic list of a shared MIME-info cache.
 #include "content/mime_magic.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <map>
 
 namespace peruton {
 
@@ -27,15 +27,16 @@ constexpr int kMaxDepth = 32;
 
 }  // namespace
 
-bool MimeMagic::Load(std::string cache) {
-  cache_ = std::move(cache);
+bool MimeMagic::Load(std::string_view bytes) {
+  values_.clear();
   matchlets_.clear();
   rules_.clear();
+  types_.clear();
   scans_.clear();
   offsets_.clear();
+  entries_.clear();
   rules_by_byte_.clear();
   always_.clear();
-  const std::string_view bytes(cache_);
   auto u32 = [&](std::uint32_t at, std::uint32_t& value) {
     if (at > bytes.size() || bytes.size() - at < 4) return false;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
@@ -43,9 +44,9 @@ bool MimeMagic::Load(std::string cache) {
     return true;
   };
   auto fail = [&] {
-    cache_.clear();
     matchlets_.clear();
     rules_.clear();
+    types_.clear();
     return false;
   };
   std::uint32_t version = 0, list = 0, count = 0, first = 0;
@@ -55,6 +56,7 @@ bool MimeMagic::Load(std::string cache) {
   }
   if (count > bytes.size() / kRuleSize) return fail();
   rules_.reserve(count);
+  types_.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t at = first + i * kRuleSize;
     std::uint32_t name = 0, matchlets = 0, first_matchlet = 0;
@@ -64,10 +66,12 @@ bool MimeMagic::Load(std::string cache) {
     }
     const std::size_t end = bytes.find('\0', name);
     if (end == std::string_view::npos) return fail();
-    Rule rule{std::string(bytes.substr(name, end - name)), 0, matchlets};
-    if (!Decode(first_matchlet, matchlets, 0, rule.first)) return fail();
-    rules_.push_back(std::move(rule));
+    Rule rule{0, matchlets};
+    if (!Decode(bytes, first_matchlet, matchlets, 0, rule.first)) return fail();
+    rules_.push_back(rule);
+    types_.emplace_back(bytes.substr(name, end - name));
   }
+  KeepValues();
   BuildIndex();
   AssignScans();
   return true;
@@ -75,8 +79,8 @@ bool MimeMagic::Load(std::string cache) {
 
 // Decodes `count` matchlets from `offset` into consecutive entries starting at `first`, then
 // their children after them.
-bool MimeMagic::Decode(std::uint32_t offset, std::uint32_t count, int depth, std::uint32_t& first) {
-  const std::string_view bytes(cache_);
+bool MimeMagic::Decode(std::string_view bytes, std::uint32_t offset, std::uint32_t count, int depth,
+                       std::uint32_t& first) {
   if (depth > kMaxDepth || count > bytes.size() / kMatchletSize) return false;
   auto u32 = [&](std::uint64_t at, std::uint32_t& value) {
     if (at > bytes.size() || bytes.size() - at < 4) return false;
@@ -97,9 +101,12 @@ bool MimeMagic::Decode(std::uint32_t offset, std::uint32_t count, int depth, std
     for (int k = 0; k < 8; ++k) {
       if (!u32(at + 4 * static_cast<unsigned>(k), f[k])) return false;
     }
-    Matchlet m{f[0], f[1], {}, {}, 0, f[6], kNoScan};
-    if (!slice(f[4], f[3], m.value)) return false;
-    if (f[5] != 0 && !slice(f[5], f[3], m.mask)) return false;
+    std::string_view value, mask;
+    if (!slice(f[4], f[3], value)) return false;
+    if (f[5] != 0 && !slice(f[5], f[3], mask)) return false;
+    Matchlet m{value.data(), f[5] != 0 ? mask.data() : nullptr, {}, f[0], f[1], f[3], 0, f[6],
+               kNoScan};
+    std::memcpy(m.prefix, value.data(), std::min(value.size(), kPrefix));
     matchlets_.push_back(m);
     child_offsets.push_back(f[7]);
   }
@@ -107,7 +114,7 @@ bool MimeMagic::Decode(std::uint32_t offset, std::uint32_t count, int depth, std
     Matchlet& m = matchlets_[first + i];
     if (m.children == 0) continue;
     std::uint32_t child_first = 0;
-    if (!Decode(child_offsets[i], m.children, depth + 1, child_first)) return false;
+    if (!Decode(bytes, child_offsets[i], m.children, depth + 1, child_first)) return false;
     matchlets_[first + i].first_child = child_first;
   }
   return true;
@@ -154,23 +161,22 @@ class MimeMagic::Scans {
 
 // The value at one of the positions of the range that leave room for it.
 bool MimeMagic::MatchOne(const Matchlet& m, std::string_view data, Scans& scans) {
-  const std::size_t length = m.value.size();
+  const std::size_t length = m.length;
   if (length == 0 || m.start > data.size() || data.size() - m.start < length) return false;
   const std::size_t last_start = data.size() - length;
   const std::size_t end = std::min<std::size_t>(std::size_t{m.start} + m.range, last_start + 1);
   const char* bytes = data.data();
-  if (m.mask.empty()) {
+  if (!m.mask) {
     // Most values sit at one offset: a look at their first byte settles nearly all of them.
     if (end - m.start == 1) {
-      return bytes[m.start] == m.value[0] &&
-             std::memcmp(bytes + m.start, m.value.data(), length) == 0;
+      return ValueAt(m, bytes + m.start);
     }
     std::size_t count = 0;
     const std::uint32_t* places = m.scan == kNoScan ? nullptr : scans.Places(m.scan, count);
     if (!places) return Seek(m, data, end);
     // The scan covers every start this value may have, and each leaves room for it.
     for (std::size_t i = 0; i < count && places[i] < end; ++i) {
-      if (places[i] >= m.start && std::memcmp(bytes + places[i], m.value.data(), length) == 0) {
+      if (places[i] >= m.start && ValueAt(m, bytes + places[i])) {
         return true;
       }
     }
@@ -184,15 +190,22 @@ bool MimeMagic::MatchOne(const Matchlet& m, std::string_view data, Scans& scans)
   return false;
 }
 
+// The unmasked value of `m` at `at`, which has room for it: the first bytes are compared with the
+// matchlet's prefix, the rest, if any, with the cache's text.
+bool MimeMagic::ValueAt(const Matchlet& m, const char* at) {
+  if (std::memcmp(at, m.prefix, std::min<std::size_t>(m.length, kPrefix)) != 0) return false;
+  return m.length <= kPrefix ||
+         std::memcmp(at + kPrefix, m.value + kPrefix, m.length - kPrefix) == 0;
+}
+
 // The unmasked value of `m` at a position in [m.start, end), each of which leaves room for it.
 bool MimeMagic::Seek(const Matchlet& m, std::string_view data, std::size_t end) {
   const char* bytes = data.data();
-  const std::size_t length = m.value.size();
   for (std::size_t at = m.start; at < end;) {
-    const void* found = std::memchr(bytes + at, m.value[0], end - at);
+    const void* found = std::memchr(bytes + at, m.prefix[0], end - at);
     if (!found) return false;
     at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
-    if (std::memcmp(bytes + at, m.value.data(), length) == 0) return true;
+    if (ValueAt(m, bytes + at)) return true;
     ++at;
   }
   return false;
@@ -206,7 +219,7 @@ void MimeMagic::AssignScans() {
   scan_of.fill(kNoScan);
   for (Matchlet& m : matchlets_) {
     const std::uint64_t end = std::uint64_t{m.start} + m.range;
-    if (!m.mask.empty() || m.value.empty() || m.range < 2 || end > kFurthest) continue;
+    if (m.mask || m.length == 0 || m.range < 2 || end > kFurthest) continue;
     std::uint8_t& scan = scan_of[static_cast<unsigned char>(m.value[0])];
     if (scan == kNoScan) {
       if (scans_.size() == kMaxScans) continue;
@@ -225,41 +238,66 @@ void MimeMagic::AssignScans() {
 // mask keeps no byte whole, is tried on all data.
 void MimeMagic::BuildIndex() {
   always_.assign((rules_.size() + 63) / 64, 0);
-  std::map<std::uint32_t, std::array<std::vector<std::uint32_t>, 256>> keyed;
+  struct Key {
+    std::uint32_t offset;
+    unsigned char byte;
+    std::uint32_t rule;
+    auto operator<=>(const Key&) const = default;
+  };
+  std::vector<Key> keys;
+  std::vector<Key> rule_keys;
   for (std::uint32_t r = 0; r < rules_.size(); ++r) {
     const Rule& rule = rules_[r];
-    std::vector<std::pair<std::uint32_t, unsigned char>> keys;
+    rule_keys.clear();
     bool indexed = true;
     for (std::uint32_t i = rule.first; i < rule.first + rule.count && indexed; ++i) {
       const Matchlet& m = matchlets_[i];
-      if (m.value.empty() || m.range == 0) continue;  // never matches
-      std::size_t k = 0;
-      while (k < m.mask.size() && static_cast<unsigned char>(m.mask[k]) != 0xFF) ++k;
-      indexed = m.range == 1 && k < m.value.size() &&
-                m.start <= std::numeric_limits<std::uint32_t>::max() - k;
-      if (indexed) {
-        keys.emplace_back(m.start + static_cast<std::uint32_t>(k),
-                          static_cast<unsigned char>(m.value[k]));
-      }
+      if (m.length == 0 || m.range == 0) continue;  // never matches
+      std::uint32_t k = 0;
+      while (m.mask && k < m.length && static_cast<unsigned char>(m.mask[k]) != 0xFF) ++k;
+      indexed =
+          m.range == 1 && k < m.length && m.start <= std::numeric_limits<std::uint32_t>::max() - k;
+      if (indexed) rule_keys.push_back({m.start + k, static_cast<unsigned char>(m.value[k]), r});
     }
-    if (!indexed) {
+    if (indexed) {
+      keys.insert(keys.end(), rule_keys.begin(), rule_keys.end());
+    } else {
       always_[r / 64] |= std::uint64_t{1} << (r % 64);
-      continue;
-    }
-    for (const auto& [offset, byte] : keys) {
-      std::vector<std::uint32_t>& admitted = keyed[offset][byte];
-      if (admitted.empty() || admitted.back() != r) admitted.push_back(r);
     }
   }
-  offsets_.reserve(keyed.size());
-  for (const auto& [offset, by_byte] : keyed) {
-    OffsetIndex& index = offsets_.emplace_back();
-    index.offset = offset;
-    for (std::size_t b = 0; b < 256; ++b) {
-      index.begin[b] = static_cast<std::uint32_t>(rules_by_byte_.size());
-      rules_by_byte_.insert(rules_by_byte_.end(), by_byte[b].begin(), by_byte[b].end());
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i == 0 || keys[i].offset != keys[i - 1].offset) {
+      OffsetIndex& index = offsets_.emplace_back();
+      index.offset = keys[i].offset;
+      index.first = static_cast<std::uint32_t>(entries_.size());
+      std::fill(std::begin(index.bytes), std::end(index.bytes), 0);
     }
-    index.begin[256] = static_cast<std::uint32_t>(rules_by_byte_.size());
+    if (i == 0 || keys[i].offset != keys[i - 1].offset || keys[i].byte != keys[i - 1].byte) {
+      offsets_.back().bytes[keys[i].byte / 64] |= std::uint64_t{1} << (keys[i].byte % 64);
+      entries_.push_back(static_cast<std::uint32_t>(rules_by_byte_.size()));
+    }
+    rules_by_byte_.push_back(keys[i].rule);
+  }
+  entries_.push_back(static_cast<std::uint32_t>(rules_by_byte_.size()));
+}
+
+// Copies the values and masks out of the cache's bytes into one block, so that the caller may
+// let go of them and the values a match compares lie close together.
+void MimeMagic::KeepValues() {
+  std::size_t total = 0;
+  for (const Matchlet& m : matchlets_) total += m.length * (m.mask ? 2 : 1);
+  values_.resize(total);
+  char* next = values_.data();
+  auto keep = [&next](const char*& bytes, std::uint32_t length) {
+    std::memcpy(next, bytes, length);
+    bytes = next;
+    next += length;
+  };
+  for (Matchlet& m : matchlets_) {
+    keep(m.value, m.length);
+    if (m.mask) keep(m.mask, m.length);
   }
 }
 
@@ -288,7 +326,14 @@ const std::string* MimeMagic::Match(std::string_view data) const {
   for (const OffsetIndex& index : offsets_) {  // in ascending order of offset
     if (index.offset >= data.size()) break;
     const auto byte = static_cast<unsigned char>(data[index.offset]);
-    for (std::uint32_t i = index.begin[byte]; i < index.begin[byte + 1]; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << (byte % 64);
+    if ((index.bytes[byte / 64] & bit) == 0) continue;
+    // The byte's place among the bytes that admit rules at this offset.
+    std::uint32_t n = static_cast<std::uint32_t>(std::popcount(index.bytes[byte / 64] & (bit - 1)));
+    for (unsigned w = 0; w < byte / 64; ++w)
+      n += static_cast<std::uint32_t>(std::popcount(index.bytes[w]));
+    const std::uint32_t entry = index.first + n;
+    for (std::uint32_t i = entries_[entry]; i < entries_[entry + 1]; ++i) {
       const std::uint32_t r = rules_by_byte_[i];
       admitted[r / 64] |= std::uint64_t{1} << (r % 64);
     }
@@ -296,8 +341,8 @@ const std::string* MimeMagic::Match(std::string_view data) const {
   Scans scans(scans_, data);
   for (std::size_t w = 0; w < words; ++w) {
     for (std::uint64_t bits = admitted[w]; bits != 0; bits &= bits - 1) {
-      const Rule& rule = rules_[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
-      if (Matches(rule.first, rule.count, data, scans)) return &rule.type;
+      const std::size_t r = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      if (Matches(rules_[r].first, rules_[r].count, data, scans)) return &types_[r];
     }
   }
   return nullptr;

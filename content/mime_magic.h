@@ -11,36 +11,39 @@ namespace peruton {
 
 class MimeMagic {
  public:
-  // Decodes the magic list of `cache`, the bytes of a mime.cache file of version 1.x. False, with
-  // nothing kept, when they are no such file or a reference in them points outside them.
-  bool Load(std::string cache);
+  // Decodes the magic list of `cache`, the bytes of a mime.cache file of version 1.x, keeping a
+  // copy of what matching needs. False, with nothing kept, when they are no such file or a
+  // reference in them points outside them.
+  bool Load(std::string_view cache);
 
   // The type of the first rule that matches `data`, in the cache's order (highest priority
   // first); null when none does. Only the rules the index admits for `data` are tried.
   const std::string* Match(std::string_view data) const;
 
  private:
-  // One test: `value` somewhere in [start, start + range) of the data, under `mask` when it has
-  // one; with children, one of them must match too.
+  // One test: the `length` bytes of `value` somewhere in [start, start + range) of the data,
+  // under `mask` when it has one; with children, one of them must match too. The bytes lie in
+  // values_; the first kPrefix of them are kept here too, so that the test of a value that
+  // differs early touches nothing but its matchlet.
+  static constexpr std::size_t kPrefix = 8;
   struct Matchlet {
+    const char* value;
+    const char* mask;  // null, or `length` bytes
+    char prefix[kPrefix];
     std::uint32_t start;
     std::uint32_t range;
-    std::string_view value;
-    std::string_view mask;  // empty, or as long as value
+    std::uint32_t length;
     std::uint32_t first_child;
     std::uint32_t children;
     // For an unmasked value sought over a range: which of the shared scans lists the places of
     // its first byte; kNoScan for the rest.
     std::uint8_t scan;
   };
-  struct Rule {
-    std::string type;
+  struct Rule {  // the rule's top-level matchlets; its type is types_[rule]
     std::uint32_t first;
     std::uint32_t count;
   };
 
-  // The rules whose every top-level value sits at one offset, indexed by the byte each needs
-  // there: for each such offset, the rules each of the 256 byte values admits.
   // Values sought over a range mostly begin with one of a few bytes ('<', '/', '\n'). Each such
   // byte gets a scan: the places it occurs in the data up to where any of its values may begin,
   // found once per match and shared by all of its values.
@@ -53,23 +56,34 @@ class MimeMagic {
   };
   class Scans;
 
+  // The rules whose every top-level value sits at one offset are indexed by the byte each needs
+  // there. For each such offset, a bit per byte value that admits rules; the rules admitted by
+  // the n-th of those bytes are rules_by_byte_[entries_[first + n], entries_[first + n + 1]).
   struct OffsetIndex {
     std::uint32_t offset;
-    std::uint32_t begin[257];  // rules admitted by byte b: rules_by_byte_[begin[b], begin[b + 1])
+    std::uint32_t first;
+    std::uint64_t bytes[4];
   };
 
-  bool Decode(std::uint32_t offset, std::uint32_t count, int depth, std::uint32_t& first);
+  bool Decode(std::string_view bytes, std::uint32_t offset, std::uint32_t count, int depth,
+              std::uint32_t& first);
+  void KeepValues();
   void BuildIndex();
   void AssignScans();
   bool Matches(std::uint32_t first, std::uint32_t count, std::string_view data, Scans& scans) const;
   static bool MatchOne(const Matchlet& m, std::string_view data, Scans& scans);
+  static bool ValueAt(const Matchlet& m, const char* at);
   static bool Seek(const Matchlet& m, std::string_view data, std::size_t end);
 
-  std::string cache_;
+  // The values and masks of every matchlet, one after the other; a vector, whose bytes stay where
+  // they are when the object moves.
+  std::vector<char> values_;
   std::vector<Matchlet> matchlets_;
   std::vector<Rule> rules_;
+  std::vector<std::string> types_;
   std::vector<Scan> scans_;
   std::vector<OffsetIndex> offsets_;
+  std::vector<std::uint32_t> entries_;
   std::vector<std::uint32_t> rules_by_byte_;
   std::vector<std::uint64_t> always_;  // a bit per rule the index cannot rule out: tried always
 };

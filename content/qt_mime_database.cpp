@@ -11,7 +11,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <algorithm>
-#include <map>
+#include <cstring>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -49,9 +49,10 @@ class QtMimeDatabase final : public ContentDatabase {
     }
     ContentType content;
     if (name.empty() || name == kGenericBinary || name == kEmpty) return content;
+    const TypeFacts& facts = FactsOf(name);
     content.mime = std::move(name);
-    content.description = Description(content.mime);
-    content.weak = Inherits(content.mime, kText);
+    content.description = facts.description;
+    content.weak = facts.textual;
     content.from_signature = signature;
     return content;
   }
@@ -76,7 +77,18 @@ class QtMimeDatabase final : public ContentDatabase {
   }
 
   bool Inherits(const std::string& type, const std::string& ancestor) const override {
-    const std::string key = type + '\n' + ancestor;
+    // The pair's key is put together on the stack: asked for every file, it allocates nothing.
+    char buffer[256];
+    std::string spilled;
+    std::string_view key;
+    if (type.size() + ancestor.size() < sizeof buffer) {
+      std::memcpy(buffer, type.data(), type.size());
+      buffer[type.size()] = '\n';
+      std::memcpy(buffer + type.size() + 1, ancestor.data(), ancestor.size());
+      key = std::string_view(buffer, type.size() + 1 + ancestor.size());
+    } else {
+      key = spilled = type + '\n' + ancestor;
+    }
     {
       std::shared_lock lock(cache_mutex_);
       auto found = inherits_.find(key);
@@ -89,17 +101,7 @@ class QtMimeDatabase final : public ContentDatabase {
   }
 
   std::string Description(const std::string& type) const override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto found = descriptions_.find(type);
-    if (found != descriptions_.end()) return found->second;
-    // A few of the database's texts end in a blank, which is trimmed. QMimeType::comment() takes
-    // the language from the default QLocale; it is Japanese only while the comment is read, under
-    // this lock, so the rest of the program keeps its own.
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-    std::string text = database_.mimeTypeForName(ToQt(type)).comment().trimmed().toStdString();
-    QLocale::setDefault(saved);
-    return descriptions_.emplace(type, std::move(text)).first->second;
+    return FactsOf(type).description;
   }
 
   std::vector<std::string> Extensions(const std::string& type) const override {
@@ -123,6 +125,38 @@ class QtMimeDatabase final : public ContentDatabase {
   std::vector<std::string> LoadNotes() const override { return notes_; }
 
  private:
+  // What every file of a type is told: its description and whether it is text. Each type's are
+  // asked of QtCore once; the entries never move once made, so a reference stays good.
+  struct TypeFacts {
+    std::string description;
+    bool textual = false;
+  };
+
+  const TypeFacts& FactsOf(const std::string& type) const {
+    {
+      std::shared_lock lock(cache_mutex_);
+      auto found = facts_.find(type);
+      if (found != facts_.end()) return found->second;
+    }
+    std::lock_guard<std::mutex> lock(qt_mutex_);
+    {
+      std::shared_lock shared(cache_mutex_);
+      auto found = facts_.find(type);
+      if (found != facts_.end()) return found->second;
+    }
+    // A few of the database's texts end in a blank, which is trimmed. QMimeType::comment() takes
+    // the language from the default QLocale; it is Japanese only while the comment is read, under
+    // this lock, so the rest of the program keeps its own.
+    TypeFacts facts;
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    facts.description = database_.mimeTypeForName(ToQt(type)).comment().trimmed().toStdString();
+    QLocale::setDefault(saved);
+    facts.textual = Inherits(type, kText);
+    std::unique_lock exclusive(cache_mutex_);
+    return facts_.emplace(type, std::move(facts)).first->second;
+  }
+
   static bool MayNarrow(const std::string& name) {
     return name == kGenericBinary || name == kText || name == "application/x-ole-storage";
   }
@@ -239,13 +273,22 @@ class QtMimeDatabase final : public ContentDatabase {
   std::vector<MimeMagic> caches_;  // empty: QMimeDatabase matches the content
   std::vector<MimeGlobs> globs_;   // empty: QMimeDatabase matches the names
   std::vector<std::string> notes_;
-  mutable std::mutex mutex_;
-  mutable std::map<std::string, std::string> descriptions_;
-  // The answers about types, which every file of a run asks again: the extensions of a few dozen
-  // types and the pairs among them, each asked of the database once.
+  // The answers about types, which every file of a run asks again: the facts and extensions of a
+  // few dozen types and the pairs among them, each asked of the database once. Found by a text
+  // view of the key, without a copy.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const {
+      return std::hash<std::string_view>{}(key);
+    }
+  };
+  template <typename T>
+  using ByName = std::unordered_map<std::string, T, KeyHash, std::equal_to<>>;
+  mutable std::mutex qt_mutex_;  // held while a type's description is read from QtCore
   mutable std::shared_mutex cache_mutex_;
-  mutable std::unordered_map<std::string, std::vector<std::string>> extensions_;
-  mutable std::unordered_map<std::string, bool> inherits_;
+  mutable ByName<TypeFacts> facts_;
+  mutable ByName<std::vector<std::string>> extensions_;
+  mutable ByName<bool> inherits_;
 };
 
 }  // namespace
