@@ -2,6 +2,8 @@
 #include "content/mime_cache.h"
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_set>
 
 namespace peruton {
 
@@ -354,6 +356,112 @@ bool WildcardMatches(std::string_view pattern, std::string_view name) {
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
+}
+
+MimeHierarchy::MimeHierarchy(const std::vector<MimeGlobs>& globs,
+                             const std::vector<std::string>& types) {
+  for (const MimeGlobs& cache : globs) caches_.emplace_back(cache.cache_);
+  for (const std::string& list : types) {
+    std::string_view rest(list);
+    while (!rest.empty()) {
+      const std::size_t end = std::min(rest.find('\n'), rest.size());
+      known_.emplace_back(rest.substr(0, end));
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+  }
+  std::sort(known_.begin(), known_.end());
+}
+
+namespace {
+
+// The entry for `key` in a list sorted by the strings its entries start with (count, then
+// entries of `size` bytes), as strcmp orders them; 0 when there is none.
+std::uint32_t FindEntry(std::string_view cache, std::uint32_t list, std::uint32_t size,
+                        std::string_view key) {
+  std::int64_t low = 0, high = std::int64_t{ReadU32(cache, list)} - 1;
+  while (low <= high) {
+    const std::int64_t middle = (low + high) / 2;
+    const auto entry = static_cast<std::uint32_t>(list + 4 + middle * size);
+    const char* text = cache.data() + ReadU32(cache, entry);
+    const std::size_t length = std::strlen(text);
+    int order = std::memcmp(text, key.data(), std::min(length, key.size()));
+    if (order == 0) order = length < key.size() ? -1 : length > key.size() ? 1 : 0;
+    if (order < 0) {
+      low = middle + 1;
+    } else if (order > 0) {
+      high = middle - 1;
+    } else {
+      return entry;
+    }
+  }
+  return 0;
+}
+
+std::string_view TextAt(std::string_view cache, std::uint32_t at) {
+  return std::string_view(cache.data() + at);
+}
+
+// The parent every type has without saying.
+std::string_view ImplicitParent(std::string_view type) {
+  const std::string_view group = type.substr(0, type.find('/'));
+  if (group == "text" && type != "text/plain") return "text/plain";
+  if (group != "inode" && group != "all" && group != "fonts" && group != "print" &&
+      group != "uri" && type != "application/octet-stream") {
+    return "application/octet-stream";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string_view MimeHierarchy::Resolve(std::string_view name) const {
+  for (std::string_view cache : caches_) {
+    if (const std::uint32_t entry = FindEntry(cache, ReadU32(cache, 4), 8, name)) {
+      return TextAt(cache, ReadU32(cache, entry + 4));
+    }
+  }
+  return name;
+}
+
+void MimeHierarchy::AddParents(std::string_view type,
+                               std::vector<std::string_view>& parents) const {
+  for (std::string_view cache : caches_) {
+    const std::uint32_t entry = FindEntry(cache, ReadU32(cache, 8), 8, type);
+    if (entry == 0) continue;
+    const std::uint32_t list = ReadU32(cache, entry + 4);
+    for (std::uint32_t i = 0; i < ReadU32(cache, list); ++i) {
+      const std::string_view parent = TextAt(cache, ReadU32(cache, list + 4 + 4 * i));
+      if (std::find(parents.begin(), parents.end(), parent) == parents.end()) {
+        parents.push_back(parent);
+      }
+    }
+  }
+}
+
+bool MimeHierarchy::Inherits(std::string_view type, std::string_view ancestor) const {
+  // A type no list names is no type: QtCore asks the question of a nameless one.
+  std::string_view name = Resolve(type);
+  if (!std::binary_search(known_.begin(), known_.end(), name)) name = {};
+  if (name == ancestor) return true;
+  const std::string_view wanted = Resolve(ancestor);
+  std::vector<std::string_view> to_check{name}, parents;
+  // The database's hierarchy has no loops; a cache with one is followed round it only once.
+  std::unordered_set<std::string_view> checked;
+  while (!to_check.empty()) {
+    const std::string_view next = to_check.back();
+    if (next == wanted) return true;
+    to_check.pop_back();
+    if (!checked.insert(next).second) continue;
+    parents.clear();
+    AddParents(next, parents);
+    if (parents.empty()) {
+      if (const std::string_view implicit = ImplicitParent(next); !implicit.empty()) {
+        parents.push_back(implicit);
+      }
+    }
+    for (std::string_view parent : parents) to_check.push_back(Resolve(parent));
+  }
+  return false;
 }
 
 }  // namespace peruton

@@ -62,9 +62,32 @@ class MimeGlobs {
   std::uint32_t U32(std::uint32_t at) const;
   std::string_view Text(std::uint32_t at) const;
 
+  friend class MimeHierarchy;
   std::string cache_;
   std::vector<Glob> literals_;
   std::vector<Glob> globs_;
+};
+
+// The hierarchy of types of checked caches, followed as QtCore's reader of them follows it: a
+// name is first taken for the type it is an alias of; a type is known when the list of types
+// beside one of the caches names it; its parents are those every cache gives it, else the one
+// every type has without saying (plain text for text/*, generic binary data for the rest).
+class MimeHierarchy {
+ public:
+  // `globs` holds the caches, in the database's order, and must outlive this; `types`, the
+  // lists of types beside them ("types", one per line).
+  MimeHierarchy(const std::vector<MimeGlobs>& globs, const std::vector<std::string>& types);
+
+  // What QMimeDatabase::mimeTypeForName(type).inherits(ancestor) answers: true when `type` is
+  // `ancestor` or descends from it.
+  bool Inherits(std::string_view type, std::string_view ancestor) const;
+
+ private:
+  std::string_view Resolve(std::string_view name) const;
+  void AddParents(std::string_view type, std::vector<std::string_view>& parents) const;
+
+  std::vector<std::string_view> caches_;
+  std::vector<std::string> known_;  // sorted
 };
 
 // True when `name` matches the wildcard `pattern` (`*`, `?`, `[set]`, `[!set]`, ranges), the

@@ -94,7 +94,9 @@ class QtMimeDatabase final : public ContentDatabase {
       auto found = inherits_.find(key);
       if (found != inherits_.end()) return found->second;
     }
-    const bool inherits = database_.mimeTypeForName(ToQt(type)).inherits(ToQt(ancestor));
+    const bool inherits = hierarchy_
+                              ? hierarchy_->Inherits(type, ancestor)
+                              : database_.mimeTypeForName(ToQt(type)).inherits(ToQt(ancestor));
     std::unique_lock lock(cache_mutex_);
     inherits_.emplace(key, inherits);
     return inherits;
@@ -205,6 +207,7 @@ class QtMimeDatabase final : public ContentDatabase {
     if (!qEnvironmentVariableIsEmpty("QT_NO_MIME_CACHE")) return;
     std::vector<MimeMagic> caches;
     std::vector<MimeGlobs> globs;
+    std::vector<std::string> types;
     bool freedesktop = false, decide = true;
     for (const QString& folder :
          QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
@@ -230,10 +233,14 @@ class QtMimeDatabase final : public ContentDatabase {
       if (!magic.Load(bytes)) decide = false;
       caches.push_back(std::move(magic));
       globs.emplace_back(std::move(bytes));
+      if (!ReadTypes(path.substr(0, path.size() - 10) + "types", types.emplace_back())) {
+        decide = false;
+      }
     }
     if (freedesktop && decide) {
       caches_ = std::move(caches);
       globs_ = std::move(globs);
+      hierarchy_.emplace(globs_, types);
     }
   }
 
@@ -265,13 +272,28 @@ class QtMimeDatabase final : public ContentDatabase {
     return CheckMimeCache(bytes);
   }
 
+  // Reads the list of types at `path`, which ReadCache found to be a regular file or nothing:
+  // nothing where there is none, as QtCore reads it then. False when it cannot be read whole.
+  static bool ReadTypes(const std::string& path, std::string& bytes) {
+    const FileSystem& files = HostFileSystem();
+    const PathLookup lookup = files.Lookup(path);
+    if (!lookup.regular_file) return lookup.error_number == 0;
+    if (lookup.size > kMaxMimeCacheBytes) return false;
+    const Result<std::unique_ptr<InputFile>> file = files.Open(path);
+    if (!file) return false;
+    bytes.resize(
+        static_cast<std::size_t>(std::min<std::uint64_t>((*file)->Size(), kMaxMimeCacheBytes)));
+    return !ReadExact(**file, bytes.data(), bytes.size());
+  }
+
   static constexpr const char* kText = "text/plain";
   static constexpr const char* kGenericBinary = "application/octet-stream";
   static constexpr const char* kEmpty = "application/x-zerosize";
 
   QMimeDatabase database_;
-  std::vector<MimeMagic> caches_;  // empty: QMimeDatabase matches the content
-  std::vector<MimeGlobs> globs_;   // empty: QMimeDatabase matches the names
+  std::vector<MimeMagic> caches_;           // empty: QMimeDatabase matches the content
+  std::vector<MimeGlobs> globs_;            // empty: QMimeDatabase matches the names
+  std::optional<MimeHierarchy> hierarchy_;  // none: QMimeDatabase relates the types
   std::vector<std::string> notes_;
   // The answers about types, which every file of a run asks again: the facts and extensions of a
   // few dozen types and the pairs among them, each asked of the database once. Found by a text

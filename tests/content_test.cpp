@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QMimeDatabase>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -209,6 +210,55 @@ TEST(ContentDatabase, TheSameAnswersAsQtCore) {
     for (char& c : junk) c = static_cast<char>(random() % (i % 2 ? 256 : 96) + (i % 2 ? 0 : 32));
     EXPECT_EQ(Db().OfContent(junk, nullptr).mime, QtType(junk)) << i;
   }
+}
+
+// The words of a text file of the database's folder, one list per line; empty where there is
+// none (QtCore's own copy of the database has no such files).
+std::vector<std::vector<std::string>> DatabaseLines(const char* name) {
+  std::vector<std::vector<std::string>> lines;
+  std::ifstream in(std::string("/usr/share/mime/") + name);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::vector<std::string>& out = lines.emplace_back();
+    for (std::string word; words >> word;) out.push_back(word);
+  }
+  return lines;
+}
+
+// Where the caches are read directly, the hierarchy of types is QtCore's: every type, alias and a
+// name that is no type, against every type that is a parent, aliases of types and the types
+// every other has without saying.
+TEST(ContentDatabase, TheSameHierarchyAsQtCore) {
+  const auto types = DatabaseLines("types"), aliases = DatabaseLines("aliases"),
+             subclasses = DatabaseLines("subclasses");
+  if (types.empty()) GTEST_SKIP() << "no /usr/share/mime/types here";
+  std::vector<std::string> names{"x-none/nothing", "nothing", "text/x-none"};
+  std::vector<std::string> ancestors{"text/plain", "application/octet-stream", "inode/directory",
+                                     "all/all",    "x-none/nothing",           "text/x-none"};
+  for (const auto& line : types) names.insert(names.end(), line.begin(), line.end());
+  for (std::size_t i = 0; i < aliases.size(); ++i) {
+    if (aliases[i].size() != 2) continue;
+    names.push_back(aliases[i][0]);
+    if (i % 5 == 0) ancestors.push_back(aliases[i][0]);
+  }
+  for (const auto& line : subclasses) {
+    if (line.size() == 2) ancestors.push_back(line[1]);
+  }
+  std::sort(ancestors.begin(), ancestors.end());
+  ancestors.erase(std::unique(ancestors.begin(), ancestors.end()), ancestors.end());
+  const QMimeDatabase qt;
+  int differences = 0;
+  for (const std::string& name : names) {
+    const QMimeType type = qt.mimeTypeForName(QString::fromStdString(name));
+    for (const std::string& ancestor : ancestors) {
+      const bool expected = type.inherits(QString::fromStdString(ancestor));
+      if (Db().Inherits(name, ancestor) != expected && ++differences <= 10) {
+        ADD_FAILURE() << name << " inherits " << ancestor << ": QtCore says " << expected;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
 }
 
 // The files content_kinds.py made with real tools, each correctly named and disguised.
