@@ -11,6 +11,13 @@ namespace peruton {
 
 class MimeMagic {
  public:
+  MimeMagic() = default;
+  // The matchlets point into values_: a copy would point into the original's.
+  MimeMagic(const MimeMagic&) = delete;
+  MimeMagic& operator=(const MimeMagic&) = delete;
+  MimeMagic(MimeMagic&&) = default;
+  MimeMagic& operator=(MimeMagic&&) = default;
+
   // Decodes the magic list of `cache`, the bytes of a mime.cache file of version 1.x, keeping a
   // copy of what matching needs. False, with nothing kept, when they are no such file or a
   // reference in them points outside them.

@@ -1,10 +1,11 @@
 // A shared MIME-info cache made of arbitrary bytes: the check refuses what does not hold
 // together, and a cache it accepts is decoded and matched, its magic against data and its globs
-// against names taken from the same bytes. Nothing the check accepts may read outside the bytes
-// or run without bound.
+// against names taken from the same bytes, and its hierarchy between those names. Nothing the check
+// accepts may read outside the bytes or run without bound.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "content/mime_cache.h"
 #include "content/mime_magic.h"
@@ -18,11 +19,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     magic.Match(std::string_view(bytes).substr(size / 2));
     magic.Match({});
   }
-  const peruton::MimeGlobs globs(bytes);
+  std::vector<peruton::MimeGlobs> caches;
+  const peruton::MimeGlobs& globs = caches.emplace_back(bytes);
+  std::vector<std::string> names;
   for (std::size_t length : {std::size_t{1}, std::size_t{5}, std::size_t{12}, size}) {
     peruton::GlobMatches matches;
     const std::string name = bytes.substr(size - std::min(size, length));
     if (!name.empty()) globs.AddMatches(name, matches);
+    names.push_back(name);
+  }
+  // The hierarchy, with the same bytes as the list of types, between names taken from them.
+  const peruton::MimeHierarchy hierarchy(caches, {bytes});
+  for (const std::string& type : names) {
+    for (const std::string& ancestor : names) hierarchy.Inherits(type, ancestor);
+    hierarchy.Inherits(type, "text/plain");
   }
   return 0;
 }
