@@ -36,7 +36,8 @@ bool MimeMagic::Load(std::string_view bytes) {
   offsets_.clear();
   entries_.clear();
   rules_by_byte_.clear();
-  always_.clear();
+  others_.clear();
+  with_others_.clear();
   auto u32 = [&](std::uint32_t at, std::uint32_t& value) {
     if (at > bytes.size() || bytes.size() - at < 4) return false;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
@@ -66,7 +67,7 @@ bool MimeMagic::Load(std::string_view bytes) {
     }
     const std::size_t end = bytes.find('\0', name);
     if (end == std::string_view::npos) return fail();
-    Rule rule{0, matchlets};
+    Rule rule{0, matchlets, 0, 0};
     if (!Decode(bytes, first_matchlet, matchlets, 0, rule.first)) return fail();
     rules_.push_back(rule);
     types_.emplace_back(bytes.substr(name, end - name));
@@ -232,12 +233,12 @@ void MimeMagic::AssignScans() {
 }
 
 // Most rules look for each of their values at one offset ("\x89PNG" at 0, "ustar" at 257), so
-// such a rule can match only where the data holds, at one of those offsets, the first byte of
-// that value (under a mask, the first byte the mask keeps whole). The few dozen offsets the rules
-// use are indexed by that byte; a rule with a value that may sit anywhere in a range, or whose
-// mask keeps no byte whole, is tried on all data.
+// such a value can match only where the data holds, at that offset, its first byte (under a
+// mask, the first byte the mask keeps whole). The few dozen offsets the rules use are indexed by
+// that byte. A rule the index does not admit can still match by its other values, those sought
+// over a range or under a mask that keeps no byte whole: only they are tried then.
 void MimeMagic::BuildIndex() {
-  always_.assign((rules_.size() + 63) / 64, 0);
+  with_others_.assign((rules_.size() + 63) / 64, 0);
   struct Key {
     std::uint32_t offset;
     unsigned char byte;
@@ -245,25 +246,23 @@ void MimeMagic::BuildIndex() {
     auto operator<=>(const Key&) const = default;
   };
   std::vector<Key> keys;
-  std::vector<Key> rule_keys;
   for (std::uint32_t r = 0; r < rules_.size(); ++r) {
-    const Rule& rule = rules_[r];
-    rule_keys.clear();
-    bool indexed = true;
-    for (std::uint32_t i = rule.first; i < rule.first + rule.count && indexed; ++i) {
+    Rule& rule = rules_[r];
+    rule.first_other = static_cast<std::uint32_t>(others_.size());
+    for (std::uint32_t i = rule.first; i < rule.first + rule.count; ++i) {
       const Matchlet& m = matchlets_[i];
       if (m.length == 0 || m.range == 0) continue;  // never matches
       std::uint32_t k = 0;
       while (m.mask && k < m.length && static_cast<unsigned char>(m.mask[k]) != 0xFF) ++k;
-      indexed =
-          m.range == 1 && k < m.length && m.start <= std::numeric_limits<std::uint32_t>::max() - k;
-      if (indexed) rule_keys.push_back({m.start + k, static_cast<unsigned char>(m.value[k]), r});
+      if (m.range == 1 && k < m.length &&
+          m.start <= std::numeric_limits<std::uint32_t>::max() - k) {
+        keys.push_back({m.start + k, static_cast<unsigned char>(m.value[k]), r});
+      } else {
+        others_.push_back(i);
+      }
     }
-    if (indexed) {
-      keys.insert(keys.end(), rule_keys.begin(), rule_keys.end());
-    } else {
-      always_[r / 64] |= std::uint64_t{1} << (r % 64);
-    }
+    rule.others = static_cast<std::uint32_t>(others_.size()) - rule.first_other;
+    if (rule.others != 0) with_others_[r / 64] |= std::uint64_t{1} << (r % 64);
   }
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
@@ -312,17 +311,18 @@ bool MimeMagic::Matches(std::uint32_t first, std::uint32_t count, std::string_vi
 }
 
 const std::string* MimeMagic::Match(std::string_view data) const {
-  // A bit per rule to try, on the stack for any cache of the database's size.
+  // A bit per rule some value at a fixed offset admits, on the stack for any cache of the
+  // database's size.
   constexpr std::size_t kStackWords = 64;
   std::array<std::uint64_t, kStackWords> stack;
   std::vector<std::uint64_t> heap;
-  const std::size_t words = always_.size();
+  const std::size_t words = with_others_.size();
   std::uint64_t* admitted = stack.data();
   if (words > kStackWords) {
     heap.resize(words);
     admitted = heap.data();
   }
-  std::copy(always_.begin(), always_.end(), admitted);
+  std::fill(admitted, admitted + words, 0);
   for (const OffsetIndex& index : offsets_) {  // in ascending order of offset
     if (index.offset >= data.size()) break;
     const auto byte = static_cast<unsigned char>(data[index.offset]);
@@ -340,12 +340,25 @@ const std::string* MimeMagic::Match(std::string_view data) const {
   }
   Scans scans(scans_, data);
   for (std::size_t w = 0; w < words; ++w) {
-    for (std::uint64_t bits = admitted[w]; bits != 0; bits &= bits - 1) {
-      const std::size_t r = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      if (Matches(rules_[r].first, rules_[r].count, data, scans)) return &types_[r];
+    for (std::uint64_t bits = admitted[w] | with_others_[w]; bits != 0; bits &= bits - 1) {
+      const std::uint64_t bit = bits & -bits;
+      const Rule& rule = rules_[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
+      // Not admitted, no value at a fixed offset can match: only the others are tried.
+      const bool matches = (admitted[w] & bit) != 0 ? Matches(rule.first, rule.count, data, scans)
+                                                    : MatchesOthers(rule, data, scans);
+      if (matches) return &types_[&rule - rules_.data()];
     }
   }
   return nullptr;
+}
+
+bool MimeMagic::MatchesOthers(const Rule& rule, std::string_view data, Scans& scans) const {
+  for (std::uint32_t k = rule.first_other; k < rule.first_other + rule.others; ++k) {
+    const Matchlet& m = matchlets_[others_[k]];
+    if (!MatchOne(m, data, scans)) continue;
+    if (m.children == 0 || Matches(m.first_child, m.children, data, scans)) return true;
+  }
+  return false;
 }
 
 }  // namespace peruton

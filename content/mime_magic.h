@@ -24,7 +24,8 @@ class MimeMagic {
   bool Load(std::string_view cache);
 
   // The type of the first rule that matches `data`, in the cache's order (highest priority
-  // first); null when none does. Only the rules the index admits for `data` are tried.
+  // first); null when none does. Of a rule that no value at a fixed offset admits, only the
+  // values the index cannot rule out are tried.
   const std::string* Match(std::string_view data) const;
 
  private:
@@ -46,9 +47,14 @@ class MimeMagic {
     // its first byte; kNoScan for the rest.
     std::uint8_t scan;
   };
-  struct Rule {  // the rule's top-level matchlets; its type is types_[rule]
+  // A rule: its top-level matchlets, and among them those the index cannot rule out (sought over
+  // a range, or under a mask that keeps no byte whole), listed at others_[first_other]. Its type
+  // is types_[rule].
+  struct Rule {
     std::uint32_t first;
     std::uint32_t count;
+    std::uint32_t first_other;
+    std::uint32_t others;
   };
 
   // Values sought over a range mostly begin with one of a few bytes ('<', '/', '\n'). Each such
@@ -63,9 +69,9 @@ class MimeMagic {
   };
   class Scans;
 
-  // The rules whose every top-level value sits at one offset are indexed by the byte each needs
-  // there. For each such offset, a bit per byte value that admits rules; the rules admitted by
-  // the n-th of those bytes are rules_by_byte_[entries_[first + n], entries_[first + n + 1]).
+  // The top-level values that sit at one offset are indexed by the byte each needs there. For
+  // each such offset, a bit per byte value that admits rules; the rules admitted by the n-th of
+  // those bytes are rules_by_byte_[entries_[first + n], entries_[first + n + 1]).
   struct OffsetIndex {
     std::uint32_t offset;
     std::uint32_t first;
@@ -78,6 +84,7 @@ class MimeMagic {
   void BuildIndex();
   void AssignScans();
   bool Matches(std::uint32_t first, std::uint32_t count, std::string_view data, Scans& scans) const;
+  bool MatchesOthers(const Rule& rule, std::string_view data, Scans& scans) const;
   static bool MatchOne(const Matchlet& m, std::string_view data, Scans& scans);
   static bool ValueAt(const Matchlet& m, const char* at);
   static bool Seek(const Matchlet& m, std::string_view data, std::size_t end);
@@ -92,7 +99,8 @@ class MimeMagic {
   std::vector<OffsetIndex> offsets_;
   std::vector<std::uint32_t> entries_;
   std::vector<std::uint32_t> rules_by_byte_;
-  std::vector<std::uint64_t> always_;  // a bit per rule the index cannot rule out: tried always
+  std::vector<std::uint32_t> others_;
+  std::vector<std::uint64_t> with_others_;  // a bit per rule that has such matchlets
 };
 
 }  // namespace peruton

@@ -82,6 +82,8 @@ TEST(MimeMagic, EachShapeOfRuleInTheCachesOrder) {
       {"a/child", {{0, 1, "AB", "", {{4, 4, "CD", "", {}}}}}},
       {"a/late-range", {{100, 20, "<body", "", {}}}},
       {"a/never", {{0, 0, "N", "", {}}, {0, 1, "", "", {}}}},
+      {"a/fixed-or-ranged", {{0, 1, "#!", "", {}}, {2, 15, "/env", "", {}}}},
+      {"a/loose-mask", {{3, 1, "\x40", "\xF0", {}}}},
   };
   MimeMagic magic;
   ASSERT_TRUE(magic.Load(CacheWriter().Write(rules)));
@@ -114,6 +116,11 @@ TEST(MimeMagic, EachShapeOfRuleInTheCachesOrder) {
       {std::string(119, '.') + "<body", "a/late-range"},
       {std::string(120, '.') + "<body", nullptr},
       {"N", nullptr},
+      {"#!x", "a/fixed-or-ranged"},                 // by its value at a fixed offset
+      {"............/env", "a/fixed-or-ranged"},    // by its value sought over a range alone
+      {"................./env", nullptr},           // past the range
+      {std::string("...\x4F", 4), "a/loose-mask"},  // a mask that keeps no byte whole
+      {std::string("...\x5F", 4), nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data);
