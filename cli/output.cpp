@@ -50,7 +50,7 @@ std::string ContentLine(const FileInspection& r) {
   if (r.content.judgement == NameJudgement::kAgrees) text += " 一致";
   if (r.content.judgement == NameJudgement::kDisguised) {
     text += " 偽装の疑い";
-    const std::vector<std::string> expected = ExpectedExtensions(content);
+    const std::vector<std::string>& expected = ExpectedExtensions(content);
     if (!expected.empty()) text += "、本来の拡張子 " + TerminalText(expected.front());
   }
   return text;

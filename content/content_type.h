@@ -48,8 +48,9 @@ class ContentDatabase {
   virtual bool Inherits(const std::string& type, const std::string& ancestor) const = 0;
   // The database's description of a type, Japanese where it has one.
   virtual std::string Description(const std::string& type) const = 0;
-  // The extensions the database gives a type (".pdf"), its preferred one first.
-  virtual std::vector<std::string> Extensions(const std::string& type) const = 0;
+  // The extensions the database gives a type (".pdf"), its preferred one first; the list stays
+  // good as long as the database.
+  virtual const std::vector<std::string>& Extensions(const std::string& type) const = 0;
   // What the database could not use (a damaged cache left out, and why), for the front end to
   // say once.
   virtual std::vector<std::string> LoadNotes() const { return {}; }

@@ -200,7 +200,7 @@ void GlobMatches::Add(std::string_view type, int pattern_weight, std::size_t len
   // A type met before, even at a lower weight, stays as it was; a lower weight loses, and so
   // does a shorter pattern at the same weight; a higher weight or a longer pattern (*.tar.gz over
   // *.gz) replaces what was kept.
-  auto has = [type](const std::vector<std::string>& list) {
+  auto has = [type](const std::vector<std::string_view>& list) {
     return std::find(list.begin(), list.end(), type) != list.end();
   };
   if (has(seen)) return;
@@ -445,13 +445,25 @@ bool MimeHierarchy::Inherits(std::string_view type, std::string_view ancestor) c
   if (name == ancestor) return true;
   const std::string_view wanted = Resolve(ancestor);
   std::vector<std::string_view> to_check{name}, parents;
-  // The database's hierarchy has no loops; a cache with one is followed round it only once.
-  std::unordered_set<std::string_view> checked;
+  // The database's hierarchy has no loops; a cache with one is followed round it only once. A
+  // type has a handful of ancestors: a short list is searched faster than a set is built, and a
+  // set takes over only for a cache with far more.
+  std::vector<std::string_view> checked;
+  std::unordered_set<std::string_view> many;
+  auto seen_before = [&](std::string_view type) {
+    if (many.empty() && checked.size() < 32) {
+      if (std::find(checked.begin(), checked.end(), type) != checked.end()) return true;
+      checked.push_back(type);
+      return false;
+    }
+    if (many.empty()) many.insert(checked.begin(), checked.end());
+    return !many.insert(type).second;
+  };
   while (!to_check.empty()) {
     const std::string_view next = to_check.back();
     if (next == wanted) return true;
     to_check.pop_back();
-    if (!checked.insert(next).second) continue;
+    if (seen_before(next)) continue;
     parents.clear();
     AddParents(next, parents);
     if (parents.empty()) {

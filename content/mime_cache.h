@@ -29,9 +29,10 @@ std::optional<std::string> CheckMimeCache(std::string_view cache);
 
 // The types the globs of several caches give a name, kept as QtCore's reader keeps them: the
 // highest weight wins, then the longest pattern; every type once.
+// The types are views of the caches' own text, good while those caches are.
 struct GlobMatches {
-  std::vector<std::string> types;  // the winning types, in the order they were found
-  std::vector<std::string> seen;   // every type met, the losers too
+  std::vector<std::string_view> types;  // the winning types, in the order they were found
+  std::vector<std::string_view> seen;   // every type met, the losers too
   int weight = 0;
   std::size_t pattern_length = 0;
 

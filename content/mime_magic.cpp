@@ -194,6 +194,8 @@ bool MimeMagic::MatchOne(const Matchlet& m, std::string_view data, Scans& scans)
 // The unmasked value of `m` at `at`, which has room for it: the first bytes are compared with the
 // matchlet's prefix, the rest, if any, with the cache's text.
 bool MimeMagic::ValueAt(const Matchlet& m, const char* at) {
+  // Most values differ from the data in their first byte: that look needs no call.
+  if (at[0] != m.prefix[0]) return false;
   if (std::memcmp(at, m.prefix, std::min<std::size_t>(m.length, kPrefix)) != 0) return false;
   return m.length <= kPrefix ||
          std::memcmp(at + kPrefix, m.value + kPrefix, m.length - kPrefix) == 0;

@@ -67,7 +67,7 @@ class QtMimeDatabase final : public ContentDatabase {
       GlobMatches matches;
       for (const MimeGlobs& globs : globs_) globs.AddMatches(name, matches);
       std::sort(matches.types.begin(), matches.types.end());
-      return std::move(matches.types);
+      return std::vector<std::string>(matches.types.begin(), matches.types.end());
     }
     std::vector<std::string> names;
     for (const QMimeType& type : database_.mimeTypesForFileName(ToQt(name))) {
@@ -106,7 +106,7 @@ class QtMimeDatabase final : public ContentDatabase {
     return FactsOf(type).description;
   }
 
-  std::vector<std::string> Extensions(const std::string& type) const override {
+  const std::vector<std::string>& Extensions(const std::string& type) const override {
     {
       std::shared_lock lock(cache_mutex_);
       auto found = extensions_.find(type);

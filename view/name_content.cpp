@@ -12,11 +12,13 @@ NameContent JudgeOpenedFile(const std::string& path, const OpenedFile& opened) {
   NameContent result;
   if (!opened.file) return result;
   InputFile& file = *opened.file;
-  std::string head = opened.head;
-  if (head.empty() && file.Size() > 0) {
-    head.resize(kHeaderSize);
-    head.resize(file.ReadAt(0, head.data(), head.size()));
+  // The header read is used as it is; only where it was not kept are the first bytes read again.
+  std::string again;
+  if (opened.head.empty() && file.Size() > 0) {
+    again.resize(kHeaderSize);
+    again.resize(file.ReadAt(0, again.data(), again.size()));
   }
+  const std::string_view head = opened.head.empty() ? std::string_view(again) : opened.head;
   const ContentDatabase& database = HostContentDatabase();
   result.content = database.OfContent(head, &file);
   result.judgement = ExplainName(path, result.content).judgement;
@@ -29,15 +31,16 @@ NameVerdict ExplainName(const std::string& path, const ContentType& content) {
   return JudgeName(HostContentDatabase(), HostContentFamilies(), content, FileNameOf(path));
 }
 
-std::vector<std::string> ExpectedExtensions(const ContentType& content) {
-  if (!content.Known()) return {};
+const std::vector<std::string>& ExpectedExtensions(const ContentType& content) {
+  static const std::vector<std::string> none;
+  if (!content.Known()) return none;
   return HostContentDatabase().Extensions(content.mime);
 }
 
 std::string ContentNote(const ContentType& content) {
   if (!content.Known()) return {};
   std::string note = kContentLabel + content.description + " (" + content.mime + ")";
-  const std::vector<std::string> extensions = HostContentDatabase().Extensions(content.mime);
+  const std::vector<std::string>& extensions = HostContentDatabase().Extensions(content.mime);
   if (!extensions.empty()) {
     note += "\n期待される拡張子:";
     for (const std::string& extension : extensions) note += " " + extension;

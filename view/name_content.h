@@ -27,7 +27,7 @@ NameVerdict ExplainName(const std::string& path, const ContentType& content);
 
 // The extensions the database gives the content type, its preferred one first; empty when the
 // content is unknown.
-std::vector<std::string> ExpectedExtensions(const ContentType& content);
+const std::vector<std::string>& ExpectedExtensions(const ContentType& content);
 
 // The content type and the extensions the database gives it, for the verdict field's tooltip:
 // "内容: PDF ドキュメント (application/pdf)\n期待される拡張子: .pdf". Empty when the content is
