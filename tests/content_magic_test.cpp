@@ -4,9 +4,11 @@
 // a child. The first matching rule in the cache's order wins whichever way it was found.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "content/mime_cache.h"
 #include "content/mime_magic.h"
 
 namespace peruton {
@@ -33,7 +35,9 @@ struct TestRule {
 // A mime.cache of version 1.2 holding only `rules`, in their order, every other list empty.
 class CacheWriter {
  public:
-  std::string Write(const std::vector<TestRule>& rules) {
+  // The parents of types (a map, so sorted as the cache keeps them) go in its parent list.
+  std::string Write(const std::vector<TestRule>& rules,
+                    const std::map<std::string, std::vector<std::string>>& parents = {}) {
     bytes_.assign(40, '\0');
     bytes_[1] = 1;
     bytes_[3] = 2;
@@ -48,6 +52,13 @@ class CacheWriter {
     const std::uint32_t first = Add(table);
     bytes_.replace(24, 4,
                    U32(Add(U32(static_cast<std::uint32_t>(rules.size())) + U32(0) + U32(first))));
+    std::string entries;
+    for (const auto& [type, list] : parents) {
+      std::string names = U32(static_cast<std::uint32_t>(list.size()));
+      for (const std::string& parent : list) names += U32(Add(parent + '\0'));
+      entries += U32(Add(type + '\0')) + U32(Add(names));
+    }
+    bytes_.replace(8, 4, U32(Add(U32(static_cast<std::uint32_t>(parents.size())) + entries)));
     return bytes_;
   }
 
@@ -132,6 +143,33 @@ TEST(MimeMagic, EachShapeOfRuleInTheCachesOrder) {
       EXPECT_EQ(*type, c.type);
     }
   }
+}
+
+// A hierarchy far deeper than the database's, and one with a loop: the first is followed to its
+// end, the second round its loop once.
+TEST(MimeHierarchy, DeepAndLoopingParents) {
+  std::map<std::string, std::vector<std::string>> parents;
+  std::string types;
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "x/deep" + std::to_string(i);
+    parents[name] = {"x/deep" + std::to_string(i + 1)};
+    types += name + "\n";
+  }
+  parents["x/loop-a"] = {"x/loop-b"};
+  parents["x/loop-b"] = {"x/loop-a"};
+  types += "x/loop-a\nx/loop-b\ntext/x-mine\n";
+  const std::string cache = CacheWriter().Write({}, parents);
+  ASSERT_FALSE(CheckMimeCache(cache));
+  std::vector<MimeGlobs> caches;
+  caches.emplace_back(cache);
+  const MimeHierarchy hierarchy(caches, {types});
+  EXPECT_TRUE(hierarchy.Inherits("x/deep0", "x/deep100"));
+  EXPECT_TRUE(hierarchy.Inherits("x/deep0", "application/octet-stream"));  // past the chain
+  EXPECT_FALSE(hierarchy.Inherits("x/deep50", "x/deep10"));
+  EXPECT_TRUE(hierarchy.Inherits("x/loop-a", "x/loop-b"));
+  EXPECT_FALSE(hierarchy.Inherits("x/loop-a", "text/plain"));
+  EXPECT_TRUE(hierarchy.Inherits("text/x-mine", "text/plain"));
+  EXPECT_FALSE(hierarchy.Inherits("x/unlisted", "x/deep1"));  // no list names it
 }
 
 }  // namespace
