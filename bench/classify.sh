@@ -5,8 +5,8 @@
 # (`file -b --extension`). Then times `peruton-cli --json` (the content type and the judgement on,
 # as by default) and `peruton-cli --json --no-content` over 10,000 small files against `file -b`,
 # the latter also against a plain C loop that only opens each file and reads its first 1024 bytes
-# (whole processes, median of several runs), and the peak memory with the content type at 2,000
-# and 10,000 files.
+# (whole processes, median of several runs), the time the magic rules alone take a file (here
+# and on /usr/bin), and the peak memory with the content type at 2,000 and 10,000 files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -107,6 +107,11 @@ print(f"10,000 files, median of {runs} runs")
 ok = lib.report("peruton-cli --json / file -b", ours, theirs, 1 / 15)
 ok &= lib.report("peruton-cli --json --no-content / file -b", plain, theirs, 1 / 15)
 ok &= lib.report("peruton-cli --json --no-content / read loop", plain, floor, 1.5)
+# The magic rules alone, on these files' first bytes and on a folder of programs.
+magic_bench = os.path.join(os.path.dirname(cli), "magic_bench")
+for folder in (work, "/usr/bin"):
+    out = subprocess.run([magic_bench, folder], capture_output=True, text=True).stdout.strip()
+    print(f"content type's magic rules, {folder}: {out}")
 rss_small = lib.peak_rss_mib([cli, "--json"] + files[:2000])
 rss = lib.peak_rss_mib(ours_cmd)
 flat = rss <= 16 and rss - rss_small <= 2
