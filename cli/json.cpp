@@ -56,26 +56,27 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
   std::size_t i = 0;
   while (i < text.size()) {
-    // Runs of plain printable ASCII, most of every path and text, go out in one piece.
+    // Runs of printable ASCII and whole UTF-8 sequences, most of every path and text (the
+    // Japanese descriptions too), go out in one piece.
     std::size_t plain = i;
     while (plain < text.size()) {
       unsigned char p = static_cast<unsigned char>(text[plain]);
-      if (p < 0x20 || p >= 0x80 || p == '"' || p == '\\') break;
+      if (p >= 0x80) {
+        const std::size_t length = Utf8SequenceLength(text.substr(plain));
+        if (length == 0) break;
+        plain += length;
+        continue;
+      }
+      if (p < 0x20 || p == '"' || p == '\\') break;
       ++plain;
     }
     out.append(text.data() + i, plain - i);
     i = plain;
     if (i == text.size()) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      std::size_t length = Utf8SequenceLength(text.substr(i));
-      if (length == 0) {
-        out += "\xEF\xBF\xBD";
-        ++i;
-      } else {
-        out.append(text.data() + i, length);
-        i += length;
-      }
+    if (c >= 0x80) {  // a byte that begins no whole UTF-8 sequence
+      out += "\xEF\xBF\xBD";
+      ++i;
       continue;
     }
     switch (c) {
