@@ -2,7 +2,6 @@
 #include "content/mime_cache.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_set>
 
 namespace peruton {
@@ -374,6 +373,10 @@ MimeHierarchy::MimeHierarchy(const std::vector<MimeGlobs>& globs,
 
 namespace {
 
+std::string_view TextAt(std::string_view cache, std::uint32_t at) {
+  return std::string_view(cache.data() + at);
+}
+
 // The entry for `key` in a list sorted by the strings its entries start with (count, then
 // entries of `size` bytes), as strcmp orders them; 0 when there is none.
 std::uint32_t FindEntry(std::string_view cache, std::uint32_t list, std::uint32_t size,
@@ -382,10 +385,8 @@ std::uint32_t FindEntry(std::string_view cache, std::uint32_t list, std::uint32_
   while (low <= high) {
     const std::int64_t middle = (low + high) / 2;
     const auto entry = static_cast<std::uint32_t>(list + 4 + middle * size);
-    const char* text = cache.data() + ReadU32(cache, entry);
-    const std::size_t length = std::strlen(text);
-    int order = std::memcmp(text, key.data(), std::min(length, key.size()));
-    if (order == 0) order = length < key.size() ? -1 : length > key.size() ? 1 : 0;
+    // Bytes compare unsigned, as strcmp compares them.
+    const int order = TextAt(cache, ReadU32(cache, entry)).compare(key);
     if (order < 0) {
       low = middle + 1;
     } else if (order > 0) {
@@ -395,10 +396,6 @@ std::uint32_t FindEntry(std::string_view cache, std::uint32_t list, std::uint32_
     }
   }
   return 0;
-}
-
-std::string_view TextAt(std::string_view cache, std::uint32_t at) {
-  return std::string_view(cache.data() + at);
 }
 
 // The parent every type has without saying.
