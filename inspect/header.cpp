@@ -1,6 +1,7 @@
 // Reads the first bytes of a file and names its kind, its size and its dump.
 #include "inspect/header.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -29,14 +30,16 @@ HeaderRead HeaderInspector::ReadHeader(const std::string& path, bool keep_open) 
 
 std::optional<FileError> HeaderInspector::Classify(const std::string& path, bool keep_open,
                                                    HeaderRead& read) {
-  char buffer[kHeaderSize];
+  char buffer[kSmallFileBytes];
   // No other program may open the file while its header is read.
   Result<std::unique_ptr<InputFile>> unshared = files_.OpenUnshared(path);
   if (!unshared) return unshared.Error();
   std::unique_ptr<InputFile> file = *std::move(unshared);
   read.size = static_cast<std::int64_t>(file->Size());
   const std::size_t n =
-      file->Size() < kHeaderSize ? static_cast<std::size_t>(file->Size()) : kHeaderSize;
+      keep_open && file->Size() <= kSmallFileBytes
+          ? static_cast<std::size_t>(file->Size())
+          : static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), kHeaderSize));
   if (n > 0) {
     if (std::optional<FileError> error = ReadExact(*file, buffer, n)) return error;
   }
@@ -49,7 +52,7 @@ std::optional<FileError> HeaderInspector::Classify(const std::string& path, bool
     file = *std::move(shared);
     if (file->Position() == n) head.assign(buffer, n);
   }
-  const std::string_view header(buffer, n);
+  const std::string_view header(buffer, std::min(n, kHeaderSize));
   if (build_dump_) read.dump = BuildDump(header);
 
   // The file is kept before the classification, which may fail, so that a caller still has

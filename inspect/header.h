@@ -12,6 +12,10 @@
 namespace peruton {
 
 // A file kind a header was recognised as: its type code ("ZIP") and its description.
+// A file kept open that is no larger than this is read whole with its header. Small files are
+// most files, and the content type's second look reads up to this many bytes.
+inline constexpr std::size_t kSmallFileBytes = 4096;
+
 struct [[nodiscard]] HeaderKind {
   std::string code;
   std::string description;
@@ -47,7 +51,8 @@ class HeaderInspector {
   // With `keep_open` the file read stays open in the result's `opened`, opened as
   // FileSystem::Open opens files, for a reader of the whole file that follows; it stays empty
   // when the header could not be read, and holds the file when the classification failed after
-  // the header was read.
+  // the header was read. A kept file of at most kSmallFileBytes is read whole in the one read,
+  // and `opened.head` holds all of it: what follows needs no read of its own.
   HeaderRead ReadHeader(const std::string& path, bool keep_open = false);
 
   // Runs the signature tests over `header` in their fixed order: the kind of the first that

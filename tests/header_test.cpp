@@ -107,8 +107,8 @@ TEST(ReadHeader, WithoutADumpEverythingElseStaysTheSame) {
   EXPECT_EQ(o.size, 3002);
 }
 
-// The file kept open for the digest stands right after the header, which comes with it; a file
-// whose header could not be read leaves nothing open.
+// The file kept open for the digest stands right after the header, which comes with it; a small
+// file comes whole; a file whose header could not be read leaves nothing open.
 TEST(ReadHeader, KeptOpenForTheReaderThatFollows) {
   test::TempDir dir;
   std::string bytes;
@@ -117,21 +117,30 @@ TEST(ReadHeader, KeptOpenForTheReaderThatFollows) {
   struct Case {
     const char* name;
     std::string path;
+    std::size_t size;  // of the file
     std::size_t head;  // bytes handed over with the open file; npos: nothing kept
   } cases[] = {
-      {"long file", dir.Write("long.bin", bytes), 1024},
-      {"short file", dir.Write("short.bin", bytes.substr(0, 10)), 10},
-      {"empty file", dir.Write("empty.bin", ""), 0},
-      {"missing", dir.Path("missing.bin"), std::string::npos},
-      {"open fails", dir.Write("locked.bin", bytes), std::string::npos},
-      {"read fails", dir.Write("broken.bin", bytes), std::string::npos},
+      {"long file", dir.Write("long.bin", bytes), 5000, 1024},
+      {"short file", dir.Write("short.bin", bytes.substr(0, 10)), 10, 10},
+      {"small file", dir.Write("small.bin", bytes.substr(0, 3000)), 3000, 3000},
+      {"small at the limit", dir.Write("4096.bin", bytes.substr(0, kSmallFileBytes)),
+       kSmallFileBytes, kSmallFileBytes},
+      {"one past the limit", dir.Write("4097.bin", bytes.substr(0, kSmallFileBytes + 1)),
+       kSmallFileBytes + 1, 1024},
+      {"empty file", dir.Write("empty.bin", ""), 0, 0},
+      {"missing", dir.Path("missing.bin"), 0, std::string::npos},
+      {"open fails", dir.Write("locked.bin", bytes), 5000, std::string::npos},
+      {"read fails", dir.Write("broken.bin", bytes), 5000, std::string::npos},
   };
-  fs.fail_open[cases[4].path] = true;
-  fs.fail_read_at[cases[5].path] = 100;
+  fs.fail_open[cases[7].path] = true;
+  fs.fail_read_at[cases[8].path] = 100;
   AviInspector riff(test::kNoDrivers, fs);
   HeaderInspector inspector(riff, fs);
   for (const Case& c : cases) {
-    const OpenedFile kept = inspector.ReadHeader(c.path, /*keep_open=*/true).opened;
+    const HeaderRead read = inspector.ReadHeader(c.path, /*keep_open=*/true);
+    const OpenedFile& kept = read.opened;
+    // However much is kept, the dump is the first kilobyte's, as without the file kept.
+    EXPECT_EQ(read.dump, inspector.ReadHeader(c.path).dump) << c.name;
     if (c.head == std::string::npos) {
       EXPECT_EQ(kept.file, nullptr) << c.name;
       EXPECT_EQ(kept.head, "") << c.name;
@@ -142,7 +151,7 @@ TEST(ReadHeader, KeptOpenForTheReaderThatFollows) {
     EXPECT_EQ(kept.file->Position(), c.head) << c.name;
     std::string rest(8000, '\0');
     rest.resize(kept.file->Read(rest.data(), rest.size()));
-    EXPECT_EQ(kept.head + rest, c.head == 10 ? bytes.substr(0, 10) : c.head ? bytes : "") << c.name;
+    EXPECT_EQ(kept.head + rest, bytes.substr(0, c.size)) << c.name;
   }
 }
 

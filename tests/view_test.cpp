@@ -1,8 +1,13 @@
 // The single-file view's fields, its summary text and the digest line.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "content_bytes.h"
+#include "inspect/header.h"
 #include "platform/error_text.h"
 #include "testutil.h"
+#include "view/name_content.h"
 #include "view/signal.h"
 #include "view/single_file_view.h"
 
@@ -191,6 +196,42 @@ TEST(Signal, EveryObserverInOrder) {
   changed.Emit(1);
   changed.Emit(2);
   EXPECT_EQ(heard, (std::vector<std::string>{"a1", "b1", "a2", "b2", "c2"}));
+}
+
+// A file whose positioned reads give nothing, counting them: what is judged must come from the
+// bytes held with it.
+class UnreadableFile final : public InputFile {
+ public:
+  explicit UnreadableFile(std::uint64_t size) : size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+  std::uint64_t Position() const override { return 0; }
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  std::size_t ReadAt(std::uint64_t, void*, std::size_t) override {
+    ++reads_at;
+    return 0;
+  }
+  int reads_at = 0;
+
+ private:
+  std::uint64_t size_;
+};
+
+// A small file the header reader read whole is judged from those bytes: the module's signature
+// past the first kilobyte is found without reading the file again. With only the first kilobyte
+// held, the rest is read from the file, and a read that gives nothing leaves the first answer.
+TEST(JudgeOpenedFile, ASmallFileHeldWholeIsJudgedWithoutAnotherRead) {
+  const std::string mod = ContentBytes::Mod();
+  ASSERT_LE(mod.size(), kSmallFileBytes);
+  OpenedFile whole{std::make_unique<UnreadableFile>(mod.size()), mod};
+  const NameContent from_whole = JudgeOpenedFile("song.mod", whole);
+  EXPECT_EQ(from_whole.content.mime, "audio/x-mod");
+  EXPECT_EQ(from_whole.judgement, NameJudgement::kAgrees);
+  EXPECT_EQ(static_cast<const UnreadableFile&>(*whole.file).reads_at, 0);
+
+  OpenedFile part{std::make_unique<UnreadableFile>(mod.size()), mod.substr(0, 1024)};
+  const NameContent from_part = JudgeOpenedFile("song.mod", part);
+  EXPECT_FALSE(from_part.content.Known());
+  EXPECT_EQ(static_cast<const UnreadableFile&>(*part.file).reads_at, 1);
 }
 
 }  // namespace
