@@ -2,7 +2,6 @@
 #include "cli/stdin_input.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "hash/piece_reader.h"
 #include "hash/running_digests.h"
@@ -12,29 +11,6 @@ namespace {
 
 // Standard input is read directly in pieces of 64 KiB.
 constexpr std::size_t kPieceSize = 64 * 1024;
-
-// The head of standard input as an open file: reads end where the head ends.
-class HeadFile final : public InputFile {
- public:
-  explicit HeadFile(const StandardInputCopy& copy) : copy_(copy) {}
-  std::uint64_t Size() const override { return copy_.size; }
-  std::uint64_t Position() const override { return position_; }
-  std::size_t Read(void* buffer, std::size_t n) override {
-    n = ReadAt(position_, buffer, n);
-    position_ += n;
-    return n;
-  }
-  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
-    if (offset >= copy_.head.size()) return 0;
-    n = std::min<std::size_t>(n, copy_.head.size() - static_cast<std::size_t>(offset));
-    std::memcpy(buffer, copy_.head.data() + offset, n);
-    return n;
-  }
-
- private:
-  const StandardInputCopy& copy_;
-  std::size_t position_ = 0;
-};
 
 }  // namespace
 
@@ -84,7 +60,8 @@ PathLookup StandardInputFiles::Lookup(const std::string& path) const {
 
 Result<std::unique_ptr<InputFile>> StandardInputFiles::Open(const std::string& path) const {
   if (path != "-") return host_.Open(path);
-  return std::make_unique<HeadFile>(copy_);
+  // The head of standard input as an open file: reads end where the head ends.
+  return HeldBytesFile(copy_.head, copy_.size);
 }
 
 }  // namespace peruton

@@ -192,7 +192,7 @@ bool MimeMagic::MatchOne(const Matchlet& m, std::string_view data, Scans& scans)
 }
 
 // The unmasked value of `m` at `at`, which has room for it: the first bytes are compared with the
-// matchlet's prefix, the rest, if any, with the cache's text.
+// matchlet's prefix, the rest, if any, with the kept values.
 bool MimeMagic::ValueAt(const Matchlet& m, const char* at) {
   // Most values differ from the data in their first byte: that look needs no call.
   if (at[0] != m.prefix[0]) return false;
@@ -302,12 +302,16 @@ void MimeMagic::KeepValues() {
   }
 }
 
+// The matchlet's value, and with children one of theirs.
+bool MimeMagic::Holds(const Matchlet& m, std::string_view data, Scans& scans) const {
+  return MatchOne(m, data, scans) &&
+         (m.children == 0 || Matches(m.first_child, m.children, data, scans));
+}
+
 bool MimeMagic::Matches(std::uint32_t first, std::uint32_t count, std::string_view data,
                         Scans& scans) const {
   for (std::uint32_t i = first; i < first + count; ++i) {
-    const Matchlet& m = matchlets_[i];
-    if (!MatchOne(m, data, scans)) continue;
-    if (m.children == 0 || Matches(m.first_child, m.children, data, scans)) return true;
+    if (Holds(matchlets_[i], data, scans)) return true;
   }
   return false;
 }
@@ -356,9 +360,7 @@ const std::string* MimeMagic::Match(std::string_view data) const {
 
 bool MimeMagic::MatchesOthers(const Rule& rule, std::string_view data, Scans& scans) const {
   for (std::uint32_t k = rule.first_other; k < rule.first_other + rule.others; ++k) {
-    const Matchlet& m = matchlets_[others_[k]];
-    if (!MatchOne(m, data, scans)) continue;
-    if (m.children == 0 || Matches(m.first_child, m.children, data, scans)) return true;
+    if (Holds(matchlets_[others_[k]], data, scans)) return true;
   }
   return false;
 }

@@ -84,6 +84,7 @@ class MimeMagic {
   void BuildIndex();
   void AssignScans();
   bool Matches(std::uint32_t first, std::uint32_t count, std::string_view data, Scans& scans) const;
+  bool Holds(const Matchlet& m, std::string_view data, Scans& scans) const;
   bool MatchesOthers(const Rule& rule, std::string_view data, Scans& scans) const;
   static bool MatchOne(const Matchlet& m, std::string_view data, Scans& scans);
   static bool ValueAt(const Matchlet& m, const char* at);

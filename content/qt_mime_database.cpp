@@ -11,7 +11,6 @@
 #include <QStandardPaths>
 #include <QString>
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -77,28 +76,19 @@ class QtMimeDatabase final : public ContentDatabase {
   }
 
   bool Inherits(const std::string& type, const std::string& ancestor) const override {
-    // The pair's key is put together on the stack: asked for every file, it allocates nothing.
-    char buffer[256];
-    std::string spilled;
-    std::string_view key;
-    if (type.size() + ancestor.size() < sizeof buffer) {
-      std::memcpy(buffer, type.data(), type.size());
-      buffer[type.size()] = '\n';
-      std::memcpy(buffer + type.size() + 1, ancestor.data(), ancestor.size());
-      key = std::string_view(buffer, type.size() + 1 + ancestor.size());
-    } else {
-      key = spilled = type + '\n' + ancestor;
-    }
     {
       std::shared_lock lock(cache_mutex_);
-      auto found = inherits_.find(key);
-      if (found != inherits_.end()) return found->second;
+      if (auto of_type = inherits_.find(type); of_type != inherits_.end()) {
+        if (auto found = of_type->second.find(ancestor); found != of_type->second.end()) {
+          return found->second;
+        }
+      }
     }
     const bool inherits = hierarchy_
                               ? hierarchy_->Inherits(type, ancestor)
                               : database_.mimeTypeForName(ToQt(type)).inherits(ToQt(ancestor));
     std::unique_lock lock(cache_mutex_);
-    inherits_.emplace(key, inherits);
+    inherits_[type].emplace(ancestor, inherits);
     return inherits;
   }
 
@@ -310,7 +300,7 @@ class QtMimeDatabase final : public ContentDatabase {
   mutable std::shared_mutex cache_mutex_;
   mutable ByName<TypeFacts> facts_;
   mutable ByName<std::vector<std::string>> extensions_;
-  mutable ByName<bool> inherits_;
+  mutable ByName<ByName<bool>> inherits_;  // by type, then by ancestor
 };
 
 }  // namespace

@@ -11,11 +11,11 @@
 
 namespace peruton {
 
-// A file kind a header was recognised as: its type code ("ZIP") and its description.
 // A file kept open that is no larger than this is read whole with its header. Small files are
 // most files, and the content type's second look reads up to this many bytes.
 inline constexpr std::size_t kSmallFileBytes = 4096;
 
+// A file kind a header was recognised as: its type code ("ZIP") and its description.
 struct [[nodiscard]] HeaderKind {
   std::string code;
   std::string description;

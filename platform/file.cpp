@@ -72,7 +72,34 @@ class FromStartFile final : public InputFile {
   int error_ = 0;
 };
 
+class HeldFile final : public InputFile {
+ public:
+  HeldFile(std::string_view bytes, std::uint64_t size) : bytes_(bytes), size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+  std::uint64_t Position() const override { return position_; }
+  std::size_t Read(void* buffer, std::size_t n) override {
+    n = ReadAt(position_, buffer, n);
+    position_ += n;
+    return n;
+  }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    if (offset >= bytes_.size()) return 0;
+    n = std::min<std::size_t>(n, bytes_.size() - static_cast<std::size_t>(offset));
+    std::memcpy(buffer, bytes_.data() + offset, n);
+    return n;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::uint64_t size_;
+  std::uint64_t position_ = 0;
+};
+
 }  // namespace
+
+std::unique_ptr<InputFile> HeldBytesFile(std::string_view bytes, std::uint64_t size) {
+  return std::make_unique<HeldFile>(bytes, size);
+}
 
 std::unique_ptr<InputFile> ReadFromStart(InputFile& file) {
   return std::make_unique<FromStartFile>(file);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/file_error.h"
 #include "platform/result.h"
@@ -65,6 +66,10 @@ struct OpenedFile {
 // The file of `opened` as one read from its start: Read hands out the head first, then reads on
 // from the file; Position counts from the start of the file. Null when `opened` holds no file.
 std::unique_ptr<InputFile> ResumeOpenedFile(OpenedFile opened);
+
+// A file of `size` bytes of which only `bytes`, its start, are held in memory: reads end where
+// the held bytes end. `bytes` must outlive it.
+std::unique_ptr<InputFile> HeldBytesFile(std::string_view bytes, std::uint64_t size);
 
 // A second reader of the open `file`, from its start: its reads are positioned reads of `file`,
 // so the position of `file` stays where it stands. `file` must outlive it.

@@ -1,8 +1,7 @@
 // The content type of an inspected file and the judgement of its name.
 #include "view/name_content.h"
 
-#include <algorithm>
-#include <cstring>
+#include <memory>
 
 #include "content/families.h"
 #include "inspect/dump.h"
@@ -10,28 +9,6 @@
 #include "view/texts.h"
 
 namespace peruton {
-
-namespace {
-
-// A small file the header reader read whole: the content type's second look reads it here.
-class HeldFile final : public InputFile {
- public:
-  explicit HeldFile(std::string_view bytes) : bytes_(bytes) {}
-  std::uint64_t Size() const override { return bytes_.size(); }
-  std::uint64_t Position() const override { return 0; }
-  std::size_t Read(void*, std::size_t) override { return 0; }
-  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
-    if (offset >= bytes_.size()) return 0;
-    n = std::min<std::size_t>(n, bytes_.size() - static_cast<std::size_t>(offset));
-    std::memcpy(buffer, bytes_.data() + offset, n);
-    return n;
-  }
-
- private:
-  std::string_view bytes_;
-};
-
-}  // namespace
 
 NameContent JudgeOpenedFile(const std::string& path, const OpenedFile& opened) {
   NameContent result;
@@ -44,10 +21,11 @@ NameContent JudgeOpenedFile(const std::string& path, const OpenedFile& opened) {
     again.resize(file.ReadAt(0, again.data(), again.size()));
   }
   const std::string_view kept = opened.head.empty() ? std::string_view(again) : opened.head;
-  HeldFile held(kept);
-  InputFile& whole = kept.size() == file.Size() ? held : file;
+  // A small file the header reader read whole: the content type's second look reads it here.
+  const std::unique_ptr<InputFile> held =
+      kept.size() == file.Size() ? HeldBytesFile(kept, kept.size()) : nullptr;
   const ContentDatabase& database = HostContentDatabase();
-  result.content = database.OfContent(kept.substr(0, kHeaderSize), &whole);
+  result.content = database.OfContent(kept.substr(0, kHeaderSize), held ? held.get() : &file);
   result.judgement = ExplainName(path, result.content).judgement;
   return result;
 }
