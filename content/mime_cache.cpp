@@ -42,6 +42,11 @@ char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // Walks the cache's lists with every offset checked before it is read.
 class CacheChecker {
  public:
@@ -229,9 +234,23 @@ MimeGlobs::MimeGlobs(std::string cache) : cache_(std::move(cache)) {
                 static_cast<int>(flags & 0xFF), (flags & kCaseSensitive) != 0};
       if (!glob.case_sensitive)
         std::transform(glob.pattern.begin(), glob.pattern.end(), glob.pattern.begin(), Lower);
+      ascii_ &= IsAscii(glob.pattern);
       out->push_back(std::move(glob));
     }
   }
+  const std::uint32_t tree = U32(16);
+  ascii_ = ascii_ && AsciiTree(U32(tree), U32(tree + 4));
+}
+
+// The checker bounded the tree's depth and size before it got here.
+bool MimeGlobs::AsciiTree(std::uint32_t count, std::uint32_t first) const {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t node = first + i * 12;
+    const std::uint32_t character = U32(node);
+    if (character == 0) continue;  // a leaf
+    if (character >= 0x80 || !AsciiTree(U32(node + 4), U32(node + 8))) return false;
+  }
+  return true;
 }
 
 std::uint32_t MimeGlobs::U32(std::uint32_t at) const {
@@ -243,10 +262,9 @@ std::string_view MimeGlobs::Text(std::uint32_t at) const {
   return bytes.substr(at, bytes.find('\0', at) - at);
 }
 
-void MimeGlobs::AddMatches(std::string_view name, GlobMatches& matches) const {
-  if (name.empty()) return;
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
+void MimeGlobs::AddMatches(std::string_view name, std::string_view lower,
+                           GlobMatches& matches) const {
+  if (name.empty() || lower.empty()) return;
   auto match_list = [&](const std::vector<Glob>& list) {
     for (const Glob& glob : list) {
       const std::string_view subject = glob.case_sensitive ? name : std::string_view(lower);
@@ -299,6 +317,52 @@ bool MimeGlobs::MatchTree(std::uint32_t count, std::uint32_t first, std::string_
     }
   }
   return false;
+}
+
+GlobSubjects GlobSubjectsOf(std::string_view utf8_name) {
+  GlobSubjects out;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8_name.data());
+  const std::size_t size = utf8_name.size();
+  auto other = [&out](int units) {
+    out.name.append(static_cast<std::size_t>(units), '\x80');
+    out.lower.append(static_cast<std::size_t>(units), '\x80');
+  };
+  auto continuation = [&](std::size_t at) { return at < size && (p[at] & 0xC0) == 0x80; };
+  for (std::size_t i = 0; i < size;) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      out.name += static_cast<char>(c);
+      out.lower += Lower(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    // The length of a valid sequence starting here, shortest forms and no surrogates; 0 if none.
+    std::size_t length = 0;
+    if (c >= 0xC2 && c <= 0xDF && continuation(i + 1)) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
+      const bool shortest = c != 0xE0 || p[i + 1] >= 0xA0;
+      const bool surrogate = c == 0xED && p[i + 1] >= 0xA0;
+      if (shortest && !surrogate) length = 3;
+    } else if (c >= 0xF0 && c <= 0xF4 && continuation(i + 1) && continuation(i + 2) &&
+               continuation(i + 3)) {
+      const bool shortest = c != 0xF0 || p[i + 1] >= 0x90;
+      const bool in_range = c != 0xF4 || p[i + 1] < 0x90;
+      if (shortest && in_range) length = 4;
+    }
+    const std::string_view sequence = utf8_name.substr(i, std::max<std::size_t>(length, 1));
+    if (sequence == "\xE2\x84\xAA") {  // KELVIN SIGN
+      out.name += '\x80';
+      out.lower += 'k';
+    } else if (sequence == "\xC4\xB0") {  // LATIN CAPITAL LETTER I WITH DOT ABOVE
+      out.name += '\x80';
+      out.lower += "i\x80";
+    } else {
+      other(length == 4 ? 2 : 1);
+    }
+    i += sequence.size();
+  }
+  return out;
 }
 
 bool WildcardMatches(std::string_view pattern, std::string_view name) {
@@ -411,6 +475,11 @@ std::string_view ImplicitParent(std::string_view type) {
 
 }  // namespace
 
+std::string_view MimeHierarchy::Canonical(std::string_view name) const {
+  const std::string_view type = Resolve(name);
+  return std::binary_search(known_.begin(), known_.end(), type) ? type : std::string_view();
+}
+
 std::string_view MimeHierarchy::Resolve(std::string_view name) const {
   for (std::string_view cache : caches_) {
     if (const std::uint32_t entry = FindEntry(cache, ReadU32(cache, 4), 8, name)) {
@@ -437,8 +506,7 @@ void MimeHierarchy::AddParents(std::string_view type,
 
 bool MimeHierarchy::Inherits(std::string_view type, std::string_view ancestor) const {
   // A type no list names is no type: QtCore asks the question of a nameless one.
-  std::string_view name = Resolve(type);
-  if (!std::binary_search(known_.begin(), known_.end(), name)) name = {};
+  const std::string_view name = Canonical(type);
   if (name == ancestor) return true;
   const std::string_view wanted = Resolve(ancestor);
   std::vector<std::string_view> to_check{name}, parents;

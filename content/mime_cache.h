@@ -46,10 +46,15 @@ class MimeGlobs {
   // Takes the bytes of a cache that CheckMimeCache accepted.
   explicit MimeGlobs(std::string cache);
 
-  // Adds the matches of `name` (a file name without folders, ASCII) to `matches`, as the
-  // database's reader does for one cache: literals first, then the suffix tree (lower case, then
-  // as given), then the other patterns, each step only while nothing has matched.
-  void AddMatches(std::string_view name, GlobMatches& matches) const;
+  // Adds the matches of a name (a file name without folders) to `matches`, as the database's
+  // reader does for one cache: literals first, then the suffix tree (lower case, then as given),
+  // then the other patterns, each step only while nothing has matched. `name` and `lower` are
+  // the name as given and lower-cased, as GlobSubjects makes them: an ASCII name is itself.
+  void AddMatches(std::string_view name, std::string_view lower, GlobMatches& matches) const;
+
+  // Every pattern is ASCII, as in the freedesktop.org database: only then do GlobSubjects
+  // answer as QtCore does for a name that is not.
+  bool Ascii() const { return ascii_; }
 
  private:
   struct Glob {
@@ -63,11 +68,27 @@ class MimeGlobs {
   std::uint32_t U32(std::uint32_t at) const;
   std::string_view Text(std::uint32_t at) const;
 
+  bool AsciiTree(std::uint32_t count, std::uint32_t first) const;
+
   friend class MimeHierarchy;
   std::string cache_;
   std::vector<Glob> literals_;
   std::vector<Glob> globs_;
+  bool ascii_ = true;
 };
+
+// A name as the globs match it: one byte for each UTF-16 unit of the name, the unit QtCore
+// matches a character of a pattern against. ASCII stays itself; every other unit becomes 0x80,
+// which equals no character of an ASCII pattern and is one character to "?" and "[!...]".
+// `lower` is the name lower-cased as QString::toLower does: ASCII letters, and the two
+// characters that lower to ASCII (KELVIN SIGN to "k", "İ" to "i" and a combining dot). A byte
+// that starts no valid UTF-8 sequence counts as one character, as the replacement character
+// QtCore decodes it to.
+struct GlobSubjects {
+  std::string name;
+  std::string lower;
+};
+GlobSubjects GlobSubjectsOf(std::string_view utf8_name);
 
 // The hierarchy of types of checked caches, followed as QtCore's reader of them follows it: a
 // name is first taken for the type it is an alias of; a type is known when the list of types
@@ -82,6 +103,10 @@ class MimeHierarchy {
   // What QMimeDatabase::mimeTypeForName(type).inherits(ancestor) answers: true when `type` is
   // `ancestor` or descends from it.
   bool Inherits(std::string_view type, std::string_view ancestor) const;
+
+  // The type `name` is, an alias taken for the type it stands for; empty when no list of types
+  // names it.
+  std::string_view Canonical(std::string_view name) const;
 
  private:
   std::string_view Resolve(std::string_view name) const;

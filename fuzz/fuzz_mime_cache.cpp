@@ -9,6 +9,7 @@
 
 #include "content/mime_cache.h"
 #include "content/mime_magic.h"
+#include "content/mime_type_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t length : {std::size_t{1}, std::size_t{5}, std::size_t{12}, size}) {
     peruton::GlobMatches matches;
     const std::string name = bytes.substr(size - std::min(size, length));
-    if (!name.empty()) globs.AddMatches(name, matches);
+    const peruton::GlobSubjects subjects = peruton::GlobSubjectsOf(name);
+    globs.AddMatches(subjects.name, subjects.lower, matches);
     names.push_back(name);
   }
   // The hierarchy, with the same bytes as the list of types, between names taken from them.
@@ -33,6 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& type : names) {
     for (const std::string& ancestor : names) hierarchy.Inherits(type, ancestor);
     hierarchy.Inherits(type, "text/plain");
+    hierarchy.Canonical(type);
+  }
+  // The same bytes as a type's XML file.
+  if (const std::optional<peruton::MimeTypeFile> file = peruton::ReadMimeTypeFile(bytes)) {
+    peruton::ExtensionsOfPatterns(file->patterns);
   }
   return 0;
 }

@@ -30,16 +30,14 @@ HeaderRead HeaderInspector::ReadHeader(const std::string& path, bool keep_open) 
 
 std::optional<FileError> HeaderInspector::Classify(const std::string& path, bool keep_open,
                                                    HeaderRead& read) {
-  char buffer[kSmallFileBytes];
+  char buffer[kKeptHeadBytes];
   // No other program may open the file while its header is read.
   Result<std::unique_ptr<InputFile>> unshared = files_.OpenUnshared(path);
   if (!unshared) return unshared.Error();
   std::unique_ptr<InputFile> file = *std::move(unshared);
   read.size = static_cast<std::int64_t>(file->Size());
-  const std::size_t n =
-      keep_open && file->Size() <= kSmallFileBytes
-          ? static_cast<std::size_t>(file->Size())
-          : static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), kHeaderSize));
+  const std::size_t n = static_cast<std::size_t>(
+      std::min<std::uint64_t>(file->Size(), keep_open ? kKeptHeadBytes : kHeaderSize));
   if (n > 0) {
     if (std::optional<FileError> error = ReadExact(*file, buffer, n)) return error;
   }

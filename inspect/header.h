@@ -11,9 +11,10 @@
 
 namespace peruton {
 
-// A file kept open that is no larger than this is read whole with its header. Small files are
-// most files, and the content type's second look reads up to this many bytes.
-inline constexpr std::size_t kSmallFileBytes = 4096;
+// How much of a file kept open is read with its header: a small file (most files are) whole, a
+// larger one up to the content type's second look, so that neither reads again. The first 4 KiB
+// are one page of the page cache; reading them costs about what the first kilobyte does.
+inline constexpr std::size_t kKeptHeadBytes = 4096;
 
 // A file kind a header was recognised as: its type code ("ZIP") and its description.
 struct [[nodiscard]] HeaderKind {
@@ -51,8 +52,8 @@ class HeaderInspector {
   // With `keep_open` the file read stays open in the result's `opened`, opened as
   // FileSystem::Open opens files, for a reader of the whole file that follows; it stays empty
   // when the header could not be read, and holds the file when the classification failed after
-  // the header was read. A kept file of at most kSmallFileBytes is read whole in the one read,
-  // and `opened.head` holds all of it: what follows needs no read of its own.
+  // the header was read. The one read of a kept file takes up to its first kKeptHeadBytes,
+  // which `opened.head` holds: a small file whole, what follows needs no read of its own.
   HeaderRead ReadHeader(const std::string& path, bool keep_open = false);
 
   // Runs the signature tests over `header` in their fixed order: the kind of the first that

@@ -108,7 +108,8 @@ TEST(ReadHeader, WithoutADumpEverythingElseStaysTheSame) {
 }
 
 // The file kept open for the digest stands right after the header, which comes with it; a small
-// file comes whole; a file whose header could not be read leaves nothing open.
+// file comes whole, a longer one up to its first 4 KiB; a file whose header could not be read
+// leaves nothing open.
 TEST(ReadHeader, KeptOpenForTheReaderThatFollows) {
   test::TempDir dir;
   std::string bytes;
@@ -120,13 +121,13 @@ TEST(ReadHeader, KeptOpenForTheReaderThatFollows) {
     std::size_t size;  // of the file
     std::size_t head;  // bytes handed over with the open file; npos: nothing kept
   } cases[] = {
-      {"long file", dir.Write("long.bin", bytes), 5000, 1024},
+      {"long file", dir.Write("long.bin", bytes), 5000, kKeptHeadBytes},
       {"short file", dir.Write("short.bin", bytes.substr(0, 10)), 10, 10},
       {"small file", dir.Write("small.bin", bytes.substr(0, 3000)), 3000, 3000},
-      {"small at the limit", dir.Write("4096.bin", bytes.substr(0, kSmallFileBytes)),
-       kSmallFileBytes, kSmallFileBytes},
-      {"one past the limit", dir.Write("4097.bin", bytes.substr(0, kSmallFileBytes + 1)),
-       kSmallFileBytes + 1, 1024},
+      {"small at the limit", dir.Write("4096.bin", bytes.substr(0, kKeptHeadBytes)), kKeptHeadBytes,
+       kKeptHeadBytes},
+      {"one past the limit", dir.Write("4097.bin", bytes.substr(0, kKeptHeadBytes + 1)),
+       kKeptHeadBytes + 1, kKeptHeadBytes},
       {"empty file", dir.Write("empty.bin", ""), 0, 0},
       {"missing", dir.Path("missing.bin"), 0, std::string::npos},
       {"open fails", dir.Write("locked.bin", bytes), 5000, std::string::npos},

@@ -80,4 +80,19 @@ rm "$root/usr/share/peruton/fourcc.txt"
 out=$("$root/usr/bin/peruton-cli" --json "$tmp/movie.avi")
 check "without the packaged fourcc.txt no description: $out" \
   "$([[ $out == *"\"description\":\"$bare"* ]] && echo yes)"
+
+# peruton-cli starts without QtCore, which it loads from its module only where the database's
+# caches do not decide: told to leave the caches alone, the packaged one still names the content.
+check "peruton-cli does not link QtCore" \
+  "$(readelf -d "$root/usr/bin/peruton-cli" | grep -q 'libQt6Core' || echo yes)"
+module=$(find "$root/usr/lib" -name peruton-qt-mime.so)
+check "packaged: the QtCore module in a private folder: $module" \
+  "$([[ $module == "$root"/usr/lib/*/peruton/peruton-qt-mime.so ]] && echo yes)"
+check "no ldconfig call for a private module" "$(dpkg-deb -I "$deb" postinst >/dev/null 2>&1 || echo yes)"
+printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR' >"$tmp/picture.dat"
+for cache in "" 1; do
+  out=$(QT_NO_MIME_CACHE=$cache "$root/usr/bin/peruton-cli" --json "$tmp/picture.dat" 2>&1)
+  check "packaged peruton-cli names the content, QT_NO_MIME_CACHE='$cache': $out" \
+    "$([[ $out == *'"content_type":"image/png"'* ]] && echo yes)"
+done
 finish

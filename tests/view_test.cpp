@@ -216,22 +216,33 @@ class UnreadableFile final : public InputFile {
   std::uint64_t size_;
 };
 
-// A small file the header reader read whole is judged from those bytes: the module's signature
-// past the first kilobyte is found without reading the file again. With only the first kilobyte
-// held, the rest is read from the file, and a read that gives nothing leaves the first answer.
-TEST(JudgeOpenedFile, ASmallFileHeldWholeIsJudgedWithoutAnotherRead) {
+// The bytes the header reader kept are judged as they are: a small file read whole, or the first
+// 4 KiB of a longer one; the module's signature past the first kilobyte is found without reading
+// the file again. With only the first kilobyte held, the rest is read from the file, and a read
+// that gives nothing leaves the first answer.
+TEST(JudgeOpenedFile, TheKeptBytesAreJudgedWithoutAnotherRead) {
   const std::string mod = ContentBytes::Mod();
-  ASSERT_LE(mod.size(), kSmallFileBytes);
-  OpenedFile whole{std::make_unique<UnreadableFile>(mod.size()), mod};
-  const NameContent from_whole = JudgeOpenedFile("song.mod", whole);
-  EXPECT_EQ(from_whole.content.mime, "audio/x-mod");
-  EXPECT_EQ(from_whole.judgement, NameJudgement::kAgrees);
-  EXPECT_EQ(static_cast<const UnreadableFile&>(*whole.file).reads_at, 0);
-
-  OpenedFile part{std::make_unique<UnreadableFile>(mod.size()), mod.substr(0, 1024)};
-  const NameContent from_part = JudgeOpenedFile("song.mod", part);
-  EXPECT_FALSE(from_part.content.Known());
-  EXPECT_EQ(static_cast<const UnreadableFile&>(*part.file).reads_at, 1);
+  ASSERT_LE(mod.size(), kContentReadLimit);
+  const std::string first_4k = mod + std::string(kContentReadLimit - mod.size(), '\0');
+  struct Case {
+    const char* name;
+    std::uint64_t size;
+    std::string held;
+    const char* mime;  // "" when unknown
+    int reads_at;
+  } cases[] = {
+      {"small file held whole", mod.size(), mod, "audio/x-mod", 0},
+      {"longer file, first 4 KiB held", 100000, first_4k, "audio/x-mod", 0},
+      {"first kilobyte held", mod.size(), mod.substr(0, 1024), "", 1},
+  };
+  for (const Case& c : cases) {
+    OpenedFile opened{std::make_unique<UnreadableFile>(c.size), c.held};
+    const NameContent judged = JudgeOpenedFile("song.mod", opened);
+    EXPECT_EQ(judged.content.mime, c.mime) << c.name;
+    EXPECT_EQ(judged.judgement, *c.mime ? NameJudgement::kAgrees : NameJudgement::kUnknown)
+        << c.name;
+    EXPECT_EQ(static_cast<const UnreadableFile&>(*opened.file).reads_at, c.reads_at) << c.name;
+  }
 }
 
 }  // namespace

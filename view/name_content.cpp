@@ -21,9 +21,12 @@ NameContent JudgeOpenedFile(const std::string& path, const OpenedFile& opened) {
     again.resize(file.ReadAt(0, again.data(), again.size()));
   }
   const std::string_view kept = opened.head.empty() ? std::string_view(again) : opened.head;
-  // A small file the header reader read whole: the content type's second look reads it here.
+  // Where the header reader kept the file whole, or as much of it as the content type's second
+  // look reads, that look reads the kept bytes.
   const std::unique_ptr<InputFile> held =
-      kept.size() == file.Size() ? HeldBytesFile(kept, kept.size()) : nullptr;
+      kept.size() == file.Size() || kept.size() >= kContentReadLimit
+          ? HeldBytesFile(kept, file.Size())
+          : nullptr;
   const ContentDatabase& database = HostContentDatabase();
   result.content = database.OfContent(kept.substr(0, kHeaderSize), held ? held.get() : &file);
   result.judgement = ExplainName(path, result.content).judgement;
