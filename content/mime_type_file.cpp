@@ -233,6 +233,7 @@ std::optional<MimeTypeFile> ReadMimeTypeFile(std::string_view xml) {
     }
     if (depth == 1 && piece.name == "glob-deleteall") {
       file.patterns.clear();
+      main_pattern.clear();
     } else if (depth == 1 && piece.name == "glob") {
       const std::string pattern = Attribute(piece.attributes, "pattern").value_or("");
       if (main_pattern.empty() && pattern.starts_with('*')) main_pattern = pattern;

@@ -15,7 +15,7 @@ struct MimeTypeFile {
   // The Japanese comment; else the one without a language; else empty.
   std::string description;
   // The glob patterns in the file's order, each once, the first "*..." one moved to the front;
-  // a <glob-deleteall/> drops those before it.
+  // a <glob-deleteall/> drops those before it (the first "*..." one among them too).
   std::vector<std::string> patterns;
 };
 

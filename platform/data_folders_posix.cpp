@@ -27,7 +27,7 @@ std::string CleanPath(const std::string& path) {
     if (step.empty() || step == ".") continue;
     if (step == ".." && !steps.empty() && steps.back() != "..") {
       steps.pop_back();
-    } else if (step != ".." || !absolute) {
+    } else {
       steps.push_back(step);
     }
   }
@@ -36,7 +36,7 @@ std::string CleanPath(const std::string& path) {
     if (i > 0) clean += '/';
     clean += steps[i];
   }
-  return clean.empty() ? "." : clean;
+  return clean.empty() && !path.empty() ? "." : clean;
 }
 
 std::vector<std::string> SharedDataFolders() {
@@ -62,7 +62,8 @@ std::vector<std::string> SharedDataFolders() {
       shared.push_back(std::move(clean));
     }
   }
-  if (shared.empty()) shared = {"/usr/local/share", "/usr/share"};
+  // Only an empty variable means the default folders; one that names none names none.
+  if (dirs.empty()) shared = {"/usr/local/share", "/usr/share"};
   folders.insert(folders.end(), shared.begin(), shared.end());
   return folders;
 }

@@ -122,11 +122,26 @@ TEST(NameGlobs, Wildcards) {
       {"a*b*c", "aXcYb", false},
       {"[", "[", true},
       {"x[", "x[", true},
+      // A character beyond ASCII is one UTF-16 unit to "?" and "[!...]", or two beyond the
+      // Basic Multilingual Plane; a byte that is no UTF-8 is one.
+      {"x?z", "x\xC3\xA9z", true},
+      {"x?z", "x\xE5\x86\x99z", true},
+      {"x?z", "x\xF0\x9F\x98\x80z", false},
+      {"x??z", "x\xF0\x9F\x98\x80z", true},
+      {"[!a]x", "\xC3\xA9x", true},
+      {"[a-z]x", "\xC3\xA9x", false},
+      {"x?z", "x\xFFz", true},
+      {"x??z", "x\xE5\x86z", true},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(WildcardMatches(row.pattern, row.name), row.matches)
+    EXPECT_EQ(WildcardMatches(row.pattern, GlobSubjectsOf(row.name).name), row.matches)
         << row.pattern << " on " << row.name;
   }
+  // Lower case as QString::toLower gives it: ASCII letters, and the two characters that lower to
+  // ASCII.
+  const GlobSubjects kelvin = GlobSubjectsOf("A\xE2\x84\xAA\xC4\xB0\xC3\x89");
+  EXPECT_EQ(kelvin.name, "A\x80\x80\x80");
+  EXPECT_EQ(kelvin.lower, "aki\x80\x80");
 }
 
 // --- The table of families -------------------------------------------------------------------
