@@ -15,15 +15,13 @@
 #include "content/mime_cache.h"
 #include "content/mime_magic.h"
 #include "content/mime_type_file.h"
+#include "content/type_answers.h"
 #include "platform/error_text.h"
 
 namespace peruton {
 
 namespace {
 
-constexpr const char* kText = "text/plain";
-constexpr const char* kGenericBinary = "application/octet-stream";
-constexpr const char* kEmpty = "application/x-zerosize";
 // A type's file of the database is a few kilobytes; one far larger is not read.
 constexpr std::size_t kMaxTypeFileBytes = 1u << 20;
 
@@ -117,20 +115,9 @@ class CachedMimeDatabase final : public ContentDatabase {
   ContentType OfContent(std::string_view head, InputFile* file) const override {
     bool signature = false;
     std::string_view name = TypeOfData(head, signature);
-    std::string more;
-    if (file && MayNarrow(name) && file->Size() > head.size()) {
-      // Only the catch-all answers can narrow: the rules that look past the first bytes belong
-      // to kinds under them (a Word or Excel file in OLE storage, MOD music, QML).
-      more.resize(
-          static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), kContentReadLimit)));
-      const std::size_t got = file->ReadAt(0, more.data(), more.size());
-      if (got > head.size()) {
-        more.resize(got);
-        name = TypeOfData(more, signature);
-      }
-    }
+    if (std::string more; ReadMore(name, head, file, more)) name = TypeOfData(more, signature);
     ContentType content;
-    if (name.empty() || name == kGenericBinary || name == kEmpty) return content;
+    if (name.empty() || name == kGenericBinaryType || name == kEmptyFileType) return content;
     const TypeFacts& facts = FactsOf(name);
     content.mime = name;
     content.description = facts.description;
@@ -159,18 +146,7 @@ class CachedMimeDatabase final : public ContentDatabase {
   }
 
   bool Inherits(const std::string& type, const std::string& ancestor) const override {
-    {
-      std::shared_lock lock(mutex_);
-      if (auto of_type = inherits_.find(type); of_type != inherits_.end()) {
-        if (auto found = of_type->second.find(ancestor); found != of_type->second.end()) {
-          return found->second;
-        }
-      }
-    }
-    const bool inherits = hierarchy_.Inherits(type, ancestor);
-    std::unique_lock lock(mutex_);
-    inherits_[type].emplace(ancestor, inherits);
-    return inherits;
+    return inherits_.Get(type, ancestor, [&] { return hierarchy_.Inherits(type, ancestor); });
   }
 
   std::string Description(const std::string& type) const override {
@@ -210,7 +186,7 @@ class CachedMimeDatabase final : public ContentDatabase {
     TypeFacts facts;
     const std::string_view canonical = hierarchy_.Canonical(type);
     if (canonical.empty()) return facts;
-    facts.textual = hierarchy_.Inherits(canonical, kText);
+    facts.textual = hierarchy_.Inherits(canonical, kPlainTextType);
     std::optional<MimeTypeFile> file;
     if (SafeTypeName(canonical)) {
       std::string lower(canonical);
@@ -259,29 +235,25 @@ class CachedMimeDatabase final : public ContentDatabase {
     return std::string(text);
   }
 
-  static bool MayNarrow(std::string_view name) {
-    return name == kGenericBinary || name == kText || name == "application/x-ole-storage";
-  }
-
   // The type QMimeDatabase::mimeTypeForData gives `data`, worked out as its reader of the caches
   // does: nothing for no data, else the last cache's first matching rule, else plain text when
   // the first 128 bytes hold no control character but tab, CR and LF (or a UTF-16 byte order
   // mark), else generic binary data. `signature` tells whether a rule matched.
   std::string_view TypeOfData(std::string_view data, bool& signature) const {
     signature = false;
-    if (data.empty()) return kEmpty;
+    if (data.empty()) return kEmptyFileType;
     const std::string* found = nullptr;
     for (const MimeMagic& cache : caches_) {
       if (const std::string* type = cache.Match(data)) found = type;
     }
     signature = found != nullptr;
     if (found) return *found;
-    if (data.starts_with("\xFE\xFF") || data.starts_with("\xFF\xFE")) return kText;
+    if (data.starts_with("\xFE\xFF") || data.starts_with("\xFF\xFE")) return kPlainTextType;
     for (const char c : data.substr(0, 128)) {
       const auto byte = static_cast<unsigned char>(c);
-      if (byte < 32 && byte != 9 && byte != 10 && byte != 13) return kGenericBinary;
+      if (byte < 32 && byte != 9 && byte != 10 && byte != 13) return kGenericBinaryType;
     }
-    return kText;
+    return kPlainTextType;
   }
 
   std::vector<std::string> folders_;
@@ -289,20 +261,10 @@ class CachedMimeDatabase final : public ContentDatabase {
   std::vector<MimeGlobs> globs_;
   MimeHierarchy hierarchy_;
   std::vector<std::string> notes_;
-  // The answers about types, which every file of a run asks again: the facts of a few dozen
-  // types and the pairs among them, each worked out once. Found by a text view of the key,
-  // without a copy.
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const {
-      return std::hash<std::string_view>{}(key);
-    }
-  };
-  template <typename T>
-  using ByName = std::unordered_map<std::string, T, KeyHash, std::equal_to<>>;
+  // The facts of the few dozen types a run meets, each read once.
   mutable std::shared_mutex mutex_;
-  mutable ByName<TypeFacts> facts_;
-  mutable ByName<ByName<bool>> inherits_;  // by type, then by ancestor
+  mutable ByTypeName<TypeFacts> facts_;
+  InheritsAnswers inherits_;
 };
 
 }  // namespace

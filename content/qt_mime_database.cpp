@@ -15,6 +15,7 @@
 
 #include "content/content_type.h"
 #include "content/qt_mime.h"
+#include "content/type_answers.h"
 
 namespace peruton {
 
@@ -30,25 +31,15 @@ class QtMimeDatabase final : public ContentDatabase {
 
   ContentType OfContent(std::string_view head, InputFile* file) const override {
     std::string name = TypeOfData(head);
-    if (file && MayNarrow(name) && file->Size() > head.size()) {
-      // Only the catch-all answers can narrow: the rules that look past the first bytes belong
-      // to kinds under them (a Word or Excel file in OLE storage, MOD music, QML).
-      std::string more(
-          static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), kContentReadLimit)), '\0');
-      const std::size_t got = file->ReadAt(0, more.data(), more.size());
-      if (got > head.size()) {
-        more.resize(got);
-        name = TypeOfData(more);
-      }
-    }
+    if (std::string more; ReadMore(name, head, file, more)) name = TypeOfData(more);
     ContentType content;
-    if (name.empty() || name == kGenericBinary || name == kEmpty) return content;
+    if (name.empty() || name == kGenericBinaryType || name == kEmptyFileType) return content;
     const TypeFacts& facts = FactsOf(name);
     content.mime = std::move(name);
     content.description = facts.description;
     content.weak = facts.textual;
     // A type QtCore gives other than plain text came from one of its rules.
-    content.from_signature = content.mime != kText;
+    content.from_signature = content.mime != kPlainTextType;
     return content;
   }
 
@@ -62,18 +53,9 @@ class QtMimeDatabase final : public ContentDatabase {
   }
 
   bool Inherits(const std::string& type, const std::string& ancestor) const override {
-    {
-      std::shared_lock lock(cache_mutex_);
-      if (auto of_type = inherits_.find(type); of_type != inherits_.end()) {
-        if (auto found = of_type->second.find(ancestor); found != of_type->second.end()) {
-          return found->second;
-        }
-      }
-    }
-    const bool inherits = database_.mimeTypeForName(ToQt(type)).inherits(ToQt(ancestor));
-    std::unique_lock lock(cache_mutex_);
-    inherits_[type].emplace(ancestor, inherits);
-    return inherits;
+    return inherits_.Get(type, ancestor, [&] {
+      return database_.mimeTypeForName(ToQt(type)).inherits(ToQt(ancestor));
+    });
   }
 
   std::string Description(const std::string& type) const override {
@@ -128,13 +110,9 @@ class QtMimeDatabase final : public ContentDatabase {
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     facts.description = database_.mimeTypeForName(ToQt(type)).comment().trimmed().toStdString();
     QLocale::setDefault(saved);
-    facts.textual = Inherits(type, kText);
+    facts.textual = Inherits(type, std::string(kPlainTextType));
     std::unique_lock exclusive(cache_mutex_);
     return facts_.emplace(type, std::move(facts)).first->second;
-  }
-
-  static bool MayNarrow(const std::string& name) {
-    return name == kGenericBinary || name == kText || name == "application/x-ole-storage";
   }
 
   // The type QMimeDatabase::mimeTypeForData gives `data`.
@@ -145,28 +123,14 @@ class QtMimeDatabase final : public ContentDatabase {
         .toStdString();
   }
 
-  static constexpr const char* kText = "text/plain";
-  static constexpr const char* kGenericBinary = "application/octet-stream";
-  static constexpr const char* kEmpty = "application/x-zerosize";
-
   QMimeDatabase database_;
   std::vector<std::string> notes_;
-  // The answers about types, which every file of a run asks again: the facts and extensions of a
-  // few dozen types and the pairs among them, each asked of the database once. Found by a text
-  // view of the key, without a copy.
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const {
-      return std::hash<std::string_view>{}(key);
-    }
-  };
-  template <typename T>
-  using ByName = std::unordered_map<std::string, T, KeyHash, std::equal_to<>>;
+  // The facts and extensions of the few dozen types a run meets, each asked of QtCore once.
   mutable std::mutex qt_mutex_;  // held while a type's description is read from QtCore
   mutable std::shared_mutex cache_mutex_;
-  mutable ByName<TypeFacts> facts_;
-  mutable ByName<std::vector<std::string>> extensions_;
-  mutable ByName<ByName<bool>> inherits_;  // by type, then by ancestor
+  mutable ByTypeName<TypeFacts> facts_;
+  mutable ByTypeName<std::vector<std::string>> extensions_;
+  InheritsAnswers inherits_;
 };
 
 }  // namespace
