@@ -67,7 +67,8 @@ bool MimeMagic::Load(std::string_view bytes) {
     }
     const std::size_t end = bytes.find('\0', name);
     if (end == std::string_view::npos) return fail();
-    Rule rule{0, matchlets, 0, 0};
+    Rule rule;
+    rule.count = matchlets;
     if (!Decode(bytes, first_matchlet, matchlets, 0, rule.first)) return fail();
     rules_.push_back(rule);
     types_.emplace_back(bytes.substr(name, end - name));
@@ -132,6 +133,16 @@ class MimeMagic::Scans {
     if ((found_ >> i & 1) == 0) Find(i);
     count = count_[i];
     return count <= kScanPlaces ? places_[i] : nullptr;
+  }
+
+  // Whether one of the scans with a bit in `scans` finds its byte.
+  bool AnyFound(std::uint32_t scans) {
+    for (; scans != 0; scans &= scans - 1) {
+      const auto i = static_cast<std::uint8_t>(std::countr_zero(scans));
+      if ((found_ >> i & 1) == 0) Find(i);
+      if (count_[i] != 0) return true;
+    }
+    return false;
   }
 
  private:
@@ -231,6 +242,16 @@ void MimeMagic::AssignScans() {
     }
     scans_[scan].end = std::max(scans_[scan].end, static_cast<std::uint32_t>(end));
     m.scan = scan;
+  }
+  for (Rule& rule : rules_) {
+    for (std::uint32_t k = rule.first_other; k < rule.first_other + rule.others; ++k) {
+      const Matchlet& m = matchlets_[others_[k]];
+      if (m.scan == kNoScan) {
+        rule.all_others_scanned = false;
+      } else {
+        rule.other_scans |= std::uint32_t{1} << m.scan;
+      }
+    }
   }
 }
 
@@ -349,9 +370,12 @@ const std::string* MimeMagic::Match(std::string_view data) const {
     for (std::uint64_t bits = admitted[w] | with_others_[w]; bits != 0; bits &= bits - 1) {
       const std::uint64_t bit = bits & -bits;
       const Rule& rule = rules_[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
-      // Not admitted, no value at a fixed offset can match: only the others are tried.
-      const bool matches = (admitted[w] & bit) != 0 ? Matches(rule.first, rule.count, data, scans)
-                                                    : MatchesOthers(rule, data, scans);
+      // Not admitted, no value at a fixed offset can match: only the others are tried, and not
+      // even they when none of their scans found its byte.
+      const bool matches = (admitted[w] & bit) != 0
+                               ? Matches(rule.first, rule.count, data, scans)
+                               : (!rule.all_others_scanned || scans.AnyFound(rule.other_scans)) &&
+                                     MatchesOthers(rule, data, scans);
       if (matches) return &types_[&rule - rules_.data()];
     }
   }

@@ -49,12 +49,15 @@ class MimeMagic {
   };
   // A rule: its top-level matchlets, and among them those the index cannot rule out (sought over
   // a range, or under a mask that keeps no byte whole), listed at others_[first_other]. Its type
-  // is types_[rule].
+  // is types_[rule]. Where every one of those others has a scan, they can match only if one of
+  // the scans in `other_scans` (a bit per scan) finds its byte.
   struct Rule {
-    std::uint32_t first;
-    std::uint32_t count;
-    std::uint32_t first_other;
-    std::uint32_t others;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    std::uint32_t first_other = 0;
+    std::uint32_t others = 0;
+    std::uint32_t other_scans = 0;
+    bool all_others_scanned = true;
   };
 
   // Values sought over a range mostly begin with one of a few bytes ('<', '/', '\n'). Each such
