@@ -128,11 +128,14 @@ class CachedMimeDatabase final : public ContentDatabase {
 
   std::vector<std::string> OfName(std::string_view name) const override {
     if (name.empty()) return {};
-    GlobMatches matches;
+    // Every file asks this: the thread's lists are used again rather than made anew.
+    thread_local GlobMatches matches;
+    thread_local std::string lower;
+    matches.Clear();
     const bool ascii = std::all_of(name.begin(), name.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {
-      std::string lower(name);
+      lower.assign(name);
       for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
       for (const MimeGlobs& globs : globs_) globs.AddMatches(name, lower, matches);
     } else {

@@ -223,6 +223,13 @@ void GlobMatches::Add(std::string_view type, int pattern_weight, std::size_t len
   seen.emplace_back(type);
 }
 
+void GlobMatches::Clear() {
+  types.clear();
+  seen.clear();
+  weight = 0;
+  pattern_length = 0;
+}
+
 MimeGlobs::MimeGlobs(std::string cache) : cache_(std::move(cache)) {
   for (auto [list, out] : {std::pair{12u, &literals_}, std::pair{20u, &globs_}}) {
     const std::uint32_t at = U32(list);

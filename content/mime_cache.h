@@ -37,6 +37,8 @@ struct GlobMatches {
   std::size_t pattern_length = 0;
 
   void Add(std::string_view type, int weight, std::size_t pattern_length);
+  // Empty again, the lists keeping their room for the next name.
+  void Clear();
 };
 
 // The glob rules of one checked cache: literal names, the reverse suffix tree of "*.ext"
