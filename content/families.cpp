@@ -23,9 +23,20 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
+// `text` equals `lower`, a lower-case text, but for the case of ASCII letters; no copy is made, as
+// every file's name is compared so.
+bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower[i]) return false;
+  }
+  return true;
+}
+
 bool EndsWithIgnoringCase(std::string_view text, std::string_view lower_suffix) {
   return text.size() >= lower_suffix.size() &&
-         Lower(text.substr(text.size() - lower_suffix.size())) == lower_suffix;
+         EqualsIgnoringCase(text.substr(text.size() - lower_suffix.size()), lower_suffix);
 }
 
 std::vector<std::string_view> Words(std::string_view line) {
@@ -163,17 +174,16 @@ std::string ContentFamilies::SharedFamily(const ContentDatabase& database, const
 
 std::vector<std::string> ContentFamilies::TypesOfExtension(std::string_view extension) const {
   std::vector<std::string> types;
-  const std::string lower = Lower(extension);
   for (const ExtensionTypes& entry : extension_types_) {
-    if (entry.extension == lower) types.push_back(entry.type);
+    if (EqualsIgnoringCase(extension, entry.extension)) types.push_back(entry.type);
   }
   return types;
 }
 
 bool ContentFamilies::NamesText(std::string_view extension) const {
-  const std::string lower = Lower(extension);
-  return std::find(text_extensions_.begin(), text_extensions_.end(), lower) !=
-         text_extensions_.end();
+  return std::any_of(
+      text_extensions_.begin(), text_extensions_.end(),
+      [extension](const std::string& e) { return EqualsIgnoringCase(extension, e); });
 }
 
 bool ContentFamilies::TextualType(std::string_view type) const {

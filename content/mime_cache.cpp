@@ -260,10 +260,6 @@ bool MimeGlobs::AsciiTree(std::uint32_t count, std::uint32_t first) const {
   return true;
 }
 
-std::uint32_t MimeGlobs::U32(std::uint32_t at) const {
-  return ReadU32(cache_, at);
-}
-
 std::string_view MimeGlobs::Text(std::uint32_t at) const {
   const std::string_view bytes(cache_);
   return bytes.substr(at, bytes.find('\0', at) - at);

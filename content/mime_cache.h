@@ -67,7 +67,11 @@ class MimeGlobs {
   };
   bool MatchTree(std::uint32_t count, std::uint32_t first, std::string_view name, std::size_t at,
                  bool case_sensitive_pass, GlobMatches& matches) const;
-  std::uint32_t U32(std::uint32_t at) const;
+  // The big-endian number at `at`, which the check found inside the cache.
+  std::uint32_t U32(std::uint32_t at) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(cache_.data() + at);
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+  }
   std::string_view Text(std::uint32_t at) const;
 
   bool AsciiTree(std::uint32_t count, std::uint32_t first) const;
