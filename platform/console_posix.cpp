@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,9 +50,13 @@ int WriteStandard(StandardStream stream, std::string_view text) {
   // A pipe, socket or terminal whose reader has stopped would hold a write for ever, deaf to
   // signals (they restart it): there the text goes in pieces of whole lines that fit at once
   // (PIPE_BUF bytes, which a pipe with room takes whole), each after a wait that an interrupt
-  // ends. A regular file takes it in one write.
+  // ends. A regular file, and the null device, which discards what it is given at once, take it
+  // in one write.
   struct stat st;
-  const bool may_stall = ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode);
+  const bool examined = ::fstat(fd, &st) == 0;
+  const bool null_device =
+      examined && S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 && minor(st.st_rdev) == 3;
+  const bool may_stall = examined && !S_ISREG(st.st_mode) && !null_device;
   while (!text.empty()) {
     std::size_t n = text.size();
     if (may_stall) {
