@@ -39,6 +39,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 recommends=$(field Recommends)
 check "Depends names libc6: $depends" "$([[ $depends == *libc6* ]] && echo yes)"
+# libcrypto is loaded at the first SHA digest rather than linked; the package still needs it.
+check "Depends names libssl: $depends" "$([[ $depends == *libssl* ]] && echo yes)"
 if [ "$with_window" = ON ]; then
   for package in libqt6widgets6 fonts-ipafont-gothic qt6-qpa-plugins; do
     check "Depends names $package: $depends" "$([[ $depends == *"$package"* ]] && echo yes)"
@@ -90,6 +92,10 @@ check "packaged: the QtCore module in a private folder: $module" \
   "$([[ $module == "$root"/usr/lib/*/peruton/peruton-qt-mime.so ]] && echo yes)"
 check "no ldconfig call for a private module" "$(dpkg-deb -I "$deb" postinst >/dev/null 2>&1 || echo yes)"
 printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR' >"$tmp/picture.dat"
+# libcrypto, which it loads at the first SHA digest, is found as the packaged program runs.
+sha=$("$root/usr/bin/peruton-cli" --sums --sha256 "$tmp/picture.dat" 2>&1)
+check "packaged peruton-cli makes a SHA-256: $sha" \
+  "$([[ ${sha%% *} == "$(sha256sum "$tmp/picture.dat" | cut -d' ' -f1)" ]] && echo yes)"
 for cache in "" 1; do
   out=$(QT_NO_MIME_CACHE=$cache "$root/usr/bin/peruton-cli" --json "$tmp/picture.dat" 2>&1)
   check "packaged peruton-cli names the content, QT_NO_MIME_CACHE='$cache': $out" \

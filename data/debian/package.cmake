@@ -30,9 +30,22 @@ if(PERUTON_DPKG_SHLIBDEPS)
 else()
   message(STATUS "dpkg-shlibdeps not found: the package will not declare the libraries it links")
 endif()
+set(peruton_depends "")
 if(PERUTON_BUILD_GUI)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-qpa-plugins")
+  list(APPEND peruton_depends fonts-ipafont-gothic qt6-qpa-plugins)
 endif()
+# libcrypto is loaded by name at the first SHA digest, so dpkg-shlibdeps cannot see it: the
+# package that holds the library the build found is named here (libssl3 on Debian 12).
+find_program(PERUTON_DPKG_QUERY dpkg-query)
+if(PERUTON_DPKG_QUERY AND PERUTON_LIBCRYPTO_PATH)
+  execute_process(COMMAND ${PERUTON_DPKG_QUERY} -S ${PERUTON_LIBCRYPTO_PATH}
+                  OUTPUT_VARIABLE libcrypto_owner ERROR_QUIET RESULT_VARIABLE libcrypto_found)
+  if(libcrypto_found EQUAL 0)
+    string(REGEX REPLACE "[:,].*" "" libcrypto_owner "${libcrypto_owner}")
+    list(APPEND peruton_depends ${libcrypto_owner})
+  endif()
+endif()
+list(JOIN peruton_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 
 # The Debian package of a FFmpeg library is named after its major version, which the headers the
 # build uses give: libavformat59 for libavformat.so.59.
