@@ -63,12 +63,16 @@ void RunInOrder(unsigned jobs, const std::function<bool(std::size_t)>& fetch,
   // of them work.
   bool gate_open = false;
   unsigned allowed = jobs;
+  // Those beyond `allowed` have ended: the work starts only then, so that it never asks for
+  // memory while their stacks still hold it.
+  bool surplus_ended = false;
 
   auto worker = [&](unsigned id) {
     {
       std::unique_lock lock(mutex);
       changed.wait(lock, [&] { return gate_open; });
       if (id >= allowed) return;
+      changed.wait(lock, [&] { return surplus_ended; });
     }
     for (;;) {
       std::size_t r, first, count = 0;
@@ -126,6 +130,11 @@ void RunInOrder(unsigned jobs, const std::function<bool(std::size_t)>& fetch,
     threads.back().join();
     threads.pop_back();
   }
+  {
+    std::lock_guard lock(mutex);
+    surplus_ended = true;
+  }
+  changed.notify_all();
   if (started) started(std::max<unsigned>(static_cast<unsigned>(threads.size()), 1), error_number);
   if (threads.empty()) {
     // Not one thread: the calling thread does the work alone, as with one job.
