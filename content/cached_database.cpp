@@ -17,6 +17,7 @@
 #include "content/mime_type_file.h"
 #include "content/type_answers.h"
 #include "platform/error_text.h"
+#include "platform/text.h"
 
 namespace peruton {
 
@@ -136,7 +137,7 @@ class CachedMimeDatabase final : public ContentDatabase {
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {
       lower.assign(name);
-      for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      for (char& c : lower) c = LowerAscii(c);
       for (const MimeGlobs& globs : globs_) globs.AddMatches(name, lower, matches);
     } else {
       const GlobSubjects subjects = GlobSubjectsOf(name);
@@ -192,8 +193,7 @@ class CachedMimeDatabase final : public ContentDatabase {
     facts.textual = hierarchy_.Inherits(canonical, kPlainTextType);
     std::optional<MimeTypeFile> file;
     if (SafeTypeName(canonical)) {
-      std::string lower(canonical);
-      for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      const std::string lower = LowerAscii(canonical);
       for (const std::string& folder : folders_) {
         for (const std::string& name : {lower, std::string(canonical)}) {
           const std::string path = folder + "/" + name + ".xml";
@@ -219,22 +219,21 @@ class CachedMimeDatabase final : public ContentDatabase {
   // The text without the blanks around it that a few of the database's texts have: ASCII ones,
   // no-break and ideographic spaces.
   static std::string Trimmed(std::string_view text) {
-    auto blank_front = [&text]() -> std::size_t {
-      for (std::string_view blank :
-           {" ", "\t", "\n", "\r", "\v", "\f", "\xC2\xA0", "\xE3\x80\x80"}) {
-        if (text.starts_with(blank)) return blank.size();
+    static constexpr std::string_view kBlanks[] = {" ",  "\t", "\n",       "\r",
+                                                   "\v", "\f", "\xC2\xA0", "\xE3\x80\x80"};
+    for (bool trimmed = true; trimmed;) {
+      trimmed = false;
+      for (std::string_view blank : kBlanks) {
+        if (text.starts_with(blank)) {
+          text.remove_prefix(blank.size());
+          trimmed = true;
+        }
+        if (text.ends_with(blank)) {
+          text.remove_suffix(blank.size());
+          trimmed = true;
+        }
       }
-      return 0;
-    };
-    auto blank_back = [&text]() -> std::size_t {
-      for (std::string_view blank :
-           {" ", "\t", "\n", "\r", "\v", "\f", "\xC2\xA0", "\xE3\x80\x80"}) {
-        if (text.ends_with(blank)) return blank.size();
-      }
-      return 0;
-    };
-    while (const std::size_t n = blank_front()) text.remove_prefix(n);
-    while (const std::size_t n = blank_back()) text.remove_suffix(n);
+    }
     return std::string(text);
   }
 

@@ -10,26 +10,18 @@
 #include "platform/error_text.h"
 #include "platform/exedir.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace peruton {
 
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // `text` equals `lower`, a lower-case text, but for the case of ASCII letters; no copy is made, as
 // every file's name is compared so.
 bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower[i]) return false;
+    if (LowerAscii(text[i]) != lower[i]) return false;
   }
   return true;
 }
@@ -129,13 +121,13 @@ ContentFamilies ContentFamilies::Parse(std::string_view table, std::vector<std::
       out.families_.push_back(std::move(family));
     } else if (keyword == "names") {
       for (std::size_t i = 2; i < words.size(); ++i) {
-        out.extension_types_.push_back({Lower(words[i]), std::string(words[1])});
+        out.extension_types_.push_back({LowerAscii(words[i]), std::string(words[1])});
       }
     } else if (keyword == "textual") {
       for (std::size_t i = 1; i < words.size(); ++i) out.textual_types_.emplace_back(words[i]);
     } else {
       auto& list = keyword == "text" ? out.text_extensions_ : out.backup_suffixes_;
-      for (std::size_t i = 1; i < words.size(); ++i) list.push_back(Lower(words[i]));
+      for (std::size_t i = 1; i < words.size(); ++i) list.push_back(LowerAscii(words[i]));
     }
   }
   out.memberships_ = std::make_shared<Memberships>();

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "platform/text.h"
+
 namespace peruton {
 
 namespace {
@@ -36,10 +38,6 @@ constexpr std::uint32_t kMaxMagicExtent = 1u << 24;
 std::uint32_t ReadU32(std::string_view bytes, std::uint32_t at) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
   return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool IsAscii(std::string_view text) {
@@ -240,7 +238,7 @@ MimeGlobs::MimeGlobs(std::string cache) : cache_(std::move(cache)) {
       Glob glob{std::string(Text(U32(entry))), std::string(Text(U32(entry + 4))),
                 static_cast<int>(flags & 0xFF), (flags & kCaseSensitive) != 0};
       if (!glob.case_sensitive)
-        std::transform(glob.pattern.begin(), glob.pattern.end(), glob.pattern.begin(), Lower);
+        for (char& c : glob.pattern) c = LowerAscii(c);
       ascii_ &= IsAscii(glob.pattern);
       out->push_back(std::move(glob));
     }
@@ -335,7 +333,7 @@ GlobSubjects GlobSubjectsOf(std::string_view utf8_name) {
     const unsigned char c = p[i];
     if (c < 0x80) {
       out.name += static_cast<char>(c);
-      out.lower += Lower(static_cast<char>(c));
+      out.lower += LowerAscii(static_cast<char>(c));
       ++i;
       continue;
     }

@@ -48,9 +48,8 @@ std::vector<std::string> SharedDataFolders() {
   }
   folders.push_back(home);
   std::vector<std::string> shared;
-  std::string_view rest;
   const std::string dirs = Environment("XDG_DATA_DIRS");
-  rest = dirs;
+  std::string_view rest = dirs;
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find(':'), rest.size());
     const std::string_view dir = rest.substr(0, end);

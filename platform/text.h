@@ -6,6 +6,18 @@
 
 namespace peruton {
 
+// The ASCII letter A-Z lower-cased; every other byte as it is.
+inline char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Lower-cases the ASCII letters A-Z byte by byte; every other byte stays as it is.
+inline std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = LowerAscii(c);
+  return out;
+}
+
 // Upper-cases the ASCII letters a-z byte by byte; every other byte stays as it is.
 inline std::string UpperAscii(std::string_view text) {
   std::string out(text);
