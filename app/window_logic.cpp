@@ -240,7 +240,9 @@ void WindowLogic::WalkBatch(const std::vector<std::string>& paths, bool events_b
   // walk itself tells a folder from a file, so no argument is examined twice.
   bool folders = false;
   std::size_t next_argument = 0;
-  FileWalk walk(paths, /*recursive=*/true);
+  StringList arguments;
+  for (const std::string& path : paths) arguments.Add(path);
+  FileWalk walk(arguments, /*recursive=*/true);
   std::deque<WalkItem> ahead;
   bool walked = false;
   for (;;) {

@@ -113,9 +113,9 @@ class Check {
 
   int Execute() {
     bool all_good = true;
-    for (const std::string& name : options_.files) {
+    for (const std::string_view name : options_.files) {
       if (Interrupted(hooks_)) break;
-      if (!CheckFile(name)) all_good = false;
+      if (!CheckFile(std::string(name))) all_good = false;
     }
     if (Interrupted(hooks_)) return kExitInterrupted;
     if (out_.Error() != 0) return ReportOutputFailure(out_, err_);
@@ -333,7 +333,7 @@ int RunCheck(const CliOptions& options, OutputSink& out, OutputSink& err, const 
 }
 
 int RunExpect(const CliOptions& options, OutputSink& out, OutputSink& err, const RunHooks& hooks) {
-  const std::string& path = options.files.front();
+  const std::string path(options.files.front());
   const CheckOptions& answer = options.check_options;
   const ChecksumAlgorithm algorithm = options.expect_algorithm;
   std::string expected = options.expect;

@@ -1,7 +1,5 @@
 // peruton-cli: the header inspection for scripts and machines without a display.
 #include <atomic>
-#include <string>
-#include <vector>
 
 #include "cli/options.h"
 #include "cli/run.h"
@@ -29,15 +27,10 @@ int main(int argc, char** argv) {
   // Every Ctrl-C and request to end is caught from the start, so the run always ends between
   // whole lines: no further file is started, digests and a waiting standard input stop.
   peruton::CatchInterrupts(OnInterrupt);
-  const auto options = [&] {
-    // The arguments in UTF-8 (on Windows from the UTF-16 command line), behind the program's
-    // name. The options keep what they need: this copy goes before the run, whose memory may
-    // then reuse it (ten thousand paths on the command line are a megabyte).
-    const std::vector<std::string> arguments = peruton::ProgramArguments(argc, argv);
-    std::vector<const char*> args{argc > 0 ? argv[0] : "peruton-cli"};
-    for (const std::string& argument : arguments) args.push_back(argument.c_str());
-    return peruton::ParseCliOptions(static_cast<int>(args.size()), args.data());
-  }();
+  // The arguments in UTF-8 (on Windows from the UTF-16 command line); on POSIX argv itself, as a
+  // copy of ten thousand paths would cost more than the start of the run.
+  const peruton::ArgumentVector arguments = peruton::ProgramArgumentVector(argc, argv);
+  const auto options = peruton::ParseCliOptions(arguments.count, arguments.values);
   peruton::StandardSink out(peruton::StandardStream::kOutput);
   peruton::StandardSink err(peruton::StandardStream::kError);
   if (!options) return peruton::ReportUsageError(options.Error().text, err);

@@ -485,12 +485,16 @@ Result<CliOptions, UsageError> ParseCliOptions(int argc, const char* const* argv
   CliOptions options;
   ParseState state{options};
   bool options_done = false;
+  // The paths take one block, as long as all the arguments at most.
+  std::size_t bytes = 0;
+  for (int i = 1; i < argc; ++i) bytes += std::string_view(argv[i]).size();
+  options.files.Reserve(static_cast<std::size_t>(std::max(argc, 1) - 1), bytes);
   // The next argument as an option's value, or an empty value when there is none.
   auto next_value = [&](int& i) { return i + 1 < argc ? std::string_view(argv[++i]) : ""; };
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (options_done || arg.size() < 2 || arg[0] != '-') {
-      options.files.emplace_back(arg);
+      options.files.Add(arg);
       continue;
     }
     if (arg == "--") {

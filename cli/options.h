@@ -9,6 +9,7 @@
 #include "hash/checksum_lines.h"
 #include "hash/digest_result.h"
 #include "platform/result.h"
+#include "view/string_list.h"
 
 namespace peruton {
 
@@ -49,7 +50,7 @@ struct CliOptions {
   std::string files0_from;   // a list of FILEs, each ended by a NUL byte ("-": standard input)
   bool help = false;
   bool version = false;
-  std::vector<std::string> files;  // "-" is standard input
+  StringList files;  // "-" is standard input
 };
 
 // Why the arguments are bad usage: the message the usage line shows.

@@ -212,7 +212,7 @@ void Run::MakeRiff() {
 }
 
 int Run::Summary(AviInspector& riff) {
-  const std::string& path = options_.files.front();
+  const std::string path(options_.files.front());
   std::optional<StandardInputCopy> copy;
   std::optional<StandardInputFiles> files;
   if (path == "-") {
@@ -437,6 +437,10 @@ int Run::Execute() {
     jobs = static_cast<unsigned>(workers.size());
   }
   if (options_.sort_column >= 0) sorted_.emplace(keep_dump);
+  // Room for what waits to be written, taken once: a buffer that doubled its way up would touch
+  // fresh memory at each step, and a first touch of memory costs more than a file's inspection
+  // on some virtual machines.
+  text_.reserve(2 * kFlushBytes);
   if (options_.format == OutputFormat::kCsv) AppendCsvHeader(text_, WantsContent(options_));
 
   // The paths of --files-from or --files0-from follow those of the arguments.

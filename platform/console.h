@@ -40,9 +40,21 @@ void ReserveStandardDescriptors();
 // thread of the system's (Windows), so it may only use lock-free atomics.
 void CatchInterrupts(void (*handler)(int status));
 
-// The arguments after the program's name: as given on POSIX; on Windows taken from the UTF-16
-// command line and converted to UTF-8, whatever the ANSI code page.
-std::vector<std::string> ProgramArguments(int argc, const char* const* argv);
+// The program's arguments in UTF-8, its name first, valid for the whole run: argv itself on POSIX,
+// not copied; on Windows taken from the UTF-16 command line and converted to UTF-8, whatever the
+// ANSI code page, and kept.
+struct ArgumentVector {
+  int count = 0;
+  const char* const* values = nullptr;
+};
+ArgumentVector ProgramArgumentVector(int argc, const char* const* argv);
+
+// The arguments after the program's name, as ProgramArgumentVector gives them.
+inline std::vector<std::string> ProgramArguments(int argc, const char* const* argv) {
+  const ArgumentVector all = ProgramArgumentVector(argc, argv);
+  return all.count > 1 ? std::vector<std::string>(all.values + 1, all.values + all.count)
+                       : std::vector<std::string>();
+}
 
 // Ends the process with `status`; what it wrote has already gone out, as the standard sinks do
 // not buffer. On Windows the process ends without the libraries' detach code: QtCore, once other

@@ -154,8 +154,8 @@ bool WaitForInput(int fd) {
   }
 }
 
-std::vector<std::string> ProgramArguments(int argc, const char* const* argv) {
-  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+ArgumentVector ProgramArgumentVector(int argc, const char* const* argv) {
+  return {argc, argv};
 }
 
 void EndProcess(int status) {

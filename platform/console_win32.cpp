@@ -102,14 +102,22 @@ void CatchInterrupts(void (*handler)(int)) {
   ::SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
-std::vector<std::string> ProgramArguments(int, const char* const*) {
-  std::vector<std::string> arguments;
-  int count = 0;
-  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (!wide) return arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
-  ::LocalFree(wide);
-  return arguments;
+ArgumentVector ProgramArgumentVector(int, const char* const*) {
+  static const std::vector<std::string> arguments = [] {
+    std::vector<std::string> converted;
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wide) return converted;
+    for (int i = 0; i < count; ++i) converted.push_back(Utf8FromWide(wide[i]));
+    ::LocalFree(wide);
+    return converted;
+  }();
+  static const std::vector<const char*> values = [] {
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+    return pointers;
+  }();
+  return {static_cast<int>(values.size()), values.data()};
 }
 
 void EndProcess(int status) {

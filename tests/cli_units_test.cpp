@@ -209,7 +209,7 @@ TEST(Options, ShortAndLongFormsAsGetoptTakesThem) {
     bool ok;
     unsigned jobs;
     bool recursive;
-    std::vector<std::string> files;
+    StringList files;
   } cases[] = {
       {{"-j1", "a"}, true, 1, false, {"a"}},
       {{"-j", "1", "a"}, true, 1, false, {"a"}},
@@ -221,6 +221,7 @@ TEST(Options, ShortAndLongFormsAsGetoptTakesThem) {
       {{"-j1024", "a"}, true, 1024, false, {"a"}},
       {{"-r", "-", "a"}, true, 0, true, {"-", "a"}},
       {{"--", "-j1", "-"}, true, 0, false, {"-j1", "-"}},
+      {{"", "a", "", "-r"}, true, 0, true, {"", "a", ""}},  // empty paths keep their places
       {{"-j1025", "a"}, false, 0, false, {}},
       {{"-jr", "a"}, false, 0, false, {}},  // "r" is -j's value
       {{"-j"}, false, 0, false, {}},
@@ -482,8 +483,7 @@ TEST(Walk, DirectoriesExpandToTheirRegularFilesSortedByName) {
   ASSERT_EQ(::mkfifo(dir.Path("top/f-fifo").c_str(), 0600), 0);
 #endif
 
-  const std::vector<std::string> arguments = {dir.Path("top"), dir.Path("missing.bin"),
-                                              dir.Path("top/c.txt")};
+  const StringList arguments = {dir.Path("top"), dir.Path("missing.bin"), dir.Path("top/c.txt")};
   FileWalk walk(arguments, true);
   std::vector<std::string> files;
   for (WalkItem item; walk.Next(item);) {

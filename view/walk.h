@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "view/string_list.h"
 
 namespace peruton {
 
@@ -69,7 +70,7 @@ class PathList {
 // held, so memory follows the largest folder, not the number of files.
 class FileWalk {
  public:
-  FileWalk(const std::vector<std::string>& arguments, bool recursive, PathList* list = nullptr)
+  FileWalk(const StringList& arguments, bool recursive, PathList* list = nullptr)
       : arguments_(arguments), recursive_(recursive), list_(list) {}
 
   // The next item, or false when there is none.
@@ -88,7 +89,7 @@ class FileWalk {
   // Lists `path` onto the stack; an error goes to `item` and true is returned when it failed.
   bool Enter(const std::string& path, WalkItem& item);
 
-  const std::vector<std::string>& arguments_;
+  const StringList& arguments_;
   const bool recursive_;
   PathList* const list_;
   std::size_t next_argument_ = 0;
