@@ -10,9 +10,10 @@
 
 namespace peruton {
 
-HeaderRead HeaderInspector::ReadHeader(const std::string& path, bool keep_open) {
+HeaderRead HeaderInspector::ReadHeader(const std::string& path, bool keep_open,
+                                       FileHead* prefetched) {
   HeaderRead read;
-  const PathLookup& found = read.lookup = files_.Lookup(path);
+  const PathLookup& found = read.lookup = prefetched ? prefetched->lookup : files_.Lookup(path);
   // A path that could not be examined may well be there: it is an error, not a missing file.
   read.exists = found.regular_file || found.error_number != 0;
   if (found.error_number != 0) {
@@ -21,7 +22,7 @@ HeaderRead HeaderInspector::ReadHeader(const std::string& path, bool keep_open) 
   }
   if (!found.regular_file) return read;
   try {
-    read.error = Classify(path, keep_open, read);
+    read.error = Classify(path, keep_open, read, prefetched);
   } catch (const std::exception& e) {  // memory running out in an AVI walk
     read.error = FileError(e.what(), 0);
   }
@@ -29,10 +30,11 @@ HeaderRead HeaderInspector::ReadHeader(const std::string& path, bool keep_open) 
 }
 
 std::optional<FileError> HeaderInspector::Classify(const std::string& path, bool keep_open,
-                                                   HeaderRead& read) {
+                                                   HeaderRead& read, FileHead* prefetched) {
   char buffer[kKeptHeadBytes];
   // No other program may open the file while its header is read.
-  Result<std::unique_ptr<InputFile>> unshared = files_.OpenUnshared(path);
+  Result<std::unique_ptr<InputFile>> unshared =
+      prefetched && prefetched->opened ? std::move(*prefetched->opened) : files_.OpenUnshared(path);
   if (!unshared) return unshared.Error();
   std::unique_ptr<InputFile> file = *std::move(unshared);
   read.size = static_cast<std::int64_t>(file->Size());

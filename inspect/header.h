@@ -54,7 +54,10 @@ class HeaderInspector {
   // when the header could not be read, and holds the file when the classification failed after
   // the header was read. The one read of a kept file takes up to its first kKeptHeadBytes,
   // which `opened.head` holds: a small file whole, what follows needs no read of its own.
-  HeaderRead ReadHeader(const std::string& path, bool keep_open = false);
+  // `prefetched`, when given, is what a HeadBatch found for the path: its lookup and its open
+  // (taken from it) stand for those of the inspector's file system.
+  HeaderRead ReadHeader(const std::string& path, bool keep_open = false,
+                        FileHead* prefetched = nullptr);
 
   // Runs the signature tests over `header` in their fixed order: the kind of the first that
   // matched, or nothing.
@@ -77,10 +80,10 @@ class HeaderInspector {
   void SetBuildDump(bool on) { build_dump_ = on; }
 
  private:
-  // Opens the regular file at `path`, reads its header into `read` and names its kind; what
-  // fails, with what was learnt before it left in `read`.
+  // Opens the regular file at `path` (or takes the open of `prefetched`), reads its header into
+  // `read` and names its kind; what fails, with what was learnt before it left in `read`.
   [[nodiscard]] std::optional<FileError> Classify(const std::string& path, bool keep_open,
-                                                  HeaderRead& read);
+                                                  HeaderRead& read, FileHead* prefetched);
 
   AviInspector& riff_;
   const FileSystem& files_;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_error.h"
 #include "platform/result.h"
@@ -146,6 +147,38 @@ class FileSystem {
 };
 
 const FileSystem& HostFileSystem();
+
+// What a batch found for one path: the answers Lookup, OpenUnshared and the first Read of the
+// host's file system give for it, taken together with those of the other paths.
+struct FileHead {
+  PathLookup lookup;
+  // For a regular file, the outcome of its open: the file, whose Read hands out first the bytes
+  // the batch read of its start, or the open's error. Empty when no open was made here (no
+  // regular file, or the batch left it to the caller): the caller opens the path itself.
+  std::optional<Result<std::unique_ptr<InputFile>>> opened;
+};
+
+// Looks up, opens and reads the starts of many files together where the host can (io_uring on
+// Linux): a run of small files then costs a few system calls rather than five a file, each of
+// which costs more than a small file's inspection on a virtual machine. The answers are those of
+// the host's file system path by path, in the same order of calls for each file (the look at
+// the path, the open, the check that a regular file was opened, the read), so a FIFO or device
+// is never opened and a file swapped in between is found as it would be.
+class HeadBatch {
+ public:
+  virtual ~HeadBatch() = default;
+  // Reads at most Capacity() paths, each up to `head_bytes` of its start. What an earlier Read
+  // handed out must be gone: its files are closed here.
+  virtual std::vector<FileHead>& Read(const std::vector<const std::string*>& paths,
+                                      std::size_t head_bytes) = 0;
+  // Closes the files of the last Read; every file it handed out must be gone by then.
+  virtual void Release() = 0;
+  virtual std::size_t Capacity() const = 0;
+};
+
+// The host's batch reader for up to `capacity` paths at a time, or null where the host reads
+// path by path (Windows; a Linux kernel without io_uring or one that refuses it).
+std::unique_ptr<HeadBatch> HostHeadBatch(std::size_t capacity);
 
 // The process's standard input as a stream read once from where it stands. Its length is known
 // only at its end, so Size() gives the number of bytes read so far.

@@ -4,10 +4,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "platform/interrupt_posix.h"
+#include "platform/posix_file.h"
 
 namespace peruton {
 
@@ -46,6 +51,15 @@ class PosixFile final : public InputFile {
   // A regular file and its stamp at the open.
   PosixFile(int fd, const struct stat& st)
       : fd_(fd), size_(static_cast<std::int64_t>(st.st_size)), owned_(true), stamp_(StampOf(st)) {}
+  // A regular file a head batch opened and read `head` of, or whose read failed with
+  // `head_error`; the descriptor stays the batch's.
+  PosixFile(int fd, const struct stat& st, std::string_view head, int head_error)
+      : fd_(fd),
+        size_(static_cast<std::int64_t>(st.st_size)),
+        owned_(false),
+        stamp_(StampOf(st)),
+        head_(head),
+        head_error_(head_error) {}
   ~PosixFile() override {
     if (owned_) ::close(fd_);
   }
@@ -68,7 +82,7 @@ class PosixFile final : public InputFile {
         error_ = EINTR;
         break;
       }
-      ssize_t got = ::read(fd_, out + done, n - done);
+      ssize_t got = ReadOnce(out + done, n - done);
       if (got > 0) {
         done += static_cast<std::size_t>(got);
         // A regular file read short up to the length it had at the open is at its end: asking
@@ -115,10 +129,27 @@ class PosixFile final : public InputFile {
   }
 
  private:
+  // One read(2) of the file, or what stands for the batch's: the bytes it read, then its error.
+  ssize_t ReadOnce(unsigned char* out, std::size_t n) {
+    if (!head_.empty()) {
+      const std::size_t k = std::min(n, head_.size());
+      std::memcpy(out, head_.data(), k);
+      head_.remove_prefix(k);
+      return static_cast<ssize_t>(k);
+    }
+    if (head_error_ != 0) {
+      errno = std::exchange(head_error_, 0);
+      return -1;
+    }
+    return ::read(fd_, out, n);
+  }
+
   int fd_;
   std::int64_t size_;
   bool owned_;
   Stamp stamp_{};
+  std::string_view head_;
+  int head_error_ = 0;
   std::uint64_t position_ = 0;
   bool failed_ = false;
   int error_ = 0;
@@ -193,6 +224,11 @@ class HostFs final : public FileSystem {
 };
 
 }  // namespace
+
+std::unique_ptr<InputFile> BatchedPosixFile(int fd, const struct stat& st, std::string_view head,
+                                            int head_error) {
+  return std::make_unique<PosixFile>(fd, st, head, head_error);
+}
 
 int FolderErrorNumber() {
   return EISDIR;

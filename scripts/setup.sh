@@ -15,6 +15,8 @@ PERUTON_PACKAGES=(
   python3 imagemagick ffmpeg p7zip-full zstd file gcc-mingw-w64-x86-64-posix
   # SHA-1, SHA-256 and SHA-512 (libcrypto); cksfv reads back the SFV files of --sums in a test
   libssl-dev cksfv
+  # io_uring, through which the command line opens and reads runs of small files
+  liburing-dev
   # the window's screenshots (tests/screenshots.sh): a display and a window manager
   xvfb xauth twm
 )

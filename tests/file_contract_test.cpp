@@ -1,10 +1,19 @@
 // The contract of InputFile, held to every implementation a run meets: the host's file (POSIX, or
-// Win32 under Wine), a file resumed after its head was read, a second reader from the start, the
-// fuzzers' memory file and the tests' file with injected faults. Positioned reads never move the
+// Win32 under Wine), the host's file whose start a head batch read (io_uring on Linux), a file
+// resumed after its head was read, a second reader from the start, the fuzzers' memory file and
+// the tests' file with injected faults. Positioned reads never move the
 // position; sizes and ends agree; after a failed read every later read delivers nothing and the
 // error says why; a positioned read that fell short for a failure says why too.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -14,6 +23,9 @@
 #include "fuzz/memory_fs.h"
 #include "platform/file.h"
 #include "testutil.h"
+#ifndef _WIN32
+#include "platform/posix_file.h"
+#endif
 
 namespace peruton {
 namespace {
@@ -51,11 +63,27 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(test::FsPath(path), std::ios::binary) << bytes;
 }
 
+// A head batch and the path it read, which must outlive the file it handed out.
+struct BatchRead {
+  std::unique_ptr<HeadBatch> batch;
+  std::string path;
+};
+
 const Implementation kImplementations[] = {
     {"host",
      [](const std::string& bytes, const std::string& path) {
        WriteFile(path, bytes);
        return FileUnderTest{nullptr, HostFileSystem().Open(path).Value()};
+     }},
+    // The batch reads its first kilobyte: smaller files are read whole, larger ones read on from
+    // the file. Where the host has no batch, the host's file stands in.
+    {"host with its start read by a head batch",
+     [](const std::string& bytes, const std::string& path) {
+       WriteFile(path, bytes);
+       auto kept = std::make_shared<BatchRead>(BatchRead{HostHeadBatch(4), path});
+       if (!kept->batch) return FileUnderTest{nullptr, HostFileSystem().Open(path).Value()};
+       std::vector<FileHead>& heads = kept->batch->Read({&kept->path}, 1024);
+       return FileUnderTest{kept, std::move(*heads.at(0).opened).Value()};
      }},
     {"resumed after its head",
      [](const std::string& bytes, const std::string& path) {
@@ -223,6 +251,122 @@ TEST(FileContractFailures, APositionedReadThatFailsSaysWhy) {
   char buffer[10];
   EXPECT_EQ(second->Read(buffer, 10), 0u);
 }
+
+#ifndef _WIN32
+// What a head batch answers for each path is what the host's file system answers path by path:
+// the lookup, whether the file is opened (never a FIFO or a folder), its bytes and its size.
+TEST(HeadBatch, AnswersAsThePathsAreAnsweredOneByOne) {
+  const std::unique_ptr<HeadBatch> batch = HostHeadBatch(16);
+  if (!batch) GTEST_SKIP() << "this kernel gives the process no io_uring";
+  test::TempDir dir;
+  const std::string big = Cycle(5000);
+  WriteFile(dir.Path("small"), "abc");
+  WriteFile(dir.Path("big"), big);
+  WriteFile(dir.Path("empty"), "");
+  ASSERT_EQ(::mkdir(dir.Path("folder").c_str(), 0700), 0);
+  ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(dir.Path("small").c_str(), dir.Path("link").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.Path("nowhere").c_str(), dir.Path("dangling").c_str()), 0);
+  struct Row {
+    const char* name;
+    bool opened;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {"small", true, "abc"},       {"big", true, big},      {"empty", true, ""},
+      {"missing", false, ""},       {"folder", false, ""},   {"fifo", false, ""},
+      {"link", true, "abc"},        {"dangling", false, ""}, {"small", true, "abc"},
+      {"missing/below", false, ""},
+  };
+  std::vector<std::string> paths;
+  for (const Row& row : rows) paths.push_back(dir.Path(row.name));
+  std::vector<const std::string*> asked;
+  for (const std::string& path : paths) asked.push_back(&path);
+  std::vector<FileHead>& heads = batch->Read(asked, 1024);
+  ASSERT_EQ(heads.size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const PathLookup one = HostFileSystem().Lookup(paths[i]);
+    const PathLookup& batched = heads[i].lookup;
+    EXPECT_EQ(batched.regular_file, one.regular_file);
+    EXPECT_EQ(batched.size, one.size);
+    EXPECT_EQ(batched.folder, one.folder);
+    EXPECT_EQ(batched.special, one.special);
+    EXPECT_EQ(batched.error_number, one.error_number);
+    EXPECT_EQ(batched.absent_error, one.absent_error);
+    ASSERT_EQ(heads[i].opened.has_value(), rows[i].opened);
+    if (!rows[i].opened) continue;
+    ASSERT_TRUE(*heads[i].opened) << heads[i].opened->Error().what();
+    std::unique_ptr<InputFile> file = std::move(*heads[i].opened).Value();
+    EXPECT_EQ(file->Size(), rows[i].bytes.size());
+    EXPECT_EQ(ReadToEnd(*file), rows[i].bytes);
+    EXPECT_EQ(file->ReadError(), 0);
+  }
+}
+
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  if (DIR* fds = ::opendir("/proc/self/fd")) {
+    while (::readdir(fds)) ++count;
+    ::closedir(fds);
+  }
+  return count;
+}
+
+// A batch reads at most its capacity, and what it opened is closed by the next read, by Release
+// and when it goes, whether or not its files were taken.
+TEST(HeadBatch, ReadsAtMostItsCapacityAndClosesWhatItOpened) {
+  test::TempDir dir;
+  std::vector<std::string> paths = {dir.Write("a", "1"), dir.Write("b", "22"), dir.Write("c", "3")};
+  std::vector<const std::string*> asked = {&paths[0], &paths[1], &paths[2]};
+  const std::size_t without = OpenDescriptors();
+  std::unique_ptr<HeadBatch> batch = HostHeadBatch(2);
+  if (!batch) GTEST_SKIP() << "this kernel gives the process no io_uring";
+  const std::size_t before = OpenDescriptors();  // with the ring's own
+  ASSERT_EQ(batch->Read(asked, 16).size(), 2u);
+  EXPECT_EQ(OpenDescriptors(), before + 2);
+  {
+    std::unique_ptr<InputFile> taken = std::move(*batch->Read(asked, 16).at(1).opened).Value();
+    EXPECT_EQ(ReadToEnd(*taken), "22");
+    EXPECT_EQ(OpenDescriptors(), before + 2);
+  }
+  batch->Release();
+  EXPECT_EQ(OpenDescriptors(), before);
+  batch->Read(asked, 16);
+  batch.reset();
+  EXPECT_EQ(OpenDescriptors(), without);
+}
+
+// A read of the start that failed fails the file's first read with its error, as read(2) would
+// have, and every read after it; one that was only interrupted leaves the file to read from its
+// start.
+TEST(HeadBatch, TheStartsReadStandsForTheFilesFirstRead) {
+  test::TempDir dir;
+  const std::string path = dir.Write("f", "abcdef");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct stat st;
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  {
+    std::unique_ptr<InputFile> failed = BatchedPosixFile(fd, st, {}, EIO);
+    char buffer[8];
+    EXPECT_EQ(failed->Read(buffer, sizeof buffer), 0u);
+    EXPECT_EQ(failed->ReadError(), EIO);
+    EXPECT_EQ(failed->Read(buffer, sizeof buffer), 0u);
+  }
+  {
+    // The batch read "abc" and left the file's position after it.
+    ASSERT_EQ(::lseek(fd, 3, SEEK_SET), 3);
+    std::unique_ptr<InputFile> resumed = BatchedPosixFile(fd, st, "abc", 0);
+    char two[2];
+    ASSERT_EQ(resumed->Read(two, 2), 2u);
+    EXPECT_EQ(std::string(two, 2), "ab");
+    EXPECT_EQ(ReadToEnd(*resumed), "cdef");
+  }
+  // The descriptor stays the batch's: the files are gone, it is still open.
+  EXPECT_EQ(::close(fd), 0);
+}
+#endif
 
 }  // namespace
 }  // namespace peruton

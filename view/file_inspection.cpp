@@ -22,7 +22,8 @@ FileInspection InspectPath(HeaderInspector& inspector, const std::string& path,
   file.name = FileNameOf(path);
   file.ext = ExtensionOf(path);
   file.content_asked = options.content;
-  HeaderRead header = inspector.ReadHeader(path, options.keep_open || options.content);
+  HeaderRead header =
+      inspector.ReadHeader(path, options.keep_open || options.content, options.prefetched);
   // A header read before a failure (an AVI walk that met bad values) still tells the content.
   if (options.content) file.content = JudgeOpenedFile(path, header.opened);
   if (options.keep_open && !header.error) file.opened = std::move(header.opened);

@@ -46,6 +46,8 @@ bool ExtensionAgrees(std::string_view path, std::string_view type_code);
 struct InspectOptions {
   bool keep_open = false;  // keep the file open in `opened` for a digest that follows
   bool content = false;    // judge the content type and the name against it
+  // What a HeadBatch found for the path, which stands for the path's lookup and open.
+  FileHead* prefetched = nullptr;
 };
 
 // Inspects the file at `path`. An examination, open or read error is kept in `error` (with its
