@@ -491,10 +491,10 @@ int Run::Execute() {
     for (unsigned i = 0; i < jobs; ++i) {
       workers.push_back(std::make_unique<Worker>(*riff_, files_));
       workers.back()->inspector.SetBuildDump(keep_dump);
-      // A digest keeps its file open past the run's batch; the batch holds a group's worth of
-      // files open at once, as a digest's group does.
-      if (!options_.digests.Any() && &files_ == &HostFileSystem()) {
-        workers.back()->heads = HostHeadBatch(shape.group);
+      // A digest keeps its file open past the run's batch. The batch holds a group's worth of
+      // files open at once, as a digest's group does, less one for its ring.
+      if (!options_.digests.Any() && &files_ == &HostFileSystem() && shape.group > 1) {
+        workers.back()->heads = HostHeadBatch(shape.group - 1);
       }
     }
   } catch (const std::bad_alloc&) {

@@ -229,20 +229,22 @@ TEST(CliUnix, FewerJobsWhenThreadsCannotBeMade) {
 // ends cat or find, with nothing on standard error.
 // Under a low limit of open files, many files digested on many jobs all come out: the soft limit
 // is raised to the hard one, and the jobs and the groups they hold open shrink to what is left,
-// so no file fails for want of a descriptor.
+// so no file fails for want of a descriptor. So do they without digests, read a batch at a time.
 TEST(CliUnix, ALowOpenFileLimitFailsNoFile) {
   test::TempDir dir;
   const std::string many = ManyFiles(dir, 300);
   // The shell itself needs some 12 descriptors for its redirections.
   for (const char* limit : {"ulimit -n 64;", "ulimit -n 16;", "ulimit -Sn 14;"}) {
-    CliResult r = RunCli(dir, "-r --json --hash -j 8 " + Quote(many), limit);
-    EXPECT_EQ(r.status, 0) << limit << r.err;
-    EXPECT_EQ(r.err, "") << limit;
-    std::size_t digested = 0;
-    for (std::size_t at = 0; (at = r.out.find("\"error\":null", at)) != std::string::npos; ++at) {
-      ++digested;
+    for (const char* digests : {"--hash ", ""}) {
+      CliResult r = RunCli(dir, "-r --json " + std::string(digests) + "-j 8 " + Quote(many), limit);
+      EXPECT_EQ(r.status, 0) << limit << digests << r.err;
+      EXPECT_EQ(r.err, "") << limit << digests;
+      std::size_t inspected = 0;
+      for (std::size_t at = 0; (at = r.out.find("\"error\":null", at)) != std::string::npos; ++at) {
+        ++inspected;
+      }
+      EXPECT_EQ(inspected, 300u) << limit << digests;
     }
-    EXPECT_EQ(digested, 300u) << limit;
   }
 }
 
