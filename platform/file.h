@@ -92,6 +92,8 @@ struct [[nodiscard]] PathLookup {
   // When nothing is there, the system's error number that said so (ENOENT, ENOTDIR; on Windows
   // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND); 0 where the file system does not tell.
   int absent_error = 0;
+
+  bool operator==(const PathLookup&) const = default;
 };
 
 // The system's error number of a folder named where a file is wanted: EISDIR (POSIX),

@@ -286,14 +286,7 @@ TEST(HeadBatch, AnswersAsThePathsAreAnsweredOneByOne) {
   ASSERT_EQ(heads.size(), std::size(rows));
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(rows[i].name);
-    const PathLookup one = HostFileSystem().Lookup(paths[i]);
-    const PathLookup& batched = heads[i].lookup;
-    EXPECT_EQ(batched.regular_file, one.regular_file);
-    EXPECT_EQ(batched.size, one.size);
-    EXPECT_EQ(batched.folder, one.folder);
-    EXPECT_EQ(batched.special, one.special);
-    EXPECT_EQ(batched.error_number, one.error_number);
-    EXPECT_EQ(batched.absent_error, one.absent_error);
+    EXPECT_TRUE(heads[i].lookup == HostFileSystem().Lookup(paths[i]));
     ASSERT_EQ(heads[i].opened.has_value(), rows[i].opened);
     if (!rows[i].opened) continue;
     ASSERT_TRUE(*heads[i].opened) << heads[i].opened->Error().what();
