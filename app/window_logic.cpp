@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "view/csv.h"
 #include "view/file_inspection.h"
+#include "view/heads_ahead.h"
 #include "view/walk.h"
 
 namespace peruton {
@@ -25,6 +26,9 @@ constexpr const char* kBusyCaption = "処理中...";
 // How far the walk of folders runs ahead of the rows, so that the progress counts files found
 // beyond those done without holding a whole tree's paths.
 constexpr std::size_t kWalkAhead = 256;
+// How many files' starts are read together: a few system calls for as many files, few enough
+// that the files held open meanwhile are no burden.
+constexpr std::size_t kHeadBatchSize = 32;
 
 // A path names a folder to walk.
 bool IsFolder(const std::string& path) {
@@ -243,6 +247,12 @@ void WindowLogic::WalkBatch(const std::vector<std::string>& paths, bool events_b
   StringList arguments;
   for (const std::string& path : paths) arguments.Add(path);
   FileWalk walk(arguments, /*recursive=*/true);
+  // The starts of the files coming up are read a batch at a time where the host can.
+  if (!head_batch_made_ && &list_inspector_.Files() == &HostFileSystem()) {
+    head_batch_ = HostHeadBatch(kHeadBatchSize);
+  }
+  head_batch_made_ = true;
+  HeadsAhead heads(head_batch_.get(), kKeptHeadBytes);
   std::deque<WalkItem> ahead;
   bool walked = false;
   for (;;) {
@@ -259,6 +269,8 @@ void WindowLogic::WalkBatch(const std::vector<std::string>& paths, bool events_b
       ++found_;
     }
     if (ahead.empty() || stop_ || (folders && cancelled_)) break;
+    FileHead* const prefetched =
+        heads.Next([&](std::size_t j) { return j < ahead.size() ? &ahead[j] : nullptr; });
     const WalkItem item = std::move(ahead.front());
     ahead.pop_front();
     if (item.unlisted) {
@@ -266,7 +278,8 @@ void WindowLogic::WalkBatch(const std::vector<std::string>& paths, bool events_b
       host_.Post(
           [this, path = item.path, error = item.error_number] { AddFolderRow(path, error); });
     } else {
-      ListFile(item.path);
+      // A digest takes the file before the next batch is read.
+      ListFile(item.path, prefetched);
     }
     ++done_;
     if (events_between_files || folders) host_.ProcessEvents();
@@ -360,9 +373,10 @@ std::optional<FileError> WindowLogic::InspectFile(const std::string& path) {
   return view_.InspectFile(path);
 }
 
-void WindowLogic::ListFile(const std::string& path) {
+void WindowLogic::ListFile(const std::string& path, FileHead* prefetched) {
   const bool digest = hashing_on_ && !cancelled_ && DigestChosen();
-  FileInspection file = InspectPath(list_inspector_, path, InspectOptions{digest, true});
+  FileInspection file =
+      InspectPath(list_inspector_, path, InspectOptions{digest, true, prefetched});
   // A file whose header could not be read is not digested; its cell says so.
   if (digest && (file.error || !file.exists)) TakeDigest(file, NotDigested(ChosenSwitches()));
   const bool digesting = digest && !file.digest;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -239,7 +240,8 @@ class WindowLogic {
   void WalkBatch(const std::vector<std::string>& paths, bool events_between_files);
   // The load's work for one file of a batch: inspects it, posts its row and, when it is to be
   // digested, its digest cell after.
-  void ListFile(const std::string& path);
+  // `prefetched`: what the load's head batch found for the path, when it read it.
+  void ListFile(const std::string& path, FileHead* prefetched = nullptr);
   // On the user-interface thread: appends a row the work made.
   void AppendRow(NewRow row);
   // Empties the list, with its sort indicator and note.
@@ -279,6 +281,10 @@ class WindowLogic {
   HeaderInspector inspector_;
   // The list's rows show no dump, so their inspector builds none.
   HeaderInspector list_inspector_;
+  // The load thread's batch reader of the files' starts, made at the first load where the
+  // inspector reads the host's files and the host has one.
+  std::unique_ptr<HeadBatch> head_batch_;
+  bool head_batch_made_ = false;
   FileDigester digester_;
   SingleFileView view_;
   SingleFileFields fields_;

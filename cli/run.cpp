@@ -26,6 +26,7 @@
 #include "platform/open_files.h"
 #include "riff/driver_sources.h"
 #include "view/csv.h"
+#include "view/heads_ahead.h"
 #include "view/single_file_view.h"
 #include "view/walk.h"
 
@@ -170,60 +171,6 @@ class Run {
     bool skipped = false;  // not done because of an interrupt
   };
 
-  // What the worker's head batch found for each slot of a run, read ahead a batch at a time as
-  // the slots come up; a slot of standard input, of a folder's error or of a list's entry too
-  // long gets none. The files of a batch are closed before the next batch, and at the end.
-  class RunHeads {
-   public:
-    RunHeads(HeadBatch* batch, Slot* const* slots, std::size_t count, std::size_t head_bytes)
-        : batch_(batch), slots_(slots), count_(count), head_bytes_(head_bytes) {}
-    ~RunHeads() {
-      if (batch_) batch_->Release();
-    }
-    RunHeads(const RunHeads&) = delete;
-    RunHeads& operator=(const RunHeads&) = delete;
-
-    // What the batch found for slot k, or null. Every file handed out for an earlier slot must be
-    // gone by now.
-    FileHead* For(std::size_t k) {
-      if (!batch_) return nullptr;
-      if (k >= end_) Load(k);
-      const std::size_t place = places_[k - begin_];
-      return place == kNone ? nullptr : &(*heads_)[place];
-    }
-
-   private:
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    void Load(std::size_t from) {
-      paths_.clear();
-      places_.clear();
-      begin_ = from;
-      for (end_ = from; end_ < count_ && paths_.size() < batch_->Capacity(); ++end_) {
-        const WalkItem& item = slots_[end_]->item;
-        if (item.unlisted || item.too_long_entry != 0 || item.path == "-") {
-          places_.push_back(kNone);
-        } else {
-          places_.push_back(paths_.size());
-          paths_.push_back(&item.path);
-        }
-      }
-      heads_ = &batch_->Read(paths_, head_bytes_);
-      // A batch may take fewer paths than asked; the rest go path by path.
-      for (std::size_t& place : places_) {
-        if (place != kNone && place >= heads_->size()) place = kNone;
-      }
-    }
-
-    HeadBatch* const batch_;
-    Slot* const* const slots_;
-    const std::size_t count_;
-    const std::size_t head_bytes_;
-    std::size_t begin_ = 0, end_ = 0;  // the slots of the batch read last
-    std::vector<const std::string*> paths_;
-    std::vector<std::size_t> places_;  // each slot's place in *heads_, or kNone
-    std::vector<FileHead>* heads_ = nullptr;
-  };
-
   // The run's codec catalogue and the AVI walker over it, shared by the workers and standard
   // input.
   void MakeRiff();
@@ -358,10 +305,11 @@ FileInspection Run::InspectStandardInput() {
 // side on the batch digester, a single file on the single-file digester.
 void Run::Inspect(Worker& worker, Slot* const* slots, std::size_t count) {
   std::vector<Slot*> to_digest;
-  RunHeads heads(worker.heads.get(), slots, count,
-                 WantsContent(options_) ? kKeptHeadBytes : kHeaderSize);
+  HeadsAhead heads(worker.heads.get(), WantsContent(options_) ? kKeptHeadBytes : kHeaderSize);
   for (std::size_t k = 0; k < count; ++k) {
     Slot& slot = *slots[k];
+    FileHead* const prefetched =
+        heads.Next([&](std::size_t j) { return k + j < count ? &slots[k + j]->item : nullptr; });
     if (slot.item.unlisted) continue;
     if (Interrupted(hooks_)) {
       slot.skipped = true;
@@ -375,7 +323,7 @@ void Run::Inspect(Worker& worker, Slot* const* slots, std::size_t count) {
     }
     slot.record =
         InspectPath(worker.inspector, slot.item.path,
-                    InspectOptions{options_.digests.Any(), WantsContent(options_), heads.For(k)});
+                    InspectOptions{options_.digests.Any(), WantsContent(options_), prefetched});
     NameWhatIsThere(slot.record);
     if (!options_.digests.Any()) continue;
     if (slot.record.error) {

@@ -1,12 +1,14 @@
 // The single-file view's fields, its summary text and the digest line.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "content_bytes.h"
 #include "inspect/header.h"
 #include "platform/error_text.h"
 #include "testutil.h"
+#include "view/heads_ahead.h"
 #include "view/name_content.h"
 #include "view/signal.h"
 #include "view/single_file_view.h"
@@ -242,6 +244,48 @@ TEST(JudgeOpenedFile, TheKeptBytesAreJudgedWithoutAnotherRead) {
     EXPECT_EQ(judged.judgement, *c.mime ? NameJudgement::kAgrees : NameJudgement::kUnknown)
         << c.name;
     EXPECT_EQ(static_cast<const UnreadableFile&>(*opened.file).reads_at, c.reads_at) << c.name;
+  }
+}
+
+// The heads a batch read go to the items they were read for, in turn, batch after batch; an item
+// that names no file to read gets none, and without a batch no item gets one.
+TEST(HeadsAhead, EachItemGetsTheHeadOfItsOwnPath) {
+  test::TempDir dir;
+  const std::vector<WalkItem> items = {
+      {dir.Write("a", "aa"), false, 0, 0},
+      {dir.Path("folder"), true, EACCES, 0},
+      {"-", false, 0, 0},
+      {dir.Write("b", "bbb"), false, 0, 0},
+      {dir.Path("missing"), false, 0, 0},
+      {"", false, 0, 7},
+      {dir.Write("c", "c"), false, 0, 0},
+  };
+  // The bytes each item's file reads, "-" for none handed out, "?" for an item with no head.
+  const std::vector<std::string> expected = {"aa", "?", "?", "bbb", "-", "?", "c"};
+  const std::unique_ptr<HeadBatch> batch = HostHeadBatch(2);
+  for (HeadBatch* used : {batch.get(), static_cast<HeadBatch*>(nullptr)}) {
+    SCOPED_TRACE(used ? "batch" : "none");
+    HeadsAhead heads(used, 16);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      SCOPED_TRACE(k);
+      FileHead* head =
+          heads.Next([&](std::size_t j) { return k + j < items.size() ? &items[k + j] : nullptr; });
+      if (!used || expected[k] == "?") {
+        EXPECT_EQ(head, nullptr);
+        continue;
+      }
+      ASSERT_NE(head, nullptr);
+      EXPECT_TRUE(head->lookup == HostFileSystem().Lookup(items[k].path));
+      if (expected[k] == "-") {
+        EXPECT_FALSE(head->opened);
+        continue;
+      }
+      ASSERT_TRUE(head->opened && *head->opened);
+      std::unique_ptr<InputFile> file = std::move(*head->opened).Value();
+      std::string bytes(8, '\0');
+      bytes.resize(file->Read(bytes.data(), bytes.size()));
+      EXPECT_EQ(bytes, expected[k]);
+    }
   }
 }
 
