@@ -77,7 +77,8 @@ void EventLoopHost::Post(std::function<void()> task) {
   bool wake;
   {
     std::lock_guard<std::mutex> lock(posted_mutex_);
-    wake = posted_.empty();
+    wake = !run_due_;
+    run_due_ = true;
     posted_.push_back(std::move(task));
   }
   if (wake)
@@ -87,12 +88,23 @@ void EventLoopHost::Post(std::function<void()> task) {
 
 void EventLoopHost::RunPosted() {
   constexpr std::chrono::milliseconds kBunch{8};
+  // How soon the window's thread looks again after a run that found tasks: the rows of a load
+  // come in a stream, and appear this much later at most.
+  constexpr std::chrono::milliseconds kLookAgain{4};
   const auto until = std::chrono::steady_clock::now() + kBunch;
+  bool ran = false;
   for (;;) {
     std::function<void()> task;
     {
       std::lock_guard<std::mutex> lock(posted_mutex_);
-      if (posted_.empty()) return;
+      if (posted_.empty()) {
+        // A run that found nothing ends the stream: the next post wakes this thread.
+        if (!ran) {
+          run_due_ = false;
+          return;
+        }
+        break;
+      }
       if (std::chrono::steady_clock::now() >= until) {
         QMetaObject::invokeMethod(
             &window_, [this] { RunPosted(); }, Qt::QueuedConnection);
@@ -102,7 +114,9 @@ void EventLoopHost::RunPosted() {
       posted_.pop_front();
     }
     task();
+    ran = true;
   }
+  QTimer::singleShot(kLookAgain, &window_, [this] { RunPosted(); });
 }
 
 void EventLoopHost::WaitForBackground() {

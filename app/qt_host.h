@@ -45,7 +45,9 @@ class EventLoopHost final : public WindowHost {
   void RunInBackground(std::function<void()> work) override;
   // Queued for the window's thread, which runs what waits in bunches of a few milliseconds, so
   // that many small posts wake it once and a long queue never holds it for long; dropped if the
-  // window is gone by then.
+  // window is gone by then. While posts come in a stream, the window's thread looks for them
+  // every few milliseconds rather than being woken for each: a wake-up between threads costs
+  // more system calls than the inspection of the small file a row is for.
   void Post(std::function<void()> task) override;
   void WaitForBackground() override;
   void Sleep(std::chrono::milliseconds duration) override;
@@ -61,6 +63,8 @@ class EventLoopHost final : public WindowHost {
   std::thread worker_;
   std::mutex posted_mutex_;
   std::deque<std::function<void()>> posted_;
+  // A run of the posted tasks is queued or due on the window's thread: a post needs no wake.
+  bool run_due_ = false;
 };
 
 }  // namespace peruton
