@@ -54,6 +54,8 @@ class UringHeadBatch final : public HeadBatch {
       heads_[i] = FileHead{HostFileSystem().Lookup(*paths[i]), std::nullopt};
       files_[i].asked = false;
     }
+    // A ring that failed in an earlier batch is gone: the caller opens each path itself.
+    if (!ring_up_) return heads_;
     // The opens, as HostFileSystem's: read-only, not inherited, no wait for a FIFO swapped in.
     unsigned queued = 0;
     for (std::size_t i = 0; i < n; ++i) {
