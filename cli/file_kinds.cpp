@@ -16,8 +16,10 @@ FileKind KindOf(const FileInspection& record) {
 }
 
 bool OfKinds(KindSet set, const FileInspection& record) {
-  return Contains(set, KindOf(record)) || (Contains(set, FileKind::kDisguised) &&
-                                           record.content.judgement == NameJudgement::kDisguised);
+  return Contains(set, KindOf(record)) ||
+         (Contains(set, FileKind::kDisguised) &&
+          record.content.judgement == NameJudgement::kDisguised) ||
+         (Contains(set, FileKind::kTrailing) && record.content.trailing.has_value());
 }
 
 std::optional<KindSet> ParseKinds(std::string_view names) {
@@ -25,6 +27,7 @@ std::optional<KindSet> ParseKinds(std::string_view names) {
       {"mismatch", FileKind::kMismatch},         {"match", FileKind::kMatch},
       {"unrecognised", FileKind::kUnrecognised}, {"error", FileKind::kError},
       {"missing", FileKind::kMissing},           {"disguised", FileKind::kDisguised},
+      {"trailing", FileKind::kTrailing},
   };
   KindSet kinds = 0;
   for (;;) {

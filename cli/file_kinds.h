@@ -20,11 +20,13 @@ enum class FileKind : unsigned {
   // The content type is known and the name's extension stands for no type related to it. Beside
   // the kinds above, not one of them: a file can be a match and disguised.
   kDisguised = 64,
+  // Data follows the end of the format the file begins with. Beside the kinds above too.
+  kTrailing = 128,
 };
 using KindSet = unsigned;  // an OR of FileKind values; 0 is the empty set
 
 FileKind KindOf(const FileInspection& record);
-// True when `record` is of a kind in `set`: its kind, or disguised.
+// True when `record` is of a kind in `set`: its kind, disguised, or with trailing data.
 bool OfKinds(KindSet set, const FileInspection& record);
 inline bool Contains(KindSet set, FileKind kind) {
   return (set & static_cast<unsigned>(kind)) != 0;

@@ -29,7 +29,8 @@ const char* const kCliUsage =
     "  --only KIND[,KIND...]  print only the files of these kinds: disguised (the content\n"
     "                type is known and the name stands for no type related to it),\n"
     "                mismatch (the twelve-kind check: recognised, the extension disagrees),\n"
-    "                match, unrecognised, error, missing\n"
+    "                match, unrecognised, error, missing, trailing (data after the end\n"
+    "                of the format the file begins with)\n"
     "  --fail-on KIND[,KIND...]  exit with status 3 when a file of these kinds was seen\n"
     "  --no-content  leave out the content type from the shared MIME-info database and the\n"
     "                judgement of the name (on by default; --content is accepted)\n"
@@ -193,7 +194,7 @@ UsageCheck TakesKinds(std::string_view name, std::string_view value, KindSet& ki
   }
   return std::string(name) +
          " takes KIND[,KIND...], KIND one of mismatch, match, unrecognised, error, missing, "
-         "disguised";
+         "disguised, trailing";
 }
 
 // One option: its names, whether it takes a value, and what it sets. A value comes from
@@ -455,9 +456,11 @@ UsageCheck CheckCombination(const CliOptions& options) {
   if (list_on_stdin && std::count(options.files.begin(), options.files.end(), "-") > 0) {
     return "standard input (-) can be read only once";
   }
-  if (!options.content && (Contains(options.only, FileKind::kDisguised) ||
-                           Contains(options.fail_on, FileKind::kDisguised) || options.explain)) {
-    return "--no-content cannot be combined with disguised or --explain";
+  const KindSet judged =
+      static_cast<unsigned>(FileKind::kDisguised) | static_cast<unsigned>(FileKind::kTrailing);
+  if (!options.content &&
+      ((options.only & judged) != 0 || (options.fail_on & judged) != 0 || options.explain)) {
+    return "--no-content cannot be combined with disguised, trailing or --explain";
   }
   if (options.dump && options.format != OutputFormat::kText) {
     return "--dump belongs to the text output";

@@ -26,6 +26,7 @@ constexpr LinkWords kLinkWords[] = {
     {NameLink::kNameIsA, "名前の型は内容の一種", "name_is_a"},
     {NameLink::kFamily, "同じ種類", "family"},
     {NameLink::kText, "テキスト", "text"},
+    {NameLink::kCompressed, "圧縮された形", "compressed"},
 };
 
 const LinkWords* WordsOf(NameLink link) {
@@ -83,12 +84,18 @@ void AppendTextBlock(std::string& out, const FileInspection& r, bool with_dump, 
   }
   if (r.content_asked && r.exists) {
     line(kContentLabel, ContentLine(r));
+    if (r.content.trailing) line(kTrailingLabel, TerminalText(TrailingText(*r.content.trailing)));
     if (explain) {
       const NameVerdict why = ExplainName(r.path, r.content.content);
       const ContentType& content = r.content.content;
       line("名前の型: ", why.name_types.empty() ? "なし" : TerminalText(Joined(why.name_types)));
-      if (content.Known()) {
+      if (!content.container_evidence.empty()) {
+        line("内容の根拠: ", "目録 (" + TerminalText(Joined(content.container_evidence)) + ")");
+      } else if (content.Known()) {
         line("内容の根拠: ", content.from_signature ? "署名" : "テキストから推定");
+      }
+      if (!content.container_damage.empty()) {
+        line("目録: ", "読めません (" + TerminalText(content.container_damage) + ")");
       }
       if (const LinkWords* words = WordsOf(why.link)) {
         std::string text = words->text;
@@ -208,12 +215,40 @@ void AppendJsonLine(std::string& out, const FileInspection& r, bool explain) {
     };
     key("expected_extensions");
     strings(ExpectedExtensions(content));
+    key("trailing");
+    if (const std::optional<TrailingContent>& trailing = r.content.trailing) {
+      out += "{\"format\":";
+      AppendJsonString(out, trailing->format);
+      out += ",\"offset\":" + std::to_string(trailing->offset) +
+             ",\"size\":" + std::to_string(trailing->size) + ",\"content_type\":";
+      if (trailing->content.Known()) {
+        AppendJsonString(out, trailing->content.mime);
+        out += ",\"content_name\":";
+        AppendJsonString(out, trailing->content.description);
+      } else {
+        out += "null,\"content_name\":null";
+      }
+      out += '}';
+    } else {
+      out += "null";
+    }
     if (explain) {
       const NameVerdict why = ExplainName(r.path, content);
       key("name_types");
       strings(why.name_types);
       key("content_source");
-      out += !content.Known() ? "null" : content.from_signature ? "\"signature\"" : "\"text\"";
+      out += !content.Known()                      ? "null"
+             : !content.container_evidence.empty() ? "\"directory\""
+             : content.from_signature              ? "\"signature\""
+                                                   : "\"text\"";
+      key("container_evidence");
+      strings(content.container_evidence);
+      key("container_damage");
+      if (content.container_damage.empty()) {
+        out += "null";
+      } else {
+        AppendJsonString(out, content.container_damage);
+      }
       key("link");
       if (const LinkWords* words = WordsOf(why.link)) {
         AppendJsonString(out, words->key);

@@ -33,14 +33,22 @@ void Fields(V& v, T& d) {
 
 template <class V, Of<ContentType> T>
 void Fields(V& v, T& c) {
-  auto& [mime, description, weak, from_signature] = c;
-  v(mime, description, weak, from_signature);
+  auto& [mime, description, weak, from_signature, text_bytes, container_read, container_evidence,
+         container_damage] = c;
+  v(mime, description, weak, from_signature, text_bytes, container_read, container_evidence,
+    container_damage);
+}
+
+template <class V, Of<TrailingContent> T>
+void Fields(V& v, T& t) {
+  auto& [format, offset, size, content] = t;
+  v(format, offset, size, content);
 }
 
 template <class V, Of<NameContent> T>
 void Fields(V& v, T& n) {
-  auto& [content, judgement] = n;
-  v(content, judgement);
+  auto& [content, judgement, trailing] = n;
+  v(content, judgement, trailing);
 }
 
 template <class V, Of<PathLookup> T>
@@ -102,6 +110,10 @@ class Packer {
     Put(x.has_value());
     if (x) Put(*x);
   }
+  void Put(const std::vector<std::string>& items) {
+    Number(items.size());
+    for (const std::string& item : items) Put(item);
+  }
   void Put(const FileError& e) {
     Put(std::string(e.what()));
     Put(e.ErrorNumber());
@@ -146,6 +158,10 @@ class Unpacker {
       x.assign(in_.substr(0, n));
       in_.remove_prefix(n);
     }
+  }
+  void Get(std::vector<std::string>& items) {
+    items.resize(static_cast<std::size_t>(Number()));
+    for (std::string& item : items) Get(item);
   }
   template <class T>
   void Get(std::optional<T>& x) {

@@ -145,8 +145,17 @@ class CachedMimeDatabase final : public ContentDatabase {
         globs.AddMatches(subjects.name, subjects.lower, matches);
       }
     }
-    std::sort(matches.types.begin(), matches.types.end());
-    return std::vector<std::string>(matches.types.begin(), matches.types.end());
+    // A package may give its glob to an alias of a type ("application/vnd.ms-word" for Word):
+    // the name stands for the type the alias names, as QtCore answers.
+    std::vector<std::string> types;
+    types.reserve(matches.types.size());
+    for (std::string_view type : matches.types) {
+      const std::string_view canonical = hierarchy_.Canonical(type);
+      types.emplace_back(canonical.empty() ? type : canonical);
+    }
+    std::sort(types.begin(), types.end());
+    types.erase(std::unique(types.begin(), types.end()), types.end());
+    return types;
   }
 
   bool Inherits(const std::string& type, const std::string& ancestor) const override {

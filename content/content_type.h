@@ -26,6 +26,17 @@ struct ContentType {
   // Named by a rule of the database that matched the bytes (a signature), not guessed from the
   // bytes being text.
   bool from_signature = false;
+  // The first bytes read as text (no control bytes but blanks and line ends): a signature found
+  // in them is a few printable bytes that text may hold by chance.
+  bool text_bytes = false;
+  // A ZIP archive or an OLE2 compound file whose directory was read whole: a type of a name that
+  // such a directory always shows (ContainerTells) and this one did not is not this file's kind.
+  bool container_read = false;
+  // The entries of the directory that named the type ("META-INF/MANIFEST.MF"), for --explain.
+  std::vector<std::string> container_evidence;
+  // Why the directory of a file that begins as a container could not be read; empty when it was
+  // read or there is none.
+  std::string container_damage;
   bool Known() const { return !mime.empty(); }
 };
 
@@ -56,6 +67,19 @@ class ContentDatabase {
   virtual std::vector<std::string> LoadNotes() const { return {}; }
 };
 
+// Narrows `content`, the type of a file that begins as a ZIP archive or an OLE2 compound file
+// (`head` its first bytes), to the kind the container's directory shows: an OOXML or ODF
+// document, a Java or Android archive, a Word or Excel 97-2003 file, an MSI package. The directory
+// is read from `file`; a damaged one leaves the type and says why in container_damage.
+void NarrowByDirectory(const ContentDatabase& database, std::string_view head, InputFile& file,
+                       ContentType& content);
+
+// Mends the database's answer where its rules are known to misread a file's first bytes `head`:
+// Python bytecode of versions it has no rule for (whose strings it may read as HTML) is named so;
+// a Mach-O universal binary, which begins as a Java class does, is left unknown rather than
+// called one. Also sets text_bytes.
+void MendBySignature(const ContentDatabase& database, std::string_view head, ContentType& content);
+
 // The database the program ships with: the freedesktop.org shared MIME-info database as QtCore
 // reads it (the system's copy on Linux, QtCore's own on Windows).
 const ContentDatabase& HostContentDatabase();
@@ -73,7 +97,9 @@ enum class NameLink {
   kContentIsA,  // the content type inherits from the name's type (a .zip holding a .docx)
   kNameIsA,     // the name's type inherits from the content type (a .docx whose bytes say ZIP)
   kFamily,      // both belong to one family of the table (ELF programs and libraries)
-  kText,        // text content under an extension that names text
+  kText,        // text content under an extension that names text, or a few printable bytes
+                // of a signature found in text under a name whose type is text
+  kCompressed,  // a gzip stream under a name whose type is XML: saved compressed
 };
 
 // The judgement of a name, and why.

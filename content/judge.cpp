@@ -3,12 +3,15 @@
 
 #include "content/content_type.h"
 #include "content/families.h"
+#include "structure/container_kind.h"
 
 namespace peruton {
 
 namespace {
 
 constexpr const char* kText = "text/plain";
+constexpr const char* kXml = "application/xml";
+constexpr const char* kGzip = "application/gzip";
 
 std::string_view LastExtension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
@@ -20,12 +23,23 @@ NameLink Link(const ContentDatabase& database, const ContentFamilies& families,
               const ContentType& content, const std::string& type, std::string& family) {
   if (type == content.mime) return NameLink::kSame;
   if (database.Inherits(content.mime, type)) return NameLink::kContentIsA;
+  // A directory read whole shows the parts of every kind it can tell: a name of such a kind that
+  // it did not show is not related by being some ZIP or some compound file too.
+  if (content.container_read && ContainerTells(type)) return NameLink::kNone;
   if (database.Inherits(type, content.mime)) return NameLink::kNameIsA;
   family = families.SharedFamily(database, type, content.mime);
   if (!family.empty()) return NameLink::kFamily;
   // Text told apart by the text alone is no evidence against another text extension: the
-  // database's guess between source languages or markups is a weak one.
-  if (content.weak && database.Inherits(type, kText)) return NameLink::kText;
+  // database's guess between source languages or markups is a weak one. Nor is a signature
+  // found in bytes that are all text ("PACK", "PREFIX"): a few printable bytes that any text may
+  // begin with.
+  if ((content.weak || (content.text_bytes && content.from_signature)) &&
+      database.Inherits(type, kText)) {
+    return NameLink::kText;
+  }
+  // Programs that keep their documents as XML often save them gzip-compressed under the same
+  // name (Dia diagrams, Gnumeric workbooks).
+  if (content.mime == kGzip && database.Inherits(type, kXml)) return NameLink::kCompressed;
   return NameLink::kNone;
 }
 
@@ -65,6 +79,10 @@ NameVerdict JudgeName(const ContentDatabase& database, const ContentFamilies& fa
       return verdict;
     }
   }
+  // Plain text is the database's answer for text of no kind it knows: it names no kind the
+  // name could disguise, so it says nothing against a name (help files, bitmaps kept as C
+  // source, lists named like ROM images).
+  if (content.mime == kText) return verdict;
   verdict.judgement = NameJudgement::kDisguised;
   return verdict;
 }

@@ -13,8 +13,12 @@ PERUTON_PACKAGES=(
   dpkg-dev lintian mandoc man-db bash-completion
   # the files of many kinds the content-type test and bench make with real tools
   python3 imagemagick ffmpeg p7zip-full zstd file gcc-mingw-w64-x86-64-posix
+  # the containers' readers are tested against maintained readers of ZIP and OLE2 files
+  zip unzip python3-olefile
   # SHA-1, SHA-256 and SHA-512 (libcrypto); cksfv reads back the SFV files of --sums in a test
   libssl-dev cksfv
+  # zlib: the one part of a container's directory that is read inflated ([Content_Types].xml)
+  zlib1g-dev
   # io_uring, through which the command line opens and reads runs of small files
   liburing-dev
   # the window's screenshots (tests/screenshots.sh): a display and a window manager
@@ -43,9 +47,11 @@ peruton_install_packages() {
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   echo "Installing: ${missing[*]}" >&2
-  "${sudo[@]}" apt-get update -q >&2
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
-    "${missing[@]}" >&2
+  # Another install may hold the package manager's lock: wait for it rather than fail.
+  local wait=(-o DPkg::Lock::Timeout=900)
+  "${sudo[@]}" apt-get "${wait[@]}" update -q >&2
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -q \
+    --no-install-recommends "${missing[@]}" >&2
 }
 
 # peruton_configure DIR [CMAKE_ARGS...]: configures DIR with CMAKE_ARGS (a configure that changes
@@ -95,6 +101,8 @@ PERUTON_WINDOWS_PACKAGES=(
   googletest
   qt6-base-dev-tools dpkg-dev perl python3
   xvfb xauth x11-utils imagemagick zip unzip
+  # zlib for the containers' directories, linked in statically
+  libz-mingw-w64-dev
 )
 
 # Makes sure APT knows where Debian's source packages are: the Qt build starts from qt6-base's.
@@ -112,7 +120,7 @@ peruton_enable_deb_src() {
   else
     sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | "${sudo[@]}" tee -a /etc/apt/sources.list >/dev/null
   fi
-  "${sudo[@]}" apt-get update -q >&2
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -q >&2
 }
 
 # Where the host's Qt keeps its CMake packages, which a cross build of Qt or against it runs its

@@ -3,9 +3,10 @@
 #
 # Each folder may include its own headers and those of the folders below it:
 #   platform  <- nothing of ours
-#   hash, riff, content <- platform (content's adapter also sees QtCore)
+#   hash, riff, structure <- platform
+#   content   <- structure, platform (content's adapter also sees QtCore)
 #   inspect   <- riff, platform
-#   view      <- inspect, hash, riff, content, platform
+#   view      <- inspect, hash, riff, content, structure, platform
 #   app       <- view and below, Qt
 #   cli       <- view and below, never app, never Qt
 # and OpenSSL's and CNG's headers only in their SHA adapters in hash/.
@@ -18,12 +19,13 @@ endif()
 set(allowed_platform platform)
 set(allowed_hash hash platform)
 set(allowed_riff riff platform)
-set(allowed_content content platform)
+set(allowed_structure structure platform)
+set(allowed_content content structure platform)
 set(allowed_inspect inspect riff platform)
-set(allowed_view view inspect hash riff content platform)
-set(allowed_app app view inspect hash riff content platform)
-set(allowed_cli cli view inspect hash riff content platform)
-set(layers platform hash riff content inspect view app cli)
+set(allowed_view view inspect hash riff content structure platform)
+set(allowed_app app view inspect hash riff content structure platform)
+set(allowed_cli cli view inspect hash riff content structure platform)
+set(layers platform hash riff structure content inspect view app cli)
 # The one file outside app/ that may include Qt headers: the database adapter.
 set(qt_adapter content/qt_mime_database.cpp)
 # The SHA engines' libraries, each seen by its one adapter in hash/.

@@ -62,7 +62,13 @@ std::array<std::string, 4> ListCells(const FileInspection& file) {
 }
 
 std::string CheckText(const FileInspection& file) {
-  return JudgementText(file.content.judgement, file.content.content);
+  std::string text = JudgementText(file.content.judgement, file.content.content);
+  if (const std::optional<TrailingContent>& trailing = file.content.trailing) {
+    if (!text.empty()) text += "、";
+    text += "後続データ";
+    if (trailing->content.Known()) text += "：" + trailing->content.description;
+  }
+  return text;
 }
 
 std::string FailureText(const FileInspection& file) {
@@ -73,7 +79,7 @@ std::string FailureText(const FileInspection& file) {
 
 bool NeedsLook(const FileInspection& file) {
   return !file.exists || file.error || file.content.judgement == NameJudgement::kDisguised ||
-         (file.recognised && file.ext_matches == false);
+         file.content.trailing.has_value() || (file.recognised && file.ext_matches == false);
 }
 
 }  // namespace peruton

@@ -67,7 +67,8 @@ const std::string& DigestCell(const FileInspection& file);
 // The analysis list's cells of columns 1-4: size text, extension, description, digest cell.
 std::array<std::string, 4> ListCells(const FileInspection& file);
 
-// The list's check column: the name's judgement against the content type.
+// The list's check column: the name's judgement against the content type, and the data after the
+// format's end when there is some ("一致、後続データ：Zip アーカイブ").
 std::string CheckText(const FileInspection& file);
 
 // Why a file could not be inspected: kMissingText for a path where no file is; "エラー: ", the
@@ -76,7 +77,8 @@ std::string CheckText(const FileInspection& file);
 std::string FailureText(const FileInspection& file);
 
 // True for a file a user should look at: one that could not be inspected, a name that disguises
-// its content, or a recognised kind that its extension does not agree with.
+// its content, data after its format's end, or a recognised kind that its extension does not
+// agree with.
 bool NeedsLook(const FileInspection& file);
 
 }  // namespace peruton

@@ -1,11 +1,14 @@
 // The content type of an inspected file and the judgement of its name.
 #include "view/name_content.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "content/families.h"
 #include "inspect/dump.h"
+#include "platform/numfmt.h"
 #include "platform/text.h"
+#include "structure/format_end.h"
 #include "view/texts.h"
 
 namespace peruton {
@@ -29,6 +32,18 @@ NameContent JudgeOpenedFile(const std::string& path, const OpenedFile& opened) {
           : nullptr;
   const ContentDatabase& database = HostContentDatabase();
   result.content = database.OfContent(kept.substr(0, kHeaderSize), held ? held.get() : &file);
+  MendBySignature(database, kept.substr(0, kHeaderSize), result.content);
+  // A container's directory and a format's end lie beyond the kept bytes, unless the file was
+  // kept whole.
+  InputFile& whole = kept.size() == file.Size() && held ? *held : file;
+  NarrowByDirectory(database, kept, whole, result.content);
+  if (std::optional<TrailingData> trailing = FindTrailingData(kept, whole)) {
+    TrailingContent& out = result.trailing.emplace();
+    out.format = trailing->format;
+    out.offset = trailing->offset;
+    out.size = trailing->size;
+    out.content = database.OfContent(trailing->head, nullptr);
+  }
   result.judgement = ExplainName(path, result.content).judgement;
   return result;
 }
@@ -54,6 +69,15 @@ std::string ContentNote(const ContentType& content) {
     for (const std::string& extension : extensions) note += " " + extension;
   }
   return note;
+}
+
+std::string TrailingText(const TrailingContent& trailing) {
+  char offset[24];
+  std::snprintf(offset, sizeof offset, "0x%llX", static_cast<unsigned long long>(trailing.offset));
+  std::string text =
+      FormatSizeText(static_cast<std::int64_t>(trailing.size)) + " バイト (" + offset + " から)";
+  if (trailing.content.Known()) text += " " + trailing.content.description;
+  return text;
 }
 
 }  // namespace peruton

@@ -40,6 +40,10 @@ void SingleFileView::ShowNothing(std::string problem) {
 
 void SingleFileView::Show(const FileInspection& file) {
   fields_.content_note = ContentNote(file.content.content);
+  if (const std::optional<TrailingContent>& trailing = file.content.trailing) {
+    if (!fields_.content_note.empty()) fields_.content_note += '\n';
+    fields_.content_note += kTrailingLabel + TrailingText(*trailing);
+  }
   if (file.recognised) {
     fields_.verdict = file.description;
     fields_.size_panel = kSizeLabel + file.size_text;

@@ -28,7 +28,8 @@ struct SingleFileFields {
   std::string size_panel = kSizeLabel;
   std::string ext_panel = "拡張子 ";
   std::string kind_panel;
-  // The content type of the first bytes and the extensions expected for it (ContentNote).
+  // The content type of the first bytes and the extensions expected for it (ContentNote), and
+  // the data after the format's end when there is some.
   std::string content_note;
   // Why the last file asked for is not shown (FailureText); empty while a file is shown.
   std::string problem;

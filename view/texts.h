@@ -14,6 +14,7 @@ inline constexpr const char* kUnrecognisedText = "判別できませんでした
 inline constexpr const char* kMissingText = "ファイルがありません";
 // Label of the content type: the verdict field's tooltip, the text block's line.
 inline constexpr const char* kContentLabel = "内容: ";
+inline constexpr const char* kTrailingLabel = "後続データ: ";
 // The hash field while a digest runs (kCancelledText, beside the digest result, when it was
 // cancelled, failed or had no switch on).
 inline constexpr const char* kHashingText = "ハッシュ値算出中...";
