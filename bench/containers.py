@@ -24,7 +24,7 @@ KINDS = {
     "zip": (".zip", []),
     "jar": (".jar", ["zip", "war"]),
     "war": (".war", ["zip", "jar"]),
-    "apk": (".apk", ["zip", "jar"]),
+    "apk": (".apk", ["zip", "jar", "war"]),
     "docx": (".docx", ["zip"]),
     "dotx": (".dotx", ["zip"]),
     "xlsx": (".xlsx", ["zip"]),
@@ -68,17 +68,20 @@ def make_office(made, work):
         csv = os.path.join(work, f"sheet{n}.csv")
         with open(csv, "w") as f:
             f.write("name,value\n" + "".join(f"row{i},{i * (n + 1)}\n" for i in range(20)))
-        md = os.path.join(work, f"r{n}.md")
         odt = os.path.join(made, f"pandoc{n}.odt")
+        # Draw opens an SVG as a drawing.
+        svg = os.path.join(work, f"shape{n}.svg")
+        with open(svg, "w") as f:
+            f.write('<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">'
+                    f'<rect width="{40 + n}" height="50" fill="red"/></svg>\n')
         for target, source in (("xlsx", csv), ("ods", csv), ("xls", csv), ("ots", csv),
                                ("doc", odt), ("ott", odt), ("dotx", odt),
                                ("odp", os.path.join(made, f"pandoc{n}.pptx")),
                                ("ppt", os.path.join(made, f"pandoc{n}.pptx")),
-                               ("odg", os.path.join(made, f"pandoc{n}.pptx"))):
+                               ("odg", svg)):
             out = os.path.join(work, "lo")
             os.makedirs(out, exist_ok=True)
-            filt = {"odg": "odg:draw_ODG_Draw"}.get(target, target)
-            subprocess.run(convert + [filt, "--outdir", out, source], check=False,
+            subprocess.run(convert + [target, "--outdir", out, source], check=False,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
             stem = os.path.splitext(os.path.basename(source))[0]
             produced = os.path.join(out, f"{stem}.{target}")
@@ -87,7 +90,8 @@ def make_office(made, work):
 
 
 def make_java(made, work):
-    """Java archives with the JDK's jar, a web archive, and Android packages with aapt."""
+    """Java archives with the JDK's jar, web archives, and Android packages with aapt (its
+    manifest and resource table; Debian has no tool that compiles classes.dex)."""
     if not shutil.which("jar"):
         return
     for n in range(3):
@@ -115,13 +119,13 @@ def make_java(made, work):
             with open(manifest, "w") as f:
                 f.write('<?xml version="1.0" encoding="utf-8"?>\n'
                         f'<manifest package="org.example.app{n}"/>\n')
-            apk = os.path.join(made, f"app{n}.apk")
-            run(["aapt", "package", "-f", "-M", manifest, "-F", apk])
-            dex = shutil.which("dalvik-exchange") or shutil.which("dx")
-            if dex:
-                run([dex, "--dex", f"--output={os.path.join(app, 'classes.dex')}",
-                     os.path.join(made, f"app{n}.jar")])
-                run(["zip", "-q", "-j", apk, os.path.join(app, "classes.dex")])
+            # A string resource, so that aapt writes the compiled resource table as well.
+            os.makedirs(os.path.join(app, "res", "values"), exist_ok=True)
+            with open(os.path.join(app, "res", "values", "strings.xml"), "w") as f:
+                f.write('<?xml version="1.0" encoding="utf-8"?>\n'
+                        f'<resources><string name="app_name">App {n}</string></resources>\n')
+            run(["aapt", "package", "-f", "-M", manifest, "-S", os.path.join(app, "res"),
+                 "-F", os.path.join(made, f"app{n}.apk")])
 
 
 def make_zips(made, work):

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
-peruton_install_packages pandoc msitools default-jdk-headless aapt dalvik-exchange \
+peruton_install_packages pandoc msitools default-jdk-headless aapt \
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui \
   libreoffice-draw-nogui
 peruton_build build

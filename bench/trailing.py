@@ -55,6 +55,15 @@ def carriers(work):
         elf = os.path.join(work, f"hello{n}")
         run(["gcc", *flags, "-o", elf, src])
         out[elf] = "elf"
+    # PDFs from Ghostscript, and the system's own where there are some.
+    for n in range(2):
+        ps = os.path.join(work, f"page{n}.ps")
+        with open(ps, "w") as f:
+            f.write(f"%!PS\n/Helvetica findfont 24 scalefont setfont 72 720 moveto (Page {n}) show "
+                    "showpage\n")
+        pdf = os.path.join(work, f"gs{n}.pdf")
+        run(["ps2pdf", ps, pdf])
+        out[pdf] = "pdf"
     for n, path in enumerate(sorted(glob.glob("/usr/share/doc/**/*.pdf", recursive=True))[:2]):
         copy = os.path.join(work, f"doc{n}.pdf")
         shutil.copy(path, copy)
@@ -112,7 +121,7 @@ def main():
         copy = os.path.join(cases, f"system{n}-{os.path.basename(path)}")
         shutil.copy(path, copy)
         expected[copy] = None
-    pdf = read(os.path.join(made, "doc0.pdf")) if os.path.exists(os.path.join(made, "doc0.pdf")) else None
+    pdf = read(os.path.join(made, "gs0.pdf"))
     if pdf:
         update = (b"\n99 0 obj\n<< /Producer (an incremental update) >>\nendobj\n"
                   b"xref\n99 1\n0000000000 00000 n \ntrailer\n<< /Size 100 >>\n"

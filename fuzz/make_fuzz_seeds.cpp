@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/avi_builder.h"
+#include "tests/structure/container_builders.h"
 
 namespace {
 
@@ -224,6 +225,47 @@ void WriteMimeCacheSeeds(const std::filesystem::path& root) {
 
 }  // namespace
 
+// Containers the tests' builders make, beside the real files the replays also read: an ODF
+// package, a JAR, an unmended archive after other bytes, ZIP64; compound files of Word and MSI,
+// with 512- and 4096-byte sectors.
+void WriteContainerSeeds(const std::filesystem::path& root) {
+  using namespace peruton::test;
+  SeedWriter zip(root, "fuzz_zip_directory");
+  const std::vector<ZipItem> odf = {Stored("mimetype", "application/vnd.oasis.opendocument.text"),
+                                    Deflated("content.xml", "<office:document-content/>"),
+                                    Deflated("META-INF/manifest.xml", "<manifest:manifest/>")};
+  zip("odf", Zip(odf));
+  zip("jar", Zip({Deflated("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"),
+                  Stored("Main.class", "\xca\xfe\xba\xbe")}));
+  zip("before_unmended", Zip(odf, {"\x89PNG\r\n\x1a\n", "a comment", "", false}));
+  zip("zip64", Zip(odf, Zip64Options()));
+  SeedWriter ole(root, "fuzz_ole_directory");
+  ole("word", BuildOle(RootWith({OleNode{u"WordDocument", 2}, OleNode{u"1Table", 2}})).bytes);
+  ole("msi_4096", BuildOle(RootWith({OleNode{u"SummaryInformation", 2}},
+                                    Clsid(0x000C1084, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46})),
+                           kSectors4096)
+                      .bytes);
+}
+
+// The formats whose ends are found, each clean and with bytes after its end that do not close
+// it, so that the walks past the closing bytes are fuzzed too.
+void WriteFormatEndSeeds(const std::filesystem::path& root) {
+  using namespace std::string_literals;
+  SeedWriter write(root, "fuzz_format_end");
+  const std::string png = "\x89PNG\r\n\x1a\n\0\0\0\0IEND\xae\x42\x60\x82"s;
+  write("png", png);
+  write("png_then_data", png + "PK\x03\x04 data");
+  write("jpeg_then_data",
+        "\xff\xd8\xff\xe0\0\x04"
+        "ab\xff\xda\0\x02\x12\x34\xff\xd9tail"s);
+  write("gif_then_data", "GIF89a\x01\0\x01\0\0\0\0;tail"s);
+  write("riff_then_data", "RIFF\x04\0\0\0WAVEtail"s);
+  write("pdf_then_data", "%PDF-1.4\n%%EOF\ntail"s);
+  write("elf_then_data", At(64, "tail",
+                            "\x7f"
+                            "ELF\x02\x01\x01"s));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   std::filesystem::path root(argv[1]);
@@ -234,5 +276,7 @@ int main(int argc, char** argv) {
   WriteMimeCacheSeeds(root);
   WriteMd5LaneSeeds(root);
   WriteChecksumLineSeeds(root);
+  WriteContainerSeeds(root);
+  WriteFormatEndSeeds(root);
   return 0;
 }

@@ -525,7 +525,30 @@ Offset PeEnd(Bytes& bytes) {
 }
 
 // ---- ELF: the furthest of the header tables, the segments and, where these stop short of the
-// file's end, the sections.
+// file's end, the sections; then a kernel module's signature, which the kernel's sign-file
+// appends after all of these: the signature, its signer and key id, a 12-byte description
+// (algorithm, hash, id type, signer length, key id length, 3 bytes of padding, the signature's
+// length big-endian) and the marker "~Module signature appended~\n".
+
+constexpr std::string_view kModuleSignatureMarker = "~Module signature appended~\n";
+
+// `end`, or the file's size where the module signature that closes the file begins there.
+std::uint64_t WithModuleSignature(Bytes& bytes, std::uint64_t end) {
+  const std::uint64_t size = bytes.size();
+  const std::uint64_t described = 12 + kModuleSignatureMarker.size();
+  if (size - end < described) return end;
+  char tail[12 + kModuleSignatureMarker.size()];
+  if (!bytes.Copy(size - described, tail, sizeof tail) ||
+      std::string_view(tail + 12, kModuleSignatureMarker.size()) != kModuleSignatureMarker) {
+    return end;
+  }
+  const auto byte = [&](std::size_t i) {
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(tail[i]));
+  };
+  const std::uint64_t signed_bytes =
+      byte(3) + byte(4) + (byte(8) << 24 | byte(9) << 16 | byte(10) << 8 | byte(11));
+  return Plus(end, Plus(signed_bytes, described)) == size ? size : end;
+}
 
 Offset ElfEnd(Bytes& bytes) {
   const std::uint64_t size = bytes.size();
@@ -598,7 +621,7 @@ Offset ElfEnd(Bytes& bytes) {
     if (section_end > size) return std::nullopt;
     end = std::max(end, section_end);
   }
-  return end;
+  return WithModuleSignature(bytes, end);
 }
 
 }  // namespace
@@ -635,8 +658,7 @@ std::optional<FormatEnd> FindFormatEnd(std::string_view head, InputFile& file) {
   } else if (magic.starts_with("MZ")) {
     format = "PE";
     end = PeEnd(bytes);
-  } else if (magic.starts_with("\x7f"
-                               "ELF")) {
+  } else if (magic.starts_with("\177ELF")) {
     format = "ELF";
     end = ElfEnd(bytes);
   }

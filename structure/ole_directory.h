@@ -15,7 +15,8 @@
 
 namespace peruton {
 
-// At most this many directory entries are read.
+// At most this many directory entries are read; the root's children among those past them are
+// not listed.
 inline constexpr std::size_t kMaxOleEntries = 65536;
 
 using OleClsid = std::array<std::uint8_t, 16>;  // as stored
@@ -30,7 +31,9 @@ struct OleEntry {
 
 struct OleDirectory {
   OleClsid root_clsid{};
-  std::vector<OleEntry> entries;  // the root's children first, then the rest as found
+  // The root's children first, then the rest (the root among them), each in the directory's
+  // order; unused entries are left out.
+  std::vector<OleEntry> entries;
 };
 
 // Reads the directory of `file`, which starts with the compound file signature. A header, a

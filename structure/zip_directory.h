@@ -29,9 +29,10 @@ struct ZipEntry {
 };
 
 struct ZipDirectory {
-  // Where the archive starts in the file: the lowest local header, with the shift between the
-  // offsets the directory gives and where the directory really is (data put before an archive
-  // whose offsets were not mended). Bytes before it are not the archive's.
+  // Where the archive starts in the file: the lowest local header of the entries kept (the
+  // directory's place in an archive of none), with the shift between the offsets the directory
+  // gives and where the directory really is (data put before an archive whose offsets were not
+  // mended). Bytes before it are not the archive's.
   std::uint64_t archive_start = 0;
   // The shift added to every offset the directory gives: the directory's real place less the
   // place it states.

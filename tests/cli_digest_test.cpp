@@ -143,14 +143,14 @@ TEST(CliDigest, JsonHasTheAskedKeysWithNullForAFailedDigest) {
                 "\"25f9e794323b453885f5181f1b624d0b\",\"crc32\":"
                 "\"cbf43926\",\"content_type\":\"text/plain\",\"content_name\":"
                 "\"平文テキストドキュメント\",\"disguised\":null,"
-                "\"expected_extensions\":[\".txt\",\".asc\"]}\n"
+                "\"expected_extensions\":[\".txt\",\".asc\"],\"trailing\":null}\n"
                 "{\"path\":\"" +
                 missing +
                 "\",\"name\":\"missing\",\"ext\":\"\",\"exists\":false,\"size\":0,\"size_text\":"
                 "\"0\",\"recognised\":false,\"type_code\":\"\",\"description\":\"\","
                 "\"ext_matches\":null,\"error\":null,\"errno_name\":null,\"md5\":null,\"crc32\":"
                 "null,\"content_type\":null,\"content_name\":null,\"disguised\":null,"
-                "\"expected_extensions\":[]}\n");
+                "\"expected_extensions\":[],\"trailing\":null}\n");
 }
 
 TEST(CliDigest, CsvDigestCellIsTheListsCell) {

@@ -36,7 +36,7 @@ TEST(CliProcess, JsonLinesInArgumentOrder) {
                        WithReason(OpenErrorText(dir.Path("")), FolderErrorNumber()) + "\n");
   const std::string unknown =
       ",\"content_type\":null,\"content_name\":null,\"disguised\":null,"
-      "\"expected_extensions\":[]}\n";
+      "\"expected_extensions\":[],\"trailing\":null}\n";
   std::string expected =
       "{\"path\":\"" + zip +
       "\",\"name\":\"a.Zip\",\"ext\":\".Zip\",\"exists\":true,\"size\":1234,\"size_text\":"
@@ -47,7 +47,7 @@ TEST(CliProcess, JsonLinesInArgumentOrder) {
       "\"recognised\":false,\"type_code\":\"\",\"description\":\"\",\"ext_matches\":null,"
       "\"error\":null,\"errno_name\":null,\"content_type\":\"text/plain\","
       "\"content_name\":\"平文テキストドキュメント\",\"disguised\":false,"
-      "\"expected_extensions\":[\".txt\",\".asc\"]}\n"
+      "\"expected_extensions\":[\".txt\",\".asc\"],\"trailing\":null}\n"
       "{\"path\":\"" +
       missing +
       "\",\"name\":\"missing.gif\",\"ext\":\".gif\",\"exists\":false,\"size\":0,\"size_text\":"
@@ -64,7 +64,7 @@ TEST(CliProcess, JsonLinesInArgumentOrder) {
       "\"ext_matches\":false,\"error\":null,\"errno_name\":null,"
       "\"content_type\":\"application/x-ms-dos-executable\","
       "\"content_name\":\"DOS/Windows 実行ファイル\",\"disguised\":null,"
-      "\"expected_extensions\":[\".exe\"]}\n";
+      "\"expected_extensions\":[\".exe\"],\"trailing\":null}\n";
   EXPECT_EQ(r.out, expected);
 }
 
@@ -90,7 +90,7 @@ TEST(CliProcess, UnreadableFileIsReportedAndTheOthersGoOn) {
                 "\"description\":\"\",\"ext_matches\":null,"
                 "\"error\":\"ｽﾄﾘｰﾑからの読み込みｴﾗｰ\",\"errno_name\":null,"
                 "\"content_type\":null,\"content_name\":null,\"disguised\":null,"
-                "\"expected_extensions\":[]}");
+                "\"expected_extensions\":[],\"trailing\":null}");
   EXPECT_NE(r.out.find("\"description\":\"ZIP書庫ファイル\"", first_line), std::string::npos);
 }
 
@@ -120,7 +120,7 @@ TEST(CliProcess, TextBlockWithDecodedDump) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             f + "\n  種類: ZIP書庫ファイル\n  拡張子の一致: 一致\n"
-                "  内容: 平文テキストドキュメント (text/plain) 偽装の疑い、本来の拡張子 .txt\n"
+                "  内容: 平文テキストドキュメント (text/plain)\n"
                 "  Size：16\n  拡張子：.zip\n"
                 "50 4B 82 A0 30 31 32 33 34 35 36 37 38 39 41 42   PKあ0123456789AB \n");
 }
@@ -189,7 +189,7 @@ TEST(CliProcess, CsvHasTheListsColumnsAndThePath) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,検査結果,パス\r\n\"" + quoted +
-                "\",\"1,234\",.zip,ZIP書庫ファイル, ,偽装の疑い：平文テキストドキュメント,\"" +
+                "\",\"1,234\",.zip,ZIP書庫ファイル, ,,\"" +
                 dir.Path(quoted) + "\"\r\nn.txt,1,.txt,, ,一致," + txt + "\r\n");
 
   // Below a folder, files of the same name are told apart by their paths.
@@ -211,7 +211,9 @@ TEST(CliProcess, SortOrdersRowsAsTheAnalysisList) {
   std::string files;
   for (const auto& [name, size] : std::vector<std::pair<std::string, std::size_t>>{
            {"B.TXT", 999}, {"a.txt", 1000}, {"c.zip", 5}, {"d.ZIP", 999}}) {
-    files += " " + Quote(dir.Write(name, std::string(size, 'x')));
+    // The archives' names hide GIF images, so that the result column has two verdicts.
+    const std::string start = name.ends_with(".txt") || name.ends_with(".TXT") ? "" : "GIF89";
+    files += " " + Quote(dir.Write(name, start + std::string(size - start.size(), 'x')));
   }
   auto names = [&](const std::string& sort) {
     std::string out = RunCli(dir, "--csv --sort " + sort + files).out;

@@ -83,18 +83,18 @@ TEST_F(RunCliContent, JsonKeysFollowTheOtherKeysByDefault) {
     EXPECT_EQ(r.status, 0);
     const std::string tail = ",\"errno_name\":null";
     EXPECT_NE(r.out.find(tail + ",\"content_type\":\"image/png\",\"content_name\":\"PNG 画像\","
-                                "\"disguised\":false,\"expected_extensions\":[\".png\"]}\n"),
+                                "\"disguised\":false,\"expected_extensions\":[\".png\"],\"trailing\":null}\n"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find(tail +
                          ",\"content_type\":\"application/pdf\",\"content_name\":\"PDF "
-                         "ドキュメント\",\"disguised\":true,\"expected_extensions\":[\".pdf\"]}\n"),
+                         "ドキュメント\",\"disguised\":true,\"expected_extensions\":[\".pdf\"],\"trailing\":null}\n"),
               std::string::npos)
         << r.out;
     // No extension: the content is known, the name says nothing.
     EXPECT_NE(r.out.find(tail + ",\"content_type\":\"text/plain\",\"content_name\":\"平文テキス"
                                 "トドキュメント\",\"disguised\":null,\"expected_extensions\":"
-                                "[\".txt\",\".asc\"]}\n"),
+                                "[\".txt\",\".asc\"],\"trailing\":null}\n"),
               std::string::npos)
         << r.out;
   }
@@ -124,22 +124,26 @@ TEST_F(RunCliContent, ExplainSaysWhy) {
       << text.out;
   const RunResult json = RunIn({"--json", "--explain", png_, pdf_as_png_});
   EXPECT_NE(json.out.find("\"name_types\":[\"image/png\"],\"content_source\":\"signature\","
+                          "\"container_evidence\":[],\"container_damage\":null,"
                           "\"link\":\"same\",\"link_type\":\"image/png\",\"family\":null}"),
             std::string::npos)
       << json.out;
   EXPECT_NE(json.out.find("\"name_types\":[\"image/png\"],\"content_source\":\"signature\","
+                          "\"container_evidence\":[],\"container_damage\":null,"
                           "\"link\":null,\"link_type\":null,\"family\":null}"),
             std::string::npos)
       << json.out;
   for (std::vector<const char*> args :
        {std::vector<const char*>{"--no-content", "--explain"},
         std::vector<const char*>{"--no-content", "--only", "disguised"},
-        std::vector<const char*>{"--fail-on=disguised", "--no-content"}}) {
+        std::vector<const char*>{"--fail-on=disguised", "--no-content"},
+        std::vector<const char*>{"--no-content", "--only", "trailing"}}) {
     args.insert(args.begin(), "peruton-cli");
     args.push_back(png_.c_str());
     const auto options = ParseCliOptions(static_cast<int>(args.size()), args.data());
     ASSERT_FALSE(options);
-    EXPECT_EQ(options.Error().text, "--no-content cannot be combined with disguised or --explain");
+    EXPECT_EQ(options.Error().text,
+              "--no-content cannot be combined with disguised, trailing or --explain");
   }
 }
 
@@ -173,7 +177,7 @@ TEST_F(RunCliContent, SortedRowsKeepTheirContent) {
   const RunResult r = RunIn({"--json", "--content", "--sort", "name", png_as_pdf_, png_});
   EXPECT_LT(r.out.find("photo.png"), r.out.find("report.pdf")) << r.out;
   EXPECT_NE(r.out.find("\"content_type\":\"image/png\",\"content_name\":\"PNG 画像\","
-                       "\"disguised\":true,\"expected_extensions\":[\".png\"]}"),
+                       "\"disguised\":true,\"expected_extensions\":[\".png\"],\"trailing\":null}"),
             std::string::npos)
       << r.out;
 }
@@ -195,7 +199,7 @@ TEST_F(RunCliContent, StandardInputHasContentButNoName) {
   const RunResult r = RunIn({"--json", "--content", "-"}, &input);
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("\"content_type\":\"application/pdf\",\"content_name\":\"PDF ドキュメン"
-                       "ト\",\"disguised\":null,\"expected_extensions\":[\".pdf\"]}"),
+                       "ト\",\"disguised\":null,\"expected_extensions\":[\".pdf\"],\"trailing\":null}"),
             std::string::npos)
       << r.out;
 }

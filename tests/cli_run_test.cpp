@@ -395,7 +395,7 @@ TEST(RunCli, AFailedReadOfStandardInputIsAnErrorRow) {
                 Name(EIO, "EIO") +
                 "\","
                 "\"md5\":null,\"content_type\":null,\"content_name\":null,\"disguised\":null,"
-                "\"expected_extensions\":[]}\n");
+                "\"expected_extensions\":[],\"trailing\":null}\n");
 }
 
 // Standard input whose read fails at byte N, with or without digests: an error row with the

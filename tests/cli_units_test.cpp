@@ -407,7 +407,7 @@ TEST(Options, ListsAndStandardInputAreCheckedTogether) {
       {{"--summary", "--files-from", "a"}, "--summary takes exactly one FILE"},
       {{"--only", "disguised,bogus", "x"},
        "--only takes KIND[,KIND...], KIND one of mismatch, match, unrecognised, error, missing, "
-       "disguised"},
+       "disguised, trailing"},
   };
   for (const Case& c : cases) {
     CliOptions options;
@@ -609,8 +609,18 @@ TEST(SortedRows, ARowGivesBackItsWholeRecord) {
     r.ext_matches.reset();
     r.dump = "00000000 4D 5A";
     r.content_asked = true;
-    r.content = {{"application/x-msdownload", "Windows executable", true, true},
-                 NameJudgement::kDisguised};
+    r.content = {
+        {"application/x-msdownload",
+         "Windows executable",
+         true,
+         true,
+         true,
+         true,
+         {"META-INF/MANIFEST.MF", "classes.dex"},
+         "central directory cut short"},
+        NameJudgement::kDisguised,
+        TrailingContent{
+            "PE", 4096, 123456, {"application/zip", "Zip", false, true, false, false, {}, ""}}};
     DigestResult digest;
     digest.asked = {true, false, true, false, true, false};
     digest.md5 = "0123456789abcdef0123456789abcdef";

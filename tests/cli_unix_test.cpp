@@ -288,7 +288,7 @@ TEST(CliUnix, AnUnreadableFolderIsNamedAndItsNeighboursAreInspected) {
                        " は読めません: Permission denied\n");
   EXPECT_EQ(r.out,
             "ファイル名,サイズ,拡張子,ヘッダー情報,ハッシュ値,検査結果,パス\r\n"
-            "a.zip,2,.zip,ZIP書庫ファイル, ,偽装の疑い：平文テキストドキュメント," +
+            "a.zip,2,.zip,ZIP書庫ファイル, ,," +
                 dir.Path("top/a.zip") + "\r\nd.gif,6,.gif,GIF画像ァイル, ,一致," +
                 dir.Path("top/c/d.gif") + "\r\n");
 }
@@ -483,7 +483,7 @@ TEST(CliUnix, ClosedStandardDescriptorsAreNotReused) {
       R"({"path":"-","name":"-","ext":"","exists":true,"size":0,"size_text":"0",)"
       R"("recognised":false,"type_code":"","description":"","ext_matches":null,)"
       R"("error":"ｽﾄﾘｰﾑからの読み込みｴﾗｰ","errno_name":"EBADF","md5":null,)"
-      R"("content_type":null,"content_name":null,"disguised":null,"expected_extensions":[]})"
+      R"("content_type":null,"content_name":null,"disguised":null,"expected_extensions":[],"trailing":null})"
       "\n";
   const std::string stdin_error = "peruton-cli: -: ｽﾄﾘｰﾑからの読み込みｴﾗｰ: Bad file descriptor\n";
   struct Case {
@@ -530,7 +530,7 @@ TEST(CliUnix, StandardInputHasNoExtensionVerdict) {
        R"({"path":"-","name":"-","ext":"","exists":true,"size":4,"size_text":"4",)"
        R"("recognised":true,"type_code":"ZIP","description":"ZIP書庫ファイル",)"
        R"("ext_matches":null,"error":null,"errno_name":null,"content_type":"application/zip",)"
-       R"("content_name":"Zip アーカイブ","disguised":null,"expected_extensions":[".zip",".zipx"]})"
+       R"("content_name":"Zip アーカイブ","disguised":null,"expected_extensions":[".zip",".zipx"],"trailing":null})"
        "\n"},
       {"text", zip, "-", 0, zip_block},
       // A cell that begins with "-" is marked as text, standard input's name too; --csv-raw
@@ -552,7 +552,7 @@ TEST(CliUnix, StandardInputHasNoExtensionVerdict) {
        R"("recognised":false,"type_code":"","description":"",)"
        R"("ext_matches":null,"error":null,"errno_name":null,"content_type":"text/plain",)"
        R"("content_name":"平文テキストドキュメント","disguised":null,)"
-       R"("expected_extensions":[".txt",".asc"]})"
+       R"("expected_extensions":[".txt",".asc"],"trailing":null})"
        "\n"},
   };
   for (const Case& c : cases) {

@@ -89,7 +89,9 @@ TEST(ContentRule, TypePairs) {
       {"text/plain", true, ".csv", "agrees"},
       {"image/svg+xml", true, ".xml", "agrees"},
       {"text/html", true, ".jpg", "disguised"},
-      {"text/plain", true, ".exe", "disguised"},
+      // plain text names no kind: it says nothing against a binary kind's name
+      {"text/plain", true, ".exe", "unknown"},
+      {"text/plain", true, ".hlp", "unknown"},
       {"application/x-executable", false, ".txt", "disguised"},
       // an extension with several meanings agrees when one fits
       {"video/mp2t", false, ".ts", "agrees"},
@@ -105,6 +107,52 @@ TEST(ContentRule, TypePairs) {
     content.mime = row.content;
     content.weak = row.weak;
     EXPECT_EQ(Judge(content, std::string("x") + row.extension), row.verdict);
+  }
+}
+
+// What a container's directory, text bytes and compression prove, as the judgement weighs them.
+TEST(ContentRule, RulesOfEvidence) {
+  struct Row {
+    const char* content;
+    bool container_read;  // the directory was read whole
+    bool text_bytes;      // the first bytes are all text
+    const char* name;
+    const char* verdict;
+  };
+  const Row rows[] = {
+      // a directory that shows none of a kind's parts rules that kind out...
+      {"application/zip", true, false, "x.docx", "disguised"},
+      {"application/zip", true, false, "x.jar", "disguised"},
+      {"application/x-java-archive", true, false, "x.apk", "disguised"},
+      {"application/x-ole-storage", true, false, "x.msi", "disguised"},
+      {"application/vnd.ms-excel", true, false, "x.doc", "disguised"},
+      {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", true, false, "x.pptx",
+       "disguised"},
+      // ...but not a kind it cannot tell, nor a broader one
+      {"application/zip", true, false, "x.pages", "agrees"},
+      {"application/x-java-archive", true, false, "x.zip", "agrees"},
+      {"application/vnd.android.package-archive", true, false, "x.jar", "agrees"},
+      {"application/vnd.ms-excel", true, false, "x.xls", "agrees"},
+      // unread, the hierarchy and the families decide as before
+      {"application/zip", false, false, "x.docx", "agrees"},
+      {"application/x-ole-storage", false, false, "x.doc", "agrees"},
+      // a few printable bytes of a signature in text do not outweigh a text name
+      {"application/sparql-query", false, true, "Makefile", "agrees"},
+      {"application/sparql-query", false, false, "Makefile", "disguised"},
+      {"application/x-pak", false, true, "x.py", "agrees"},
+      {"application/x-pak", false, true, "x.png", "disguised"},
+      // XML saved gzip-compressed under its own name; gzip under a text name stays disguised
+      {"application/gzip", false, false, "x.dia", "agrees"},
+      {"application/gzip", false, false, "x.txt", "disguised"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.content) + " as " + row.name);
+    ContentType content;
+    content.mime = row.content;
+    content.from_signature = true;
+    content.container_read = row.container_read;
+    content.text_bytes = row.text_bytes;
+    EXPECT_EQ(Judge(content, row.name), row.verdict);
   }
 }
 
@@ -289,6 +337,8 @@ TEST(ContentKinds, FilesMadeByRealTools) {
       EXPECT_EQ(content.mime, mime);
     }
     EXPECT_FALSE(content.description.empty());
+    // Text the database names no kind of is plain text, which is no evidence against a name.
+    if (verdict == "disguised" && content.mime == "text/plain") verdict = "unknown";
     EXPECT_EQ(Judge(content, FileNameOf(path)), verdict);
     ++rows;
   }

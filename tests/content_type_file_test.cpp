@@ -74,7 +74,9 @@ std::vector<std::string> QtTypesOfName(const std::string& name) {
        QMimeDatabase().mimeTypesForFileName(QString::fromUtf8(name.data(), name.size()))) {
     if (type.isValid()) types.push_back(type.name().toStdString());
   }
+  // QtCore lists a type twice where a package gave its glob to an alias of it.
   std::sort(types.begin(), types.end());
+  types.erase(std::unique(types.begin(), types.end()), types.end());
   return types;
 }
 

@@ -353,6 +353,20 @@ TEST(ContainerKindTest, ZipFixtures) {
       {"pandoc.odt", {kOdfText, {"mimetype"}}},
       {"pandoc.epub", {"application/epub+zip", {"mimetype"}}},
       {"jdk.jar", {kJar, {"META-INF/MANIFEST.MF"}}},
+      // ODF templates and documents, Office templates and macro documents
+      {"libreoffice.ott", {"application/vnd.oasis.opendocument.text-template", {"mimetype"}}},
+      {"libreoffice.ods", {"application/vnd.oasis.opendocument.spreadsheet", {"mimetype"}}},
+      {"libreoffice.ots",
+       {"application/vnd.oasis.opendocument.spreadsheet-template", {"mimetype"}}},
+      {"libreoffice.dotx",
+       {"application/vnd.openxmlformats-officedocument.wordprocessingml.template",
+        {"[Content_Types].xml", "word/document.xml"}}},
+      {"libreoffice.docm",
+       {"application/vnd.ms-word.document.macroEnabled.12",
+        {"[Content_Types].xml", "word/document.xml"}}},
+      {"libreoffice.xltx",
+       {"application/vnd.openxmlformats-officedocument.spreadsheetml.template",
+        {"[Content_Types].xml", "xl/workbook.xml"}}},
       {"infozip_plain.zip", {}},
       {"python_empty.zip", {}},
   };
@@ -423,6 +437,8 @@ TEST(ContainerKindTest, OleFixtures) {
   };
   const Case cases[] = {
       {"wixl.msi", {"application/x-msi", {"CLSID {000C1084-0000-0000-C000-000000000046}"}}},
+      {"libreoffice.doc", {"application/msword", {"WordDocument"}}},
+      {"libreoffice.xls", {"application/vnd.ms-excel", {"Workbook"}}},
       {"gsf_word.doc", {"application/msword", {"WordDocument"}}},
       {"gsf_excel.xls", {"application/vnd.ms-excel", {"Workbook"}}},
       {"gsf_excel95.xls", {"application/vnd.ms-excel", {"Book"}}},

@@ -14,8 +14,7 @@
 //   animated.gif          convert -delay 10 -size 8x8 xc:red xc:blue -loop 0 animated.gif
 //   v3.bmp, v5.bmp        convert -size 8x6 gradient:red-blue BMP3:v3.bmp (40-byte header),
 //                         BMP:v5.bmp (124-byte header)
-//   v5_profile.bmp        convert -size 8x6 gradient:red-blue -profile sRGB2014.icc
-//   BMP:v5_profile.bmp
+//   v5_profile.bmp        convert -size 8x6 gradient:red-blue -profile sRGB2014.icc BMP:x.bmp
 //                         (Qt's sRGB2014.icc, stored after the pixels)
 //   os2.bmp               the same as BMP2:os2.bmp (12-byte OS/2 header)
 //   rle8.bmp              convert -size 16x16 gradient:red-blue -colors 8 -type Palette
@@ -103,7 +102,7 @@ std::optional<TrailingData> TrailingOf(const std::string& bytes, std::size_t hea
 
 // ---- Builders
 
-// `with` after `pdf`: an incremental update that replaces object 4 and has its own
+// `pdf` followed by an incremental update that replaces object 4 and has its own
 // cross-reference section and trailer, closed by a second %%EOF.
 std::string WithIncrementalUpdate(const std::string& pdf) {
   const std::size_t startxref = pdf.rfind("startxref");
@@ -155,11 +154,9 @@ std::string ElfFile(const ElfLayout& layout) {
   const std::size_t code_at = header + ph, table_at = code_at + 16;
   const std::size_t sections = layout.comment_after_table ? 4 : 3;
   const std::size_t comment_at = table_at + sections * sh;
-  const std::string comment = "GCC: (peruton) 12\0";
+  const std::string comment("GCC: (peruton) 12\0", 18);
   std::string elf(comment_at + (layout.comment_after_table ? comment.size() : 0), '\0');
-  elf.replace(0, 4,
-              "\x7f"
-              "ELF");
+  elf.replace(0, 4, "\177ELF");
   elf[4] = w ? 2 : 1;
   elf[5] = big ? 2 : 1;
   elf[6] = 1;
@@ -226,7 +223,7 @@ std::size_t PeSection(const std::string& pe, std::size_t i) {
 // ---- Clean files
 
 struct CleanCase {
-  const char* name;
+  std::string name;
   std::string bytes;
   const char* format;
 };
@@ -279,13 +276,17 @@ std::vector<CleanCase> CleanFiles() {
                    Patched(Patched(v3, 2, 0, 4), 34, 0x10000000, 4), "BMP"});
   cases.push_back({"BMP with a size field of 0 and a profile after its pixels",
                    Patched(Fixture("v5_profile.bmp"), 2, 0, 4), "BMP"});
-  cases.push_back(
-      {"PDF with blank lines after %%EOF", Fixture("clean.pdf") + "\r\n \n\0\n", "PDF"});
+  cases.push_back({"PDF with blank lines after %%EOF",
+                   Fixture("clean.pdf") + std::string("\r\n \n\0\n", 6), "PDF"});
   for (bool wide : {false, true}) {
     for (bool big : {false, true}) {
       for (bool extended : {false, true}) {
         for (bool comment : {false, true}) {
-          cases.push_back({"built ELF", ElfFile({wide, big, extended, comment}), "ELF"});
+          const std::string name = std::string("ELF") + (wide ? "64" : "32") +
+                                   (big ? " BE" : " LE") +
+                                   (extended ? ", counts in section 0" : "") +
+                                   (comment ? ", a section after the table" : "");
+          cases.push_back({name, ElfFile({wide, big, extended, comment}), "ELF"});
         }
       }
     }
@@ -324,7 +325,7 @@ TEST(TrailingData, AppendedDataStartsWhereTheFormatEnds) {
           (payload.starts_with("PK") || payload.size() > 65535)) {
         continue;
       }
-      SCOPED_TRACE(std::string(carrier.name) + " + " + payload_name);
+      SCOPED_TRACE(carrier.name + " + " + payload_name);
       const std::string bytes = carrier.bytes + payload;
       // However much of the start the caller holds, the answer is the same.
       for (std::size_t head_bytes : {std::size_t{0}, std::size_t{10}, std::size_t{4096}}) {
@@ -515,12 +516,12 @@ class CountingFile final : public InputFile {
 };
 
 TEST(FormatEnd, FilesClosedAtTheirEndAreReadOnlyThere) {
-  constexpr std::size_t kBulk = 8 << 20;
+  constexpr std::size_t kBulk = 1 << 20;
   const std::string png = Fixture("clean.png");
   const std::string jpeg = Fixture("exif_thumbnail.jpg");
   const std::string pdf = Fixture("clean.pdf");
   const std::string gif = Fixture("animated.gif");
-  // 8 MiB of 8 KiB IDAT chunks between the image header and the end.
+  // 1 MiB of 8 KiB IDAT chunks between the image header and the end.
   std::string idats;
   for (std::size_t i = 0; i < kBulk / 8192; ++i) {
     idats += Number(8192 - 12, 4, true) + "IDAT" + std::string(8192 - 12, '\x55') + "CRC!";
@@ -541,6 +542,24 @@ TEST(FormatEnd, FilesClosedAtTheirEndAreReadOnlyThere) {
     EXPECT_FALSE(trailing);
     EXPECT_LE(file.read(), 1024u);
   }
+}
+
+// sign-file appends a kernel module's signature after the ELF file: a signature of 4 bytes, a
+// signer of 2 and a key id of 3 here, then the description and the marker. The signature is the
+// module's; a description whose lengths do not meet the ELF's end leaves it data.
+TEST(FormatEnd, KernelModuleSignatureBelongsToTheModule) {
+  const std::string elf = Fixture("program.elf");
+  auto signed_module = [&](char signature_length) {
+    return elf + "SIGNERKEY" + std::string("\0\0\2\2\3\0\0\0\0\0\0", 11) + signature_length +
+           "~Module signature appended~\n";
+  };
+  const std::string good = signed_module('\4');
+  const std::optional<FormatEnd> end = EndOf(good);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->end, good.size());
+  const std::optional<TrailingData> trailing = TrailingOf(signed_module('\5'));
+  ASSERT_TRUE(trailing);
+  EXPECT_EQ(trailing->offset, elf.size());
 }
 
 }  // namespace

@@ -30,10 +30,10 @@ Result<OleDirectory, Damage> Read(const std::string& bytes) {
   return ReadOleDirectory(file);
 }
 
-// The fixtures in fixtures/ole: an MSI package made by wixl (msitools 0.101) and compound files
-// written by libgsf's `gsf createole` from folders named as Word, Excel, Excel 95, PowerPoint,
-// Visio, Publisher and Outlook files name their streams, and one of 40 streams whose directory
-// takes several sectors.
+// The fixtures in fixtures/ole: an MSI package made by wixl (msitools 0.101), a Word and an
+// Excel 97-2003 file saved by LibreOffice 7.4 headless, and compound files written by libgsf's
+// `gsf createole` from folders named as Word, Excel, Excel 95, PowerPoint, Visio, Publisher and
+// Outlook files name their streams, and one of 40 streams whose directory takes several sectors.
 std::vector<std::filesystem::path> OleFixtures() {
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(test::FixtureFolder("ole"))) {
@@ -61,7 +61,7 @@ std::vector<std::string> Listing(const OleDirectory& directory) {
 
 TEST(OleDirectoryTest, FixturesAreRead) {
   const std::vector<std::filesystem::path> files = OleFixtures();
-  ASSERT_GE(files.size(), 9u);
+  ASSERT_GE(files.size(), 11u);
   for (const std::filesystem::path& path : files) {
     SCOPED_TRACE(path.filename().string());
     Result<OleDirectory, Damage> read = Read(test::ReadWholeFile(path));

@@ -49,7 +49,8 @@ std::vector<std::string> Names(const ZipDirectory& directory) {
 // The archives in fixtures/zip were made by Info-ZIP zip 3.0 (plain; stored with -0; a comment
 // with -z; ZIP64 records with -fz; a shell stub put before the archive, as is and mended with
 // -A; data after the end), Python's zipfile (an empty archive; ZIP64 sizes forced, a UTF-8
-// name), the JDK's jar and pandoc (docx, odt, epub, pptx).
+// name), the JDK's jar, pandoc 2.17 (docx, odt, epub, pptx) and LibreOffice 7.4 headless (ott,
+// ods, ots, dotx, docm, xltx).
 std::vector<std::filesystem::path> ZipFixtures() {
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(test::FixtureFolder("zip"))) {
@@ -61,7 +62,7 @@ std::vector<std::filesystem::path> ZipFixtures() {
 
 TEST(ZipDirectoryTest, FixturesAreRead) {
   const std::vector<std::filesystem::path> files = ZipFixtures();
-  ASSERT_GE(files.size(), 14u);
+  ASSERT_GE(files.size(), 20u);
   for (const std::filesystem::path& path : files) {
     SCOPED_TRACE(path.filename().string());
     const std::string bytes = test::ReadWholeFile(path);
@@ -145,7 +146,7 @@ TEST(ZipDirectoryTest, AgreesWithPythonZipfile) {
     EXPECT_EQ(ours, test::Lines(*python));
     ++compared;
   }
-  EXPECT_GE(compared, 14);
+  EXPECT_GE(compared, 20);
 }
 
 TEST(ZipDirectoryTest, AgreesWithZipinfo) {
