@@ -19,20 +19,21 @@ import tempfile
 import zipfile
 
 # Each kind: its extension and the kinds whose extensions it may honestly wear (its ancestors;
-# a web archive is a Java archive with a WEB-INF folder, and either name fits either).
+# a web archive is a Java archive with a WEB-INF folder, and a template is a document of its
+# kind: either name fits either).
 KINDS = {
     "zip": (".zip", []),
     "jar": (".jar", ["zip", "war"]),
     "war": (".war", ["zip", "jar"]),
     "apk": (".apk", ["zip", "jar", "war"]),
-    "docx": (".docx", ["zip"]),
-    "dotx": (".dotx", ["zip"]),
+    "docx": (".docx", ["zip", "dotx"]),
+    "dotx": (".dotx", ["zip", "docx"]),
     "xlsx": (".xlsx", ["zip"]),
     "pptx": (".pptx", ["zip"]),
-    "odt": (".odt", ["zip"]),
-    "ott": (".ott", ["zip"]),
-    "ods": (".ods", ["zip"]),
-    "ots": (".ots", ["zip"]),
+    "odt": (".odt", ["zip", "ott"]),
+    "ott": (".ott", ["zip", "odt"]),
+    "ods": (".ods", ["zip", "ots"]),
+    "ots": (".ots", ["zip", "ods"]),
     "odp": (".odp", ["zip"]),
     "odg": (".odg", ["zip"]),
     "epub": (".epub", ["zip"]),

@@ -33,9 +33,9 @@ void Fields(V& v, T& d) {
 
 template <class V, Of<ContentType> T>
 void Fields(V& v, T& c) {
-  auto& [mime, description, weak, from_signature, text_bytes, container_read, container_evidence,
+  auto& [mime, description, weak, from_signature, word_start, container_read, container_evidence,
          container_damage] = c;
-  v(mime, description, weak, from_signature, text_bytes, container_read, container_evidence,
+  v(mime, description, weak, from_signature, word_start, container_read, container_evidence,
     container_damage);
 }
 

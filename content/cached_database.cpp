@@ -162,6 +162,11 @@ class CachedMimeDatabase final : public ContentDatabase {
     return inherits_.Get(type, ancestor, [&] { return hierarchy_.Inherits(type, ancestor); });
   }
 
+  bool HasSignature(const std::string& type) const override {
+    return std::any_of(caches_.begin(), caches_.end(),
+                       [&](const MimeMagic& cache) { return cache.HasRuleFor(type); });
+  }
+
   std::string Description(const std::string& type) const override {
     return FactsOf(type).description;
   }

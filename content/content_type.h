@@ -26,9 +26,9 @@ struct ContentType {
   // Named by a rule of the database that matched the bytes (a signature), not guessed from the
   // bytes being text.
   bool from_signature = false;
-  // The first bytes read as text (no control bytes but blanks and line ends): a signature found
-  // in them is a few printable bytes that text may hold by chance.
-  bool text_bytes = false;
+  // The first bytes are text that begins with a plain word ("PACK", "PREFIX"): a signature
+  // found there is a word any text may begin with.
+  bool word_start = false;
   // A ZIP archive or an OLE2 compound file whose directory was read whole: a type of a name that
   // such a directory always shows (ContainerTells) and this one did not is not this file's kind.
   bool container_read = false;
@@ -57,6 +57,12 @@ class ContentDatabase {
   virtual std::vector<std::string> OfName(std::string_view name) const = 0;
   // True when `type` is `ancestor` or inherits from it in the database's hierarchy.
   virtual bool Inherits(const std::string& type, const std::string& ancestor) const = 0;
+  // True when the database can tell `type` by its bytes (a rule of its magic names it), or
+  // cannot say.
+  virtual bool HasSignature(const std::string& type) const {
+    static_cast<void>(type);
+    return true;
+  }
   // The database's description of a type, Japanese where it has one.
   virtual std::string Description(const std::string& type) const = 0;
   // The extensions the database gives a type (".pdf"), its preferred one first; the list stays
@@ -77,7 +83,7 @@ void NarrowByDirectory(const ContentDatabase& database, std::string_view head, I
 // Mends the database's answer where its rules are known to misread a file's first bytes `head`:
 // Python bytecode of versions it has no rule for (whose strings it may read as HTML) is named so;
 // a Mach-O universal binary, which begins as a Java class does, is left unknown rather than
-// called one. Also sets text_bytes.
+// called one. Also sets word_start.
 void MendBySignature(const ContentDatabase& database, std::string_view head, ContentType& content);
 
 // The database the program ships with: the freedesktop.org shared MIME-info database as QtCore

@@ -157,7 +157,14 @@ std::uint64_t ContentFamilies::FamiliesOf(const ContentDatabase& database,
 
 std::string ContentFamilies::SharedFamily(const ContentDatabase& database, const std::string& a,
                                           const std::string& b) const {
-  const std::uint64_t both = FamiliesOf(database, a) & FamiliesOf(database, b);
+  return SharedFamilyBeyond(database, a, b, std::string());
+}
+
+std::string ContentFamilies::SharedFamilyBeyond(const ContentDatabase& database,
+                                                const std::string& a, const std::string& b,
+                                                const std::string& container) const {
+  const std::uint64_t both = FamiliesOf(database, a) & FamiliesOf(database, b) &
+                             ~(container.empty() ? 0 : FamiliesOf(database, container));
   if (both == 0) return {};
   std::size_t first = 0;
   while (!(both >> first & 1)) ++first;

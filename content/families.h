@@ -40,6 +40,10 @@ class ContentFamilies {
   // each type's memberships are worked out once.
   std::string SharedFamily(const ContentDatabase& database, const std::string& a,
                            const std::string& b) const;
+  // The same, leaving out the families `container` belongs to: where a container's directory
+  // was read, "both are compound files" says nothing more.
+  std::string SharedFamilyBeyond(const ContentDatabase& database, const std::string& a,
+                                 const std::string& b, const std::string& container) const;
   // The types the table gives an extension (".dll", dot included).
   std::vector<std::string> TypesOfExtension(std::string_view extension) const;
   // True when the table says the extension commonly names text.

@@ -12,6 +12,8 @@ namespace {
 constexpr const char* kText = "text/plain";
 constexpr const char* kXml = "application/xml";
 constexpr const char* kGzip = "application/gzip";
+const std::string kZip = "application/zip";
+const std::string kOle = "application/x-ole-storage";
 
 std::string_view LastExtension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
@@ -24,16 +26,21 @@ NameLink Link(const ContentDatabase& database, const ContentFamilies& families,
   if (type == content.mime) return NameLink::kSame;
   if (database.Inherits(content.mime, type)) return NameLink::kContentIsA;
   // A directory read whole shows the parts of every kind it can tell: a name of such a kind that
-  // it did not show is not related by being some ZIP or some compound file too.
-  if (content.container_read && ContainerTells(type)) return NameLink::kNone;
+  // it did not show is not related by being some ZIP or some compound file too, only by a family
+  // of kinds (a template and its document).
+  if (content.container_read && ContainerTells(type)) {
+    family = families.SharedFamilyBeyond(database, type, content.mime,
+                                         database.Inherits(content.mime, kZip) ? kZip : kOle);
+    return family.empty() ? NameLink::kNone : NameLink::kFamily;
+  }
   if (database.Inherits(type, content.mime)) return NameLink::kNameIsA;
   family = families.SharedFamily(database, type, content.mime);
   if (!family.empty()) return NameLink::kFamily;
   // Text told apart by the text alone is no evidence against another text extension: the
   // database's guess between source languages or markups is a weak one. Nor is a signature
-  // found in bytes that are all text ("PACK", "PREFIX"): a few printable bytes that any text may
-  // begin with.
-  if ((content.weak || (content.text_bytes && content.from_signature)) &&
+  // that is the plain word text begins with ("PREFIX = @prefix@" in Makefile.in): any text may
+  // begin with that word.
+  if ((content.weak || (content.word_start && content.from_signature)) &&
       database.Inherits(type, kText)) {
     return NameLink::kText;
   }
@@ -79,10 +86,37 @@ NameVerdict JudgeName(const ContentDatabase& database, const ContentFamilies& fa
       return verdict;
     }
   }
+  // A name the database knows whole ("logo.xcf.gz", a compressed image) also stands for what its
+  // last extension says alone: the bytes are a gzip stream, as ".gz" says.
+  if (!extension.empty()) {
+    for (const std::string& type : database.OfName(std::string("x").append(extension))) {
+      if (std::find(verdict.name_types.begin(), verdict.name_types.end(), type) !=
+          verdict.name_types.end()) {
+        continue;
+      }
+      const NameLink link = Link(database, families, content, type, verdict.family);
+      if (link == NameLink::kSame || link == NameLink::kContentIsA) {
+        verdict.judgement = NameJudgement::kAgrees;
+        verdict.link = link;
+        verdict.agreeing_type = type;
+        return verdict;
+      }
+    }
+  }
   // Plain text is the database's answer for text of no kind it knows: it names no kind the
   // name could disguise, so it says nothing against a name (help files, bitmaps kept as C
   // source, lists named like ROM images).
   if (content.mime == kText) return verdict;
+  // Nor is text of a kind evidence against a name whose types nothing here can tell by their
+  // bytes, neither the database's rules nor a container's directory: they are known by name only
+  // (X bitmaps, which are C source).
+  const auto told_by_bytes = [&](const std::string& type) {
+    return database.HasSignature(type) || ContainerTells(type);
+  };
+  if (content.weak &&
+      std::none_of(verdict.name_types.begin(), verdict.name_types.end(), told_by_bytes)) {
+    return verdict;
+  }
   verdict.judgement = NameJudgement::kDisguised;
   return verdict;
 }

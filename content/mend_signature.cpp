@@ -1,4 +1,5 @@
 // The database's answer mended where its rules misread the first bytes of a file.
+#include <cctype>
 #include <cstdint>
 #include <string_view>
 
@@ -32,6 +33,18 @@ bool IsText(std::string_view head) {
   return true;
 }
 
+// A word of letters, then a blank, a line end or the end: how a line of text begins, and how
+// the few signatures that are plain words look.
+bool BeginsWithWord(std::string_view head) {
+  std::size_t letters = 0;
+  while (letters < head.size() && std::isalpha(static_cast<unsigned char>(head[letters]))) {
+    ++letters;
+  }
+  return letters > 0 &&
+         (letters == head.size() || std::isspace(static_cast<unsigned char>(head[letters])) ||
+          head[letters] == '=' || head[letters] == ':');
+}
+
 // CPython's bytecode files begin with a two-byte magic number, little-endian, then CR LF. Each
 // release has its own number: 20121 for Python 1.5, 50428-62211 for 1.6 to 2.7, 3000-3999 for
 // 3.0 on (3.13 is 3571). Python 3.7 and later follow it with a 32-bit flags word of which only
@@ -50,7 +63,8 @@ bool IsPythonBytecode(std::string_view head) {
 }  // namespace
 
 void MendBySignature(const ContentDatabase& database, std::string_view head, ContentType& content) {
-  content.text_bytes = IsText(head);
+  const bool text = IsText(head);
+  content.word_start = text && BeginsWithWord(head);
   // CA FE BA BE begins a Java class and a Mach-O universal binary. A class's next word is its
   // version, 45 (Java 1.0) or more; a universal binary's is its count of architectures, a few.
   if (content.mime == kJavaClass && head.size() >= 8 && BigEndian32(head, 4) < 45) {
@@ -60,14 +74,13 @@ void MendBySignature(const ContentDatabase& database, std::string_view head, Con
   // A signature of the database's that is not text decides; a guess from text, or no answer,
   // gives way to the bytecode's magic number.
   const bool decided = content.from_signature && !content.weak;
-  if (!decided && !content.text_bytes && IsPythonBytecode(head)) {
+  if (!decided && !text && IsPythonBytecode(head)) {
     std::string description = database.Description(std::string(kPythonBytecode));
     if (description.empty()) return;
     content.mime = kPythonBytecode;
     content.description = std::move(description);
     content.weak = false;
     content.from_signature = true;
-    content.text_bytes = false;
   }
 }
 

@@ -389,4 +389,8 @@ bool MimeMagic::MatchesOthers(const Rule& rule, std::string_view data, Scans& sc
   return false;
 }
 
+bool MimeMagic::HasRuleFor(std::string_view type) const {
+  return std::find(types_.begin(), types_.end(), type) != types_.end();
+}
+
 }  // namespace peruton

@@ -28,6 +28,9 @@ class MimeMagic {
   // values the index cannot rule out are tried.
   const std::string* Match(std::string_view data) const;
 
+  // True when some rule names `type`: its content can be told by its bytes.
+  bool HasRuleFor(std::string_view type) const;
+
  private:
   // One test: the `length` bytes of `value` somewhere in [start, start + range) of the data,
   // under `mask` when it has one; with children, one of them must match too. The bytes lie in

@@ -92,6 +92,10 @@ TEST(ContentRule, TypePairs) {
       // plain text names no kind: it says nothing against a binary kind's name
       {"text/plain", true, ".exe", "unknown"},
       {"text/plain", true, ".hlp", "unknown"},
+      // text of a kind says nothing against a name no rule can tell by its bytes (an X bitmap,
+      // which is C source), and still disguises one that a rule or a directory tells (.docx)
+      {"text/x-csrc", true, ".xbm", "unknown"},
+      {"text/html", true, ".docx", "disguised"},
       {"application/x-executable", false, ".txt", "disguised"},
       // an extension with several meanings agrees when one fits
       {"video/mp2t", false, ".ts", "agrees"},
@@ -115,7 +119,7 @@ TEST(ContentRule, RulesOfEvidence) {
   struct Row {
     const char* content;
     bool container_read;  // the directory was read whole
-    bool text_bytes;      // the first bytes are all text
+    bool word_start;      // the first bytes are text that begins with a plain word
     const char* name;
     const char* verdict;
   };
@@ -128,7 +132,14 @@ TEST(ContentRule, RulesOfEvidence) {
       {"application/vnd.ms-excel", true, false, "x.doc", "disguised"},
       {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", true, false, "x.pptx",
        "disguised"},
-      // ...but not a kind it cannot tell, nor a broader one
+      // ...but a template is a document of its kind, also when its directory was read
+      {"application/vnd.oasis.opendocument.text-template", true, false, "x.odt", "agrees"},
+      {"application/vnd.sun.xml.writer", true, false, "x.stw", "agrees"},
+      {"application/vnd.oasis.opendocument.text-template", true, false, "x.ods", "disguised"},
+      // (the database makes a macro-enabled document a kind of document)
+      {"application/vnd.ms-word.document.macroEnabled.12", true, false, "x.docx", "agrees"},
+      {"application/vnd.ms-word.document.macroEnabled.12", true, false, "x.xlsm", "disguised"},
+      // ...and not a kind it cannot tell, nor a broader one
       {"application/zip", true, false, "x.pages", "agrees"},
       {"application/x-java-archive", true, false, "x.zip", "agrees"},
       {"application/vnd.android.package-archive", true, false, "x.jar", "agrees"},
@@ -136,7 +147,7 @@ TEST(ContentRule, RulesOfEvidence) {
       // unread, the hierarchy and the families decide as before
       {"application/zip", false, false, "x.docx", "agrees"},
       {"application/x-ole-storage", false, false, "x.doc", "agrees"},
-      // a few printable bytes of a signature in text do not outweigh a text name
+      // a signature that is the word text begins with does not outweigh a text name
       {"application/sparql-query", false, true, "Makefile", "agrees"},
       {"application/sparql-query", false, false, "Makefile", "disguised"},
       {"application/x-pak", false, true, "x.py", "agrees"},
@@ -144,6 +155,9 @@ TEST(ContentRule, RulesOfEvidence) {
       // XML saved gzip-compressed under its own name; gzip under a text name stays disguised
       {"application/gzip", false, false, "x.dia", "agrees"},
       {"application/gzip", false, false, "x.txt", "disguised"},
+      // a name known whole stands for what its last extension says too
+      {"application/gzip", false, false, "logo.xcf.gz", "agrees"},
+      {"application/gzip", false, false, "logo.xcf", "disguised"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.content) + " as " + row.name);
@@ -151,7 +165,7 @@ TEST(ContentRule, RulesOfEvidence) {
     content.mime = row.content;
     content.from_signature = true;
     content.container_read = row.container_read;
-    content.text_bytes = row.text_bytes;
+    content.word_start = row.word_start;
     EXPECT_EQ(Judge(content, row.name), row.verdict);
   }
 }
