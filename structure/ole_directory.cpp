@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/byte_order.h"
+
 namespace peruton {
 
 namespace {
@@ -36,46 +38,17 @@ constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
 // No sibling or child.
 constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
 
-std::uint16_t Le16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-std::uint32_t Le32(const unsigned char* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-         std::uint32_t{p[3]} << 24;
-}
-std::uint64_t Le64(const unsigned char* p) {
-  return Le32(p) | std::uint64_t{Le32(p + 4)} << 32;
-}
-
 Damage Broken(std::string reason) {
   return Damage{std::move(reason)};
-}
-
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // `units` UTF-16LE code units as UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(const unsigned char* p, std::size_t units) {
   std::string out;
   for (std::size_t i = 0; i < units; ++i) {
-    char32_t c = Le16(p + 2 * i);
+    char32_t c = LoadLe16(p + 2 * i);
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
-      const char32_t low = Le16(p + 2 * (i + 1));
+      const char32_t low = LoadLe16(p + 2 * (i + 1));
       if (low >= 0xDC00 && low <= 0xDFFF) {
         c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
         ++i;
@@ -128,7 +101,8 @@ class Sectors {
       if (!bytes) return Broken("FAT sector " + std::to_string(index) + " cannot be read");
       cached = fat_.emplace(index, *std::move(bytes)).first;
     }
-    return Le32(reinterpret_cast<const unsigned char*>(cached->second.data()) + n % per_sector * 4);
+    return LoadLe32(reinterpret_cast<const unsigned char*>(cached->second.data()) +
+                    n % per_sector * 4);
   }
 
  private:
@@ -144,7 +118,7 @@ class Sectors {
 // those of the DIFAT's chain.
 Result<std::vector<std::uint32_t>, Damage> ReadDifat(Sectors& sectors,
                                                      const unsigned char* header) {
-  const std::uint32_t fat_count = Le32(header + 44);
+  const std::uint32_t fat_count = LoadLe32(header + 44);
   if (fat_count > sectors.Count()) {
     return Broken("the header counts more FAT sectors than the file holds");
   }
@@ -155,10 +129,10 @@ Result<std::vector<std::uint32_t>, Damage> ReadDifat(Sectors& sectors,
   std::vector<std::uint32_t> fat_sectors;
   fat_sectors.reserve(needed);
   for (std::size_t i = 0; i < kHeaderDifat && fat_sectors.size() < needed; ++i) {
-    fat_sectors.push_back(Le32(header + 76 + 4 * i));
+    fat_sectors.push_back(LoadLe32(header + 76 + 4 * i));
   }
   std::unordered_set<std::uint32_t> seen;
-  std::uint32_t next = Le32(header + 68);
+  std::uint32_t next = LoadLe32(header + 68);
   while (fat_sectors.size() < needed) {
     if (next > kMaxSector) return Broken("the DIFAT ends before it lists every FAT sector");
     if (next >= sectors.Count()) {
@@ -169,9 +143,9 @@ Result<std::vector<std::uint32_t>, Damage> ReadDifat(Sectors& sectors,
     if (!bytes) return Broken("DIFAT sector " + std::to_string(next) + " cannot be read");
     const auto* p = reinterpret_cast<const unsigned char*>(bytes->data());
     for (std::size_t i = 0; i + 1 < per_sector && fat_sectors.size() < needed; ++i) {
-      fat_sectors.push_back(Le32(p + 4 * i));
+      fat_sectors.push_back(LoadLe32(p + 4 * i));
     }
-    next = Le32(p + 4 * (per_sector - 1));
+    next = LoadLe32(p + 4 * (per_sector - 1));
   }
   return fat_sectors;
 }
@@ -194,18 +168,18 @@ Result<RawEntry, Damage> ReadEntry(const unsigned char* p, std::size_t index, bo
   if (raw.type != 1 && raw.type != 2 && raw.type != 5) {
     return Broken("directory entry " + number + " is of unknown type " + std::to_string(raw.type));
   }
-  const std::uint16_t name_length = Le16(p + kNameBytes);
+  const std::uint16_t name_length = LoadLe16(p + kNameBytes);
   if (name_length > kNameBytes || name_length % 2 != 0) {
     return Broken("directory entry " + number + "'s name length " + std::to_string(name_length) +
                   " is not that of a name");
   }
   raw.entry.name = Utf16ToUtf8(p, name_length == 0 ? 0 : name_length / 2 - 1);
   raw.entry.type = static_cast<OleEntry::Type>(raw.type);
-  raw.left = Le32(p + 68);
-  raw.right = Le32(p + 72);
-  raw.child = Le32(p + 76);
+  raw.left = LoadLe32(p + 68);
+  raw.right = LoadLe32(p + 72);
+  raw.child = LoadLe32(p + 76);
   std::copy(p + 80, p + 96, raw.entry.clsid.begin());
-  raw.entry.size = sizes_32_bits ? Le32(p + 120) : Le64(p + 120);
+  raw.entry.size = sizes_32_bits ? LoadLe32(p + 120) : LoadLe64(p + 120);
   return raw;
 }
 
@@ -220,7 +194,7 @@ Result<OleDirectory, Damage> ReadOleDirectory(InputFile& file) {
   if (!std::equal(std::begin(kSignature), std::end(kSignature), header)) {
     return Broken("no compound file signature");
   }
-  const unsigned shift = Le16(header + 30);
+  const unsigned shift = LoadLe16(header + 30);
   if (shift != 9 && shift != 12) {
     return Broken("sectors of 2^" + std::to_string(shift) + " bytes, neither 512 nor 4096");
   }
@@ -234,7 +208,7 @@ Result<OleDirectory, Damage> ReadOleDirectory(InputFile& file) {
   bool cut = false;
   std::unordered_set<std::uint32_t> seen;
   const std::size_t per_sector = sectors.Size() / kEntrySize;
-  for (std::uint32_t next = Le32(header + 48); next != kEndOfChain;) {
+  for (std::uint32_t next = LoadLe32(header + 48); next != kEndOfChain;) {
     if (raw.size() >= kMaxOleEntries) {
       cut = true;
       break;
@@ -303,9 +277,10 @@ Result<OleDirectory, Damage> ReadOleDirectory(InputFile& file) {
 std::string ClsidText(const OleClsid& c) {
   char text[39];
   std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                static_cast<unsigned>(Le32(c.data())), static_cast<unsigned>(Le16(c.data() + 4)),
-                static_cast<unsigned>(Le16(c.data() + 6)), c[8], c[9], c[10], c[11], c[12], c[13],
-                c[14], c[15]);
+                static_cast<unsigned>(LoadLe32(c.data())),
+                static_cast<unsigned>(LoadLe16(c.data() + 4)),
+                static_cast<unsigned>(LoadLe16(c.data() + 6)), c[8], c[9], c[10], c[11], c[12],
+                c[13], c[14], c[15]);
   return text;
 }
 

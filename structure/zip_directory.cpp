@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/byte_order.h"
+
 namespace peruton {
 
 namespace {
@@ -44,16 +46,6 @@ constexpr std::size_t kBlock = 64 * 1024;
 // A name quoted in a reason is cut to this many bytes: a reason is one line of a note.
 constexpr std::size_t kQuotedName = 80;
 
-std::uint16_t Le16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-std::uint32_t Le32(const unsigned char* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-         std::uint32_t{p[3]} << 24;
-}
-std::uint64_t Le64(const unsigned char* p) {
-  return Le32(p) | std::uint64_t{Le32(p + 4)} << 32;
-}
 const unsigned char* Bytes(const std::string& s) {
   return reinterpret_cast<const unsigned char*>(s.data());
 }
@@ -92,16 +84,16 @@ Result<std::string, Damage> FindZip64End(InputFile& file, std::uint64_t locator_
   if (locator_at >= kZip64EndSize) {
     const std::uint64_t at = locator_at - kZip64EndSize;
     if (std::optional<std::string> record = ReadBytes(file, at, kZip64EndSize);
-        record && Le32(Bytes(*record)) == kZip64EndSignature &&
-        Le64(Bytes(*record) + 4) == kZip64EndSize - 12) {
+        record && LoadLe32(Bytes(*record)) == kZip64EndSignature &&
+        LoadLe64(Bytes(*record) + 4) == kZip64EndSize - 12) {
       found_at = at;
       return *std::move(record);
     }
   }
   if (stated_at <= locator_at && locator_at - stated_at >= kZip64EndSize) {
     if (std::optional<std::string> record = ReadBytes(file, stated_at, kZip64EndSize);
-        record && Le32(Bytes(*record)) == kZip64EndSignature) {
-      const std::uint64_t rest = Le64(Bytes(*record) + 4);
+        record && LoadLe32(Bytes(*record)) == kZip64EndSignature) {
+      const std::uint64_t rest = LoadLe64(Bytes(*record) + 4);
       if (rest >= kZip64EndSize - 12 && rest <= locator_at - stated_at - 12) {
         found_at = stated_at;
         return *std::move(record);
@@ -116,7 +108,7 @@ Result<EndRecord, Damage> ReadEndRecord(InputFile& file, std::uint64_t at,
                                         const unsigned char* record) {
   const std::uint64_t size = file.Size();
   EndRecord end;
-  const std::uint16_t comment = Le16(record + 20);
+  const std::uint16_t comment = LoadLe16(record + 20);
   if (size - at - kEndSize < comment) {
     return Broken("the end record's comment runs past the end of the file");
   }
@@ -124,33 +116,35 @@ Result<EndRecord, Damage> ReadEndRecord(InputFile& file, std::uint64_t at,
   std::uint64_t records_at = at;  // the first record after the directory
   std::optional<std::string> locator;
   if (at >= kLocatorSize) locator = ReadBytes(file, at - kLocatorSize, kLocatorSize);
-  if (locator && Le32(Bytes(*locator)) == kLocatorSignature) {
+  if (locator && LoadLe32(Bytes(*locator)) == kLocatorSignature) {
     const unsigned char* l = Bytes(*locator);
-    if (Le32(l + 4) != 0 || Le32(l + 16) > 1) return Broken("the archive spans several disks");
+    if (LoadLe32(l + 4) != 0 || LoadLe32(l + 16) > 1)
+      return Broken("the archive spans several disks");
     std::uint64_t zip64_at = 0;
     Result<std::string, Damage> zip64 =
-        FindZip64End(file, at - kLocatorSize, Le64(l + 8), zip64_at);
+        FindZip64End(file, at - kLocatorSize, LoadLe64(l + 8), zip64_at);
     if (!zip64) return zip64.Error();
     const unsigned char* z = Bytes(*zip64);
-    if (Le32(z + 16) != 0 || Le32(z + 20) != 0) return Broken("the archive spans several disks");
-    if (Le64(z + 24) != Le64(z + 32)) {
+    if (LoadLe32(z + 16) != 0 || LoadLe32(z + 20) != 0)
+      return Broken("the archive spans several disks");
+    if (LoadLe64(z + 24) != LoadLe64(z + 32)) {
       return Broken("the ZIP64 end record's two entry counts disagree");
     }
-    end.entries = Le64(z + 32);
+    end.entries = LoadLe64(z + 32);
     end.entries_16_bits = false;
-    end.directory_size = Le64(z + 40);
-    end.directory_offset = Le64(z + 48);
+    end.directory_size = LoadLe64(z + 40);
+    end.directory_offset = LoadLe64(z + 48);
     records_at = zip64_at;
   } else {
-    if (Le16(record + 4) != 0 || Le16(record + 6) != 0) {
+    if (LoadLe16(record + 4) != 0 || LoadLe16(record + 6) != 0) {
       return Broken("the archive spans several disks");
     }
-    if (Le16(record + 8) != Le16(record + 10)) {
+    if (LoadLe16(record + 8) != LoadLe16(record + 10)) {
       return Broken("the end record's two entry counts disagree");
     }
-    end.entries = Le16(record + 10);
-    end.directory_size = Le32(record + 12);
-    end.directory_offset = Le32(record + 16);
+    end.entries = LoadLe16(record + 10);
+    end.directory_size = LoadLe32(record + 12);
+    end.directory_offset = LoadLe32(record + 16);
   }
   if (end.directory_size > records_at) {
     return Broken("the central directory is said to be larger than what comes before its end");
@@ -164,7 +158,7 @@ Result<EndRecord, Damage> ReadEndRecord(InputFile& file, std::uint64_t at,
   }
   if (end.directory_size > 0) {
     std::optional<std::string> first = ReadBytes(file, end.directory_at, 4);
-    if (!first || Le32(Bytes(*first)) != kEntrySignature) {
+    if (!first || LoadLe32(Bytes(*first)) != kEntrySignature) {
       return Broken("no central directory where the end record puts it");
     }
   }
@@ -183,7 +177,7 @@ Result<EndRecord, Damage> FindEndRecord(InputFile& file) {
   const unsigned char* p = Bytes(*tail);
   std::optional<Damage> last_damage;
   for (std::size_t i = tail_size - kEndSize + 1; i-- > 0;) {
-    if (Le32(p + i) != kEndSignature) continue;
+    if (LoadLe32(p + i) != kEndSignature) continue;
     Result<EndRecord, Damage> end = ReadEndRecord(file, tail_at + i, p + i);
     if (end) return end;
     if (!last_damage) last_damage = end.Error();
@@ -228,8 +222,8 @@ bool ReadZip64Extra(const unsigned char* extra, std::size_t length, bool size_ma
                     bool compressed_marked, bool offset_marked, ZipEntry& entry) {
   std::size_t pos = 0;
   while (length - pos >= 4) {
-    const std::uint16_t id = Le16(extra + pos);
-    const std::uint16_t field = Le16(extra + pos + 2);
+    const std::uint16_t id = LoadLe16(extra + pos);
+    const std::uint16_t field = LoadLe16(extra + pos + 2);
     pos += 4;
     if (field > length - pos) return false;
     if (id != kZip64Extra) {
@@ -241,7 +235,7 @@ bool ReadZip64Extra(const unsigned char* extra, std::size_t length, bool size_ma
     auto take = [&](bool marked, std::uint64_t& out) {
       if (!marked) return true;
       if (left < 8) return false;
-      out = Le64(value);
+      out = LoadLe64(value);
       value += 8;
       left -= 8;
       return true;
@@ -275,12 +269,12 @@ Result<ZipDirectory, Damage> ReadZipDirectory(InputFile& file) {
     }
     const unsigned char* p = bytes.Get(offset, kEntrySize);
     if (p == nullptr) return Broken("the central directory cannot be read");
-    if (Le32(p) != kEntrySignature) {
+    if (LoadLe32(p) != kEntrySignature) {
       return Broken("central directory entry " + number + " has no signature");
     }
-    const std::size_t name_length = Le16(p + 28);
-    const std::size_t extra_length = Le16(p + 30);
-    const std::uint64_t length = kEntrySize + name_length + extra_length + Le16(p + 32);
+    const std::size_t name_length = LoadLe16(p + 28);
+    const std::size_t extra_length = LoadLe16(p + 30);
+    const std::uint64_t length = kEntrySize + name_length + extra_length + LoadLe16(p + 32);
     if (length > end.directory_size - offset) return Broken("central directory cut short");
     if (length > readable - offset) {
       directory.entries_cut = true;
@@ -289,10 +283,10 @@ Result<ZipDirectory, Damage> ReadZipDirectory(InputFile& file) {
     p = bytes.Get(offset, static_cast<std::size_t>(length));
     if (p == nullptr) return Broken("the central directory cannot be read");
     ZipEntry entry;
-    entry.method = Le16(p + 10);
-    entry.compressed_size = Le32(p + 20);
-    entry.uncompressed_size = Le32(p + 24);
-    entry.local_offset = Le32(p + 42);
+    entry.method = LoadLe16(p + 10);
+    entry.compressed_size = LoadLe32(p + 20);
+    entry.uncompressed_size = LoadLe32(p + 24);
+    entry.local_offset = LoadLe32(p + 42);
     entry.name.assign(reinterpret_cast<const char*>(p + kEntrySize), name_length);
     const bool size_marked = entry.uncompressed_size == kZip64Marker;
     const bool compressed_marked = entry.compressed_size == kZip64Marker;
@@ -356,9 +350,10 @@ Result<std::string, Damage> ReadZipEntry(InputFile& file, const ZipDirectory& di
   std::optional<std::string> local = ReadBytes(file, at, kLocalSize);
   if (!local) return Broken("the local header of " + name + " cannot be read");
   const unsigned char* l = Bytes(*local);
-  if (Le32(l) != kLocalSignature) return Broken("no local header where the directory puts " + name);
-  if (Le16(l + 6) & 1) return Broken(name + " is encrypted");
-  const std::uint64_t data_at = at + kLocalSize + Le16(l + 26) + Le16(l + 28);
+  if (LoadLe32(l) != kLocalSignature)
+    return Broken("no local header where the directory puts " + name);
+  if (LoadLe16(l + 6) & 1) return Broken(name + " is encrypted");
+  const std::uint64_t data_at = at + kLocalSize + LoadLe16(l + 26) + LoadLe16(l + 28);
   if (data_at > size || size - data_at < entry.compressed_size) {
     return Broken("the data of " + name + " runs past the end of the file");
   }

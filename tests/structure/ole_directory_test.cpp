@@ -43,6 +43,7 @@ std::vector<std::filesystem::path> OleFixtures() {
   return files;
 }
 
+#ifndef _WIN32
 // One line for each entry but the root, sorted: its name's bytes, type, size (streams only) and
 // whether it is a child of the root; then the root's CLSID.
 std::vector<std::string> Listing(const OleDirectory& directory) {
@@ -58,6 +59,7 @@ std::vector<std::string> Listing(const OleDirectory& directory) {
   lines.push_back(ClsidText(directory.root_clsid));
   return lines;
 }
+#endif
 
 TEST(OleDirectoryTest, FixturesAreRead) {
   const std::vector<std::filesystem::path> files = OleFixtures();
