@@ -390,9 +390,9 @@ Offset RiffEnd(Bytes& bytes) {
 // ---- ZIP: the end record and its comment, as the directory reader found them.
 
 Offset ZipEnd(InputFile& file) {
-  const Result<ZipDirectory, Damage> directory = ReadZipDirectory(file);
-  if (!directory) return std::nullopt;
-  return directory->end;
+  const Result<std::uint64_t, Damage> end = FindZipEnd(file);
+  if (!end) return std::nullopt;
+  return *end;
 }
 
 // ---- PDF: the last %%EOF and the blank space after it; incremental updates before it belong to

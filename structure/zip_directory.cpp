@@ -26,7 +26,6 @@ namespace {
 //     attributes, local header offset
 //   local header (30 bytes, then name and extra field): "PK\3\4", version, flags, method, time,
 //     date, CRC, compressed size, size, lengths of name and extra
-constexpr std::uint32_t kEndSignature = 0x06054b50;
 constexpr std::uint32_t kLocatorSignature = 0x07064b50;
 constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
 constexpr std::uint32_t kEntrySignature = 0x02014b50;
@@ -175,9 +174,12 @@ Result<EndRecord, Damage> FindEndRecord(InputFile& file) {
   std::optional<std::string> tail = ReadBytes(file, tail_at, tail_size);
   if (!tail) return Broken("the end of the file cannot be read");
   const unsigned char* p = Bytes(*tail);
+  const std::string_view signature("PK\x05\x06", 4);
   std::optional<Damage> last_damage;
-  for (std::size_t i = tail_size - kEndSize + 1; i-- > 0;) {
-    if (LoadLe32(p + i) != kEndSignature) continue;
+  // From the last place a whole record fits back to the start, found by the library's search.
+  for (std::size_t i = std::string_view(*tail).rfind(signature, tail_size - kEndSize);
+       i != std::string_view::npos;
+       i = i == 0 ? std::string_view::npos : std::string_view(*tail).rfind(signature, i - 1)) {
     Result<EndRecord, Damage> end = ReadEndRecord(file, tail_at + i, p + i);
     if (end) return end;
     if (!last_damage) last_damage = end.Error();
@@ -336,6 +338,12 @@ Result<ZipDirectory, Damage> ReadZipDirectory(InputFile& file) {
   directory.archive_start =
       by_offset.empty() ? end.directory_at : by_offset.front()->local_offset + directory.shift;
   return directory;
+}
+
+Result<std::uint64_t, Damage> FindZipEnd(InputFile& file) {
+  Result<EndRecord, Damage> found = FindEndRecord(file);
+  if (!found) return found.Error();
+  return found->end;
 }
 
 Result<std::string, Damage> ReadZipEntry(InputFile& file, const ZipDirectory& directory,

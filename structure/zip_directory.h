@@ -48,6 +48,10 @@ struct ZipDirectory {
 // directory contradict themselves or the file's size, gives the damage found.
 Result<ZipDirectory, Damage> ReadZipDirectory(InputFile& file);
 
+// Just past the end record and its comment of the ZIP archive that ends `file`: the record found
+// and checked as ReadZipDirectory does, without reading the directory itself.
+Result<std::uint64_t, Damage> FindZipEnd(InputFile& file);
+
 // The bytes of `entry` of `directory`, stored or deflated, when they are at most `limit` bytes
 // once inflated; else, or when they cannot be read or inflated, the damage.
 Result<std::string, Damage> ReadZipEntry(InputFile& file, const ZipDirectory& directory,

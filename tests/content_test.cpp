@@ -136,6 +136,7 @@ TEST(ContentRule, RulesOfEvidence) {
       {"application/vnd.oasis.opendocument.text-template", true, false, "x.odt", "agrees"},
       {"application/vnd.sun.xml.writer", true, false, "x.stw", "agrees"},
       {"application/vnd.oasis.opendocument.text-template", true, false, "x.ods", "disguised"},
+      {"application/vnd.oasis.opendocument.text", true, false, "x.docx", "disguised"},
       // (the database makes a macro-enabled document a kind of document)
       {"application/vnd.ms-word.document.macroEnabled.12", true, false, "x.docx", "agrees"},
       {"application/vnd.ms-word.document.macroEnabled.12", true, false, "x.xlsm", "disguised"},
