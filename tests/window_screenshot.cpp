@@ -3,8 +3,9 @@
 // writes OUTDIR/screenshot-verdict.png (a file whose extension agrees beside one whose extension
 // does not), screenshot-expected.png (a published SHA-256 pasted for the file that has it beside
 // a file that does not), screenshot-list.png (a sorted batch with a selected row, scrolled to its
-// check column) and screenshot-dump.png (a file of bytes without a CP932 character with four bytes
-// selected, shot while its digest runs); with "dark", in a dark palette and with "-dark" before
+// check column, a PNG with an archive after its end among them) and screenshot-dump.png (a file of
+// bytes without a CP932 character with four bytes selected, shot while its digest runs); with
+// "dark", in a dark palette and with "-dark" before
 // ".png". Run it under a real X server with a window manager (tests/screenshots.sh) so that fonts
 // and frames are those a user would see.
 #include <QApplication>
@@ -150,6 +151,11 @@ int main(int argc, char* argv[]) {
 
   peruton::MainWindow window;
   if (!Show(window, {0, 0})) return 1;
+  // A PNG of one pixel with a ZIP archive after its end.
+  const std::string one_pixel =
+      "\x89PNG\r\n\x1a\n" + Bytes({0, 0, 0, 13}) + "IHDR" +
+      Bytes({0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0, 0x90, 0x77, 0x53, 0xDE}) + Bytes({0, 0, 0, 0}) +
+      "IEND" + Bytes({0xAE, 0x42, 0x60, 0x82});
   std::vector<std::string> batch = {
       dir.Write("archive.zip", Sample("PK\x03\x04", 1234567)),
       dir.Write(
@@ -166,6 +172,7 @@ int main(int argc, char* argv[]) {
           "invoice.pdf",
           Sample("MZ" + std::string(62, '\0') + "This program cannot be run in DOS mode", 81920)),
       dir.Write("holiday.jpg", Sample("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n", 40960)),
+      dir.Write("photo.png", one_pixel + Sample("PK\x03\x04", 2048)),
       // A file the header walk fails on, and a path where nothing is: rows that say why.
       dir.Write("clip.avi", peruton::test::avi(8, 8, peruton::test::strl("vids", "XVID", 0, 25))),
       dir.Path("gone.png"),
