@@ -92,9 +92,7 @@ TEST(ContentRule, TypePairs) {
       // plain text names no kind: it says nothing against a binary kind's name
       {"text/plain", true, ".exe", "unknown"},
       {"text/plain", true, ".hlp", "unknown"},
-      // text of a kind says nothing against a name no rule can tell by its bytes (an X bitmap,
-      // which is C source), and still disguises one that a rule or a directory tells (.docx)
-      {"text/x-csrc", true, ".xbm", "unknown"},
+      // text of a kind still disguises a name that a rule or a directory tells (.docx)
       {"text/html", true, ".docx", "disguised"},
       {"application/x-executable", false, ".txt", "disguised"},
       // an extension with several meanings agrees when one fits
@@ -112,6 +110,15 @@ TEST(ContentRule, TypePairs) {
     content.weak = row.weak;
     EXPECT_EQ(Judge(content, std::string("x") + row.extension), row.verdict);
   }
+  // Text of a kind says nothing against a name no rule can tell by its bytes (an X bitmap, which
+  // is C source). QtCore's database (Windows) cannot say which types have rules: there the name
+  // is judged as any other.
+  ContentType c_source;
+  c_source.mime = "text/x-csrc";
+  c_source.weak = true;
+  EXPECT_EQ(Judge(c_source, "x.xbm"),
+            Db().HasSignature("image/x-xbitmap") ? "disguised" : "unknown");
+  EXPECT_TRUE(Db().HasSignature("image/png"));
 }
 
 // What a container's directory, text bytes and compression prove, as the judgement weighs them.
