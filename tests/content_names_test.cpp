@@ -194,6 +194,12 @@ TEST(ContentFamilies, HonestFilesAgreeAndForeignNamesAreDisguised) {
   const std::string script = "#!/bin/sh\necho hi\n";
   const std::string dts = "export declare function glob(pattern: string): string[];\n";
   const std::string manual = ".TH LS 1\n.SH NAME\nls \\- list directory contents\n";
+  // The starts of a pack that git gc wrote (version 2, 3 objects), an 8-bit Sun raster image
+  // that ImageMagick wrote, a PNG and a ZIP.
+  const std::string git_pack("PACK\0\0\0\x02\0\0\0\x03\x95\x0ax\x9c", 16);
+  const std::string sun_raster("\x59\xa6\x6a\x95\0\0\0\x10\0\0\0\x10\0\0\0\x08\0\0\x01\0", 20);
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  const std::string zip("PK\x03\x04\x14\0\0\0\x08\0", 10);
 
   struct Row {
     const char* what;
@@ -273,6 +279,15 @@ TEST(ContentFamilies, HonestFilesAgreeAndForeignNamesAreDisguised) {
       {"manual page", manual, "ls.1", "agrees"},
       // Illustrator files saved PDF-compatible
       {"Illustrator", Pdf(), "logo.ai", "agrees"},
+      // git's packs, Sun raster images, PNG favicons, Java web archives under their own names
+      {"git pack", git_pack, "pack-4b825dc642cb6eb9a060e54bf8d69288fbee4904.pack", "agrees"},
+      {"git pack", git_pack, "photo.jpg", "disguised"},
+      {"Sun raster", sun_raster, "image.ras", "agrees"},
+      {"Sun raster", sun_raster, "image.exe", "disguised"},
+      {"PNG", png, "favicon.ico", "agrees"},
+      {"PNG", png, "favicon.exe", "disguised"},
+      {"Java archive", zip, "site.war", "agrees"},
+      {"Java archive", zip, "app.ear", "agrees"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(JudgeBytes(row.bytes, row.name), row.verdict) << row.what << " as " << row.name;

@@ -178,6 +178,46 @@ TEST(ContentRule, RulesOfEvidence) {
   }
 }
 
+// The database's answer mended where its rules misread the first bytes.
+TEST(ContentRule, MendedBySignature) {
+  using namespace std::string_literals;
+  struct Row {
+    const char* what;
+    std::string head;
+    const char* mime;  // after the mending; empty for unknown
+    bool word_start;
+  };
+  const std::string marshal = "\xe3\0\0\0\0\0\0\0\0\0\0\0\0<html><body>x</body></html>"s;
+  const Row rows[] = {
+      // CPython bytecode of 3.11 (magic 3495) and 3.12 (3531), whose strings look like HTML;
+      // Python 2.7's (62211) without a flags word
+      {"3.11", "\xa7\x0d\r\n\0\0\0\0\x12\x34\x56\x78\0\0\0\0"s + marshal,
+       "application/x-python-bytecode", false},
+      {"3.12", "\xcb\x0d\r\n\0\0\0\0\x12\x34\x56\x78\0\0\0\0"s + marshal,
+       "application/x-python-bytecode", false},
+      {"2.7", "\x03\xf3\r\n\x12\x34\x56\x78"s + marshal, "application/x-python-bytecode", false},
+      // flags beyond the two bits in use: not bytecode
+      {"3.11 with flags 4", "\xa7\x0d\r\n\x04\0\0\0\x12\x34\x56\x78\0\0\0\0"s + marshal, "", false},
+      // a Java class (version 52) and a Mach-O universal binary of two architectures
+      {"Java class", "\xca\xfe\xba\xbe\0\0\0\x34\0\x1d\x0a\0"s, "application/x-java", false},
+      {"Mach-O universal", "\xca\xfe\xba\xbe\0\0\0\x02\x01\0\0\x07\0\0\0\x03"s, "", false},
+      // text: a plain word first, or not
+      {"Makefile.in", "PREFIX = @prefix@\nCC = @CC@\n", "application/sparql-query", true},
+      {"PDF", "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n", "application/pdf", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ContentType content = Db().OfContent(row.head, nullptr);
+    MendBySignature(Db(), row.head, content);
+    if (*row.mime == '\0') {
+      EXPECT_FALSE(content.Known()) << content.mime;
+    } else {
+      EXPECT_EQ(content.mime, row.mime);
+    }
+    EXPECT_EQ(content.word_start, row.word_start);
+  }
+}
+
 TEST(ContentRule, DoubleExtensionIsJudgedByTheLastOne) {
   const ContentType pe = OfWhole(std::string("MZ") + std::string(200, '\0'));
   EXPECT_EQ(Judge(pe, "invoice.pdf.exe"), "agrees");
