@@ -196,8 +196,9 @@ TEST(ContentRule, MendedBySignature) {
       {"3.12", "\xcb\x0d\r\n\0\0\0\0\x12\x34\x56\x78\0\0\0\0"s + marshal,
        "application/x-python-bytecode", false},
       {"2.7", "\x03\xf3\r\n\x12\x34\x56\x78"s + marshal, "application/x-python-bytecode", false},
-      // flags beyond the two bits in use: not bytecode
-      {"3.11 with flags 4", "\xa7\x0d\r\n\x04\0\0\0\x12\x34\x56\x78\0\0\0\0"s + marshal, "", false},
+      // flags beyond the two bits in use: not bytecode, the database's answer stays
+      {"3.11 with flags 4", "\xa7\x0d\r\n\x04\0\0\0\x12\x34\x56\x78\0\0\0\0"s + marshal,
+       "text/html", false},
       // a Java class (version 52) and a Mach-O universal binary of two architectures
       {"Java class", "\xca\xfe\xba\xbe\0\0\0\x34\0\x1d\x0a\0"s, "application/x-java", false},
       {"Mach-O universal", "\xca\xfe\xba\xbe\0\0\0\x02\x01\0\0\x07\0\0\0\x03"s, "", false},
