@@ -33,16 +33,20 @@ bool IsText(std::string_view head) {
   return true;
 }
 
-// A word of letters, then a blank, a line end or the end: how a line of text begins, and how
-// the few signatures that are plain words look.
+// A word that begins with a letter and goes on in letters, digits, '_', '-' or '.', then a blank,
+// a line end, '=' or ':', or the end: how a line of text often begins ("PACKAGES_FOUND",
+// "PREFIX ="), and how the few signatures that are plain words look.
 bool BeginsWithWord(std::string_view head) {
-  std::size_t letters = 0;
-  while (letters < head.size() && std::isalpha(static_cast<unsigned char>(head[letters]))) {
-    ++letters;
-  }
-  return letters > 0 &&
-         (letters == head.size() || std::isspace(static_cast<unsigned char>(head[letters])) ||
-          head[letters] == '=' || head[letters] == ':');
+  const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+  const auto word = [&](char c) {
+    return letter(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '_' || c == '-' ||
+           c == '.';
+  };
+  if (head.empty() || !letter(head[0])) return false;
+  std::size_t end = 1;
+  while (end < head.size() && word(head[end])) ++end;
+  return end == head.size() || std::isspace(static_cast<unsigned char>(head[end])) ||
+         head[end] == '=' || head[end] == ':';
 }
 
 // CPython's bytecode files begin with a two-byte magic number, little-endian, then CR LF. Each

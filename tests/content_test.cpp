@@ -204,6 +204,8 @@ TEST(ContentRule, MendedBySignature) {
       {"Mach-O universal", "\xca\xfe\xba\xbe\0\0\0\x02\x01\0\0\x07\0\0\0\x03"s, "", false},
       // text: a plain word first, or not
       {"Makefile.in", "PREFIX = @prefix@\nCC = @CC@\n", "application/sparql-query", true},
+      {"CMake's PACKAGES_FOUND.rst", "PACKAGES_FOUND\n--------------\n\nList of packages\n",
+       "application/x-pak", true},
       {"PDF", "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n", "application/pdf", false},
   };
   for (const Row& row : rows) {
