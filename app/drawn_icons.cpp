@@ -53,6 +53,18 @@ QIcon DigestMatchIcon(bool match, const QColor& ink, qreal pixel_ratio) {
   });
 }
 
+QIcon TrailingDataIcon(const QColor& ink, qreal pixel_ratio) {
+  return DrawnIcon(pixel_ratio, [&](QPainter& painter) {
+    painter.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(2.5, 1.5, 8, 9));  // the file as its format ends
+    painter.drawLine(QPointF(4.5, 4.5), QPointF(8.5, 4.5));
+    painter.drawLine(QPointF(4.5, 7.5), QPointF(8.5, 7.5));
+    painter.setBrush(ink);
+    painter.drawRect(QRectF(7.5, 10.5, 6, 4));  // what follows its end
+  });
+}
+
 // The exit button's picture: a cross in the button's text colour, readable in any palette.
 QIcon ExitIcon(const QColor& ink, qreal pixel_ratio) {
   return DrawnIcon(pixel_ratio, [&](QPainter& painter) {

@@ -13,6 +13,8 @@ QIcon VerdictIcon(bool agrees, const QColor& ink, const QColor& background, qrea
 
 // The expected digest's mark in `ink`: a check mark for a match, a cross for a mismatch.
 QIcon DigestMatchIcon(bool match, const QColor& ink, qreal pixel_ratio);
+// The mark of data after a format's end: a page with a block hanging below its last line.
+QIcon TrailingDataIcon(const QColor& ink, qreal pixel_ratio);
 
 // The exit button's picture: a cross in the button's text colour, readable in any palette.
 QIcon ExitIcon(const QColor& ink, qreal pixel_ratio);

@@ -361,6 +361,9 @@ void MainWindow::BuildDumpPage() {
   verdictIcon = verdictField->addAction(QIcon(), QLineEdit::LeadingPosition);
   verdictIcon->setObjectName(QStringLiteral("verdictIcon"));
   verdictIcon->setVisible(false);
+  trailingMark = verdictField->addAction(QIcon(), QLineEdit::TrailingPosition);
+  trailingMark->setObjectName(QStringLiteral("trailingMark"));
+  trailingMark->setVisible(false);
   verdictField->move(0, 0);
   hashField->move(0, 21);
   hashField->hide();
@@ -668,6 +671,13 @@ void MainWindow::ShowFields() {
                                : note + "\n" + ToQString(fields.content_note));
   verdictField->setAccessibleDescription(note);
   verdictIcon->setToolTip(note);
+  // Data after the format's end, whatever the verdict: a mark at the field's end says so.
+  trailingMark->setVisible(!fields.trailing.empty());
+  if (!fields.trailing.empty()) {
+    trailingMark->setIcon(TrailingDataIcon(ToQColor(colours_.text), devicePixelRatioF()));
+    trailingMark->setToolTip(ToQString(fields.trailing));
+    trailingMark->setText(ToQString(fields.trailing));
+  }
   hashField->setText(ToQString(fields.hash));
   hashField->setCursorPosition(0);  // a line longer than the field shows from its start
   // The line outgrows the field with SHA256 beside the others: its tooltip holds it a digest a

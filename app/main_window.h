@@ -130,6 +130,7 @@ class MainWindow : public QMainWindow {
   // The verdict's sign inside its field: a check mark when the extension agrees, a warning sign
   // when it does not; hidden while the field shows no description.
   QAction* verdictIcon;
+  QAction* trailingMark;  // data after the format's end, beside the verdict
   QLineEdit* hashField;
   // Below the result panel while hashing is on: a digest pasted and compared with the file's.
   ExpectedDigestRow* expectedRow;

@@ -1,11 +1,12 @@
 // Renders the window with sample files into PNGs for the documentation:
 //   window_screenshot OUTDIR [dark]
 // writes OUTDIR/screenshot-verdict.png (a file whose extension agrees beside one whose extension
-// does not), screenshot-expected.png (a published SHA-256 pasted for the file that has it beside
-// a file that does not), screenshot-list.png (a sorted batch with a selected row, scrolled to its
-// check column, a PNG with an archive after its end among them) and screenshot-dump.png (a file of
-// bytes without a CP932 character with four bytes selected, shot while its digest runs); with
-// "dark", in a dark palette and with "-dark" before
+// does not), screenshot-trailing.png (a PNG with an archive after its end, marked),
+// screenshot-expected.png (a published SHA-256 pasted for the file that has it beside a file that
+// does not), screenshot-list.png (a sorted batch with a selected row, scrolled to its check column,
+// a PNG with an archive after its end among them) and screenshot-dump.png (a file of bytes without
+// a CP932 character with four bytes selected, shot while its digest runs); with "dark", in a dark
+// palette and with "-dark" before
 // ".png". Run it under a real X server with a window manager (tests/screenshots.sh) so that fonts
 // and frames are those a user would see.
 #include <QApplication>
@@ -121,6 +122,21 @@ int main(int argc, char* argv[]) {
     if (!Save(both, out + QStringLiteral("verdict") + suffix)) return 1;
   }
 
+  // A PNG of one pixel with a ZIP archive after its end.
+  const std::string one_pixel =
+      "\x89PNG\r\n\x1a\n" + Bytes({0, 0, 0, 13}) + "IHDR" +
+      Bytes({0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0, 0x90, 0x77, 0x53, 0xDE}) + Bytes({0, 0, 0, 0}) +
+      "IEND" + Bytes({0xAE, 0x42, 0x60, 0x82});
+  // Data after a format's end: that PNG, marked at the verdict field's end.
+  {
+    peruton::MainWindow window;
+    if (!Show(window, {0, 0})) return 1;
+    window.Logic().DropFiles(
+        {dir.Write("photo-and-archive.png", one_pixel + Sample("PK\x03\x04", 2048))});
+    WaitIdle(window);
+    if (!Save(window.frameGeometry(), out + QStringLiteral("trailing") + suffix)) return 1;
+  }
+
   // A published SHA-256 pasted below the digests: the file that has it beside one that does not.
   {
     peruton::MainWindow matches, differs;
@@ -151,11 +167,6 @@ int main(int argc, char* argv[]) {
 
   peruton::MainWindow window;
   if (!Show(window, {0, 0})) return 1;
-  // A PNG of one pixel with a ZIP archive after its end.
-  const std::string one_pixel =
-      "\x89PNG\r\n\x1a\n" + Bytes({0, 0, 0, 13}) + "IHDR" +
-      Bytes({0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0, 0x90, 0x77, 0x53, 0xDE}) + Bytes({0, 0, 0, 0}) +
-      "IEND" + Bytes({0xAE, 0x42, 0x60, 0x82});
   std::vector<std::string> batch = {
       dir.Write("archive.zip", Sample("PK\x03\x04", 1234567)),
       dir.Write(

@@ -424,6 +424,29 @@ class WindowTest : public QObject {
     QVERIFY2(dump.Contrast() >= 4.5, QByteArray::number(dump.Contrast()));
   }
 
+  // Data after a format's end: a mark at the verdict field's end, with the line in its tooltip,
+  // also for a kind the field names nothing of (a PDF); a clean file has none.
+  void trailingDataIsMarked() {
+    const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) +
+                            std::string("\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0\x90\x77\x53\xde", 17) +
+                            std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    const std::string zip = std::string("PK\x03\x04", 4) + std::string(26, '\0');
+    const std::string pdf = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n";
+    questions->answers = {Texts{dir->Write("clean.png", png)},
+                          Texts{dir->Write("photo.png", png + zip)},
+                          Texts{dir->Write("paper.pdf", pdf + zip)}};
+    QAction* mark = test::Widget<QAction>(*window, "trailingMark");
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
+    QVERIFY(!mark->isVisible());
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
+    QVERIFY(mark->isVisible());
+    QCOMPARE(mark->toolTip(), QStringLiteral("後続データ: 30 バイト (0x2D から) Zip アーカイブ"));
+    Click(test::Widget<QToolButton>(*window, "loadButton"));
+    QVERIFY(test::Widget<QLineEdit>(*window, "verdictField")->text().isEmpty());
+    QVERIFY(mark->isVisible());
+    QVERIFY(mark->toolTip().startsWith(QStringLiteral("後続データ: 30 バイト (0x")));
+  }
+
   // The verdict's sign: a check mark or a warning sign inside the field, each standing out from
   // the field and from the other, with the words in the tooltips; the text stays readable.
   void verdictSignStandsOut_data() { palettes(); }

@@ -40,10 +40,9 @@ void SingleFileView::ShowNothing(std::string problem) {
 
 void SingleFileView::Show(const FileInspection& file) {
   fields_.content_note = ContentNote(file.content.content);
-  if (const std::optional<TrailingContent>& trailing = file.content.trailing) {
-    if (!fields_.content_note.empty()) fields_.content_note += '\n';
-    fields_.content_note += kTrailingLabel + TrailingText(*trailing);
-  }
+  fields_.trailing.clear();
+  if (file.content.trailing)
+    fields_.trailing = kTrailingLabel + TrailingText(*file.content.trailing);
   if (file.recognised) {
     fields_.verdict = file.description;
     fields_.size_panel = kSizeLabel + file.size_text;

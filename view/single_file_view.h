@@ -28,9 +28,11 @@ struct SingleFileFields {
   std::string size_panel = kSizeLabel;
   std::string ext_panel = "拡張子 ";
   std::string kind_panel;
-  // The content type of the first bytes and the extensions expected for it (ContentNote), and
-  // the data after the format's end when there is some.
+  // The content type of the first bytes and the extensions expected for it (ContentNote).
   std::string content_note;
+  // The data after the end of the format the file begins with ("後続データ: 166 バイト (0x115
+  // から) Zip アーカイブ"); empty when there is none.
+  std::string trailing;
   // Why the last file asked for is not shown (FailureText); empty while a file is shown.
   std::string problem;
 };
