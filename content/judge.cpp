@@ -94,7 +94,8 @@ NameVerdict JudgeName(const ContentDatabase& database, const ContentFamilies& fa
           verdict.name_types.end()) {
         continue;
       }
-      const NameLink link = Link(database, families, content, type, verdict.family);
+      std::string family;  // a family link of the last extension alone is not taken
+      const NameLink link = Link(database, families, content, type, family);
       if (link == NameLink::kSame || link == NameLink::kContentIsA) {
         verdict.judgement = NameJudgement::kAgrees;
         verdict.link = link;
