@@ -30,6 +30,11 @@ if [ -x build-fuzz/bin/make_fuzz_seeds ]; then
 fi
 mkdir -p fuzz/corpus/fuzz_fourcc
 cp data/fourcc.txt fuzz/corpus/fuzz_fourcc/shipped_fourcc.txt
+# The containers' readers and the format ends also start from small files real tools made.
+for pair in zip_directory:zip ole_directory:ole format_end:end; do
+  mkdir -p "fuzz/corpus/fuzz_${pair%%:*}"
+  cp tests/structure/fixtures/"${pair##*:}"/* "fuzz/corpus/fuzz_${pair%%:*}/"
+done
 
 run_one() {
   local t=$1 rc=0
