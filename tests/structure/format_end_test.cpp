@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "container_builders.h"
 #include "platform/file.h"
 #include "structure/format_end.h"
 
@@ -496,25 +497,6 @@ TEST(TrailingData, FailedReadsGiveNone) {
 
 // ---- Cost
 
-// Counts the bytes its positioned reads deliver.
-class CountingFile final : public InputFile {
- public:
-  explicit CountingFile(std::string_view bytes) : inner_(HeldBytesFile(bytes, bytes.size())) {}
-  std::uint64_t Size() const override { return inner_->Size(); }
-  std::uint64_t Position() const override { return inner_->Position(); }
-  std::size_t Read(void* buffer, std::size_t n) override { return inner_->Read(buffer, n); }
-  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
-    const std::size_t got = inner_->ReadAt(offset, buffer, n);
-    read_ += got;
-    return got;
-  }
-  std::uint64_t read() const { return read_; }
-
- private:
-  std::unique_ptr<InputFile> inner_;
-  std::uint64_t read_ = 0;
-};
-
 TEST(FormatEnd, FilesClosedAtTheirEndAreReadOnlyThere) {
   constexpr std::size_t kBulk = 1 << 20;
   const std::string png = Fixture("clean.png");
@@ -536,11 +518,11 @@ TEST(FormatEnd, FilesClosedAtTheirEndAreReadOnlyThere) {
   };
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
-    CountingFile file(bytes);
+    test::SparseFile file{std::string(bytes)};
     const std::optional<TrailingData> trailing =
         FindTrailingData(std::string_view(bytes).substr(0, 4096), file);
     EXPECT_FALSE(trailing);
-    EXPECT_LE(file.read(), 1024u);
+    EXPECT_LE(file.BytesRead(), 1024u);
   }
 }
 
